@@ -1,0 +1,187 @@
+#include "imaging/Image.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The old library's depth codes 0 to 6 are exactly the matrix depths CV_8U ... CV_64F.
+int matrixType(int channels, int depthCode) {
+    if (depthCode < 0 || depthCode > 6)
+        throw std::runtime_error("Image - Depth isn't supported");
+    return CV_MAKETYPE(depthCode, channels);
+}
+
+cv::Rect wholePicture(const cv::Mat& mat) { return cv::Rect(0, 0, mat.cols, mat.rows); }
+
+} // namespace
+
+Image::Image(cv::Mat picture) : mat(std::move(picture)), roi(wholePicture(mat)) {}
+
+Image::Image(const Image& other) : mat(other.mat.clone()), roi(other.roi), coi(other.coi) {}
+
+Image::Image(int width, int height, int channels, int depthCode) {
+    const int type = matrixType(channels, depthCode);
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4)
+        throw std::runtime_error("Image - C'tor failed");
+    mat.create(height, width, type);
+    if (mat.empty())
+        throw std::runtime_error("Image - C'tor failed");
+    roi = wholePicture(mat);
+}
+
+Image::Image(const std::string& fileName, int channels) {
+    int flag = 0;
+    switch (channels) {
+    case 1:
+        flag = cv::IMREAD_GRAYSCALE;
+        break;
+    case 3:
+        flag = cv::IMREAD_COLOR;
+        break;
+    case -1:
+        flag = cv::IMREAD_UNCHANGED;
+        break;
+    default:
+        throw std::domain_error("Image - Number of channels not supported");
+    }
+    mat = cv::imread(fileName, flag);
+    // Pictures of more than four channels or of unusual depths have no channel sequence; the
+    // program treats them as unreadable.
+    if (mat.empty() || mat.channels() > 4)
+        throw std::runtime_error("Image - C'tor failed");
+    roi = wholePicture(mat);
+}
+
+void Image::swap(Image& other) noexcept {
+    std::swap(mat, other.mat);
+    std::swap(roi, other.roi);
+    std::swap(coi, other.coi);
+}
+
+cv::Mat Image::view() const { return hasData() ? cv::Mat(mat, roi) : cv::Mat(); }
+
+unsigned Image::getWidth() const {
+    if (mat.cols < 0)
+        throw std::runtime_error("Image::getWidth failed");
+    return static_cast<unsigned>(mat.cols);
+}
+
+unsigned Image::getHeight() const {
+    if (mat.rows < 0)
+        throw std::runtime_error("Image::getHeight failed");
+    return static_cast<unsigned>(mat.rows);
+}
+
+int Image::getNChannels() const {
+    const int channels = mat.channels();
+    if (channels < 1 || channels > 4)
+        throw std::out_of_range("Image::getNChannels - Invalid number of channels");
+    return channels;
+}
+
+int Image::getCOI() const {
+    if (coi < 0 || coi > 4)
+        throw std::out_of_range("Image::getCOI - Invalid channel");
+    return coi;
+}
+
+void Image::setCOI(int channel) {
+    if (channel < 0 || channel > 4 || (hasData() && channel > mat.channels()))
+        throw std::out_of_range("Image::setCOI - Invalid channel");
+    coi = channel;
+}
+
+cv::Rect Image::getROI() const { return roi; }
+
+void Image::setROI(const cv::Rect& rect) {
+    // The old library's rule: a region may reach outside the picture and is clipped to it, but
+    // it must start inside the picture's bounds and may not have a negative size.
+    if (rect.width < 0 || rect.height < 0 || rect.x >= mat.cols || rect.y >= mat.rows ||
+        rect.x + rect.width < (rect.width > 0 ? 1 : 0) ||
+        rect.y + rect.height < (rect.height > 0 ? 1 : 0))
+        throw std::out_of_range("Image::setROI - Invalid region");
+    const int x0 = std::max(rect.x, 0);
+    const int y0 = std::max(rect.y, 0);
+    const int x1 = std::min(rect.x + rect.width, mat.cols);
+    const int y1 = std::min(rect.y + rect.height, mat.rows);
+    roi = cv::Rect(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
+void Image::restoreROI(const cv::Rect& rect) noexcept {
+    const cv::Rect clipped = rect & wholePicture(mat);
+    roi = clipped.area() > 0 || rect.area() == 0 ? clipped : wholePicture(mat);
+}
+
+void Image::restoreCOI(int channel) noexcept {
+    coi = (channel >= 0 && channel <= 4 && (!hasData() || channel <= mat.channels())) ? channel : 0;
+}
+
+void Image::getChannel(unsigned channel, Image& work) const {
+    work.reserve(roi.width, roi.height, 1, 0);
+    if (channel < 1 || channel > 4)
+        throw std::out_of_range("Image::getChannel - Invalid channel");
+    cv::Mat target = work.view();
+    cv::extractChannel(view(), target, static_cast<int>(channel) - 1);
+}
+
+void Image::setChannel(unsigned channel, const Image& src) {
+    RoiKeeper keeper(*this);
+    if (channel < 1 || channel > 4)
+        throw std::out_of_range("Image::setChannel - Invalid channel");
+    cv::Mat target = view();
+    cv::insertChannel(src.view(), target, static_cast<int>(channel) - 1);
+}
+
+std::string Image::getChannelSequence() const {
+    switch (hasData() ? mat.channels() : 0) {
+    case 1:
+        return "GRAY";
+    case 3:
+        return "BGR";
+    case 4:
+        return "BGRA";
+    default:
+        return "";
+    }
+}
+
+std::string Image::GetChannel(unsigned index) const {
+    if (index > 4)
+        throw std::out_of_range("Image::GetChannel - Invalid channel");
+    const std::string sequence = getChannelSequence();
+    if (sequence.empty())
+        throw std::runtime_error("Image::GetChannel failed");
+    if (mat.channels() == 1 || index == 0)
+        return sequence;
+    if (index > sequence.size())
+        return "";
+    return sequence.substr(index - 1, 1);
+}
+
+int Image::GetChannel(const std::string& name) const {
+    const std::string sequence = getChannelSequence();
+    if (sequence.empty())
+        throw std::runtime_error("Image::GetChannel failed");
+    if (name.size() == 1 && mat.channels() > 1) {
+        const auto position = sequence.find(name[0]);
+        if (position != std::string::npos)
+            return static_cast<int>(position) + 1;
+    }
+    if (name.substr(0, 4) != sequence)
+        throw std::runtime_error("Image::GetChannel - invalid channel name");
+    return mat.channels() == 1 ? getCOI() : 0;
+}
+
+void Image::reserve(int width, int height, int channels, int depthCode) {
+    if (!hasData() || mat.cols < width || mat.rows < height || mat.channels() != channels ||
+        mat.depth() != depthCode) {
+        Image fresh(width, height, channels, depthCode);
+        if (hasData())
+            fresh.coi = coi <= channels ? coi : 0;
+        swap(fresh);
+    }
+    roi = cv::Rect(0, 0, width, height);
+}

@@ -1,0 +1,78 @@
+#include "ui/Dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Valuator.H>
+
+#include <boost/lexical_cast.hpp>
+
+#include <cstdio>
+#include <string>
+
+Dialog::Dialog(int width, int height, const std::string& title) : Fl_Window(width, height) {
+    copy_label(title.c_str());
+}
+
+Dialog::~Dialog() { Fl::remove_timeout(applyAction, this); }
+
+void Dialog::addAction(const Action& newAction) { action.reset(newAction.clone()); }
+
+void Dialog::widgetChanged(void*) {
+    if (!isApplyPending())
+        Fl::add_timeout(applyDelay, applyAction, this);
+}
+
+bool Dialog::isApplyPending() const {
+    return Fl::has_timeout(applyAction, const_cast<Dialog*>(this)) != 0;
+}
+
+void Dialog::widgetCallback(Fl_Widget* widget, void* data) {
+    if (!widget)
+        return;
+    if (Fl_Window* window = widget->window())
+        if (Dialog* dialog = dynamic_cast<Dialog*>(window))
+            dialog->widgetChanged(data);
+}
+
+void Dialog::applyAction(void* data) {
+    Dialog* dialog = static_cast<Dialog*>(data);
+    if (dialog && dialog->action)
+        dialog->action->execute();
+}
+
+bool Dialog::readNumber(const char* text, double& value) {
+    return text && boost::conversion::try_lexical_convert(std::string(text), value);
+}
+
+std::string Dialog::toText(double value) {
+    // boost::lexical_cast writes 17 digits for doubles; the dialogs show 16, so that one third
+    // reads 0.3333333333333333 and 0.1 reads 0.1.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.16g", value);
+    return text;
+}
+
+bool Dialog::syncSliderFromInput(Fl_Input& input, Fl_Valuator& slider) {
+    double value = 0.0;
+    if (!readNumber(input.value(), value)) {
+        syncInputFromSlider(slider, input);
+        return false;
+    }
+    slider.value(slider.clamp(value));
+    return true;
+}
+
+void Dialog::syncInputFromSlider(Fl_Valuator& slider, Fl_Input& input) {
+    input.value(toText(slider.clamp(slider.value())).c_str());
+}
+
+bool Dialog::syncPair(void* changed, Fl_Input& input, Fl_Valuator& slider) {
+    if (changed == &slider) {
+        syncInputFromSlider(slider, input);
+        return syncSliderFromInput(input, slider);
+    }
+    if (!syncSliderFromInput(input, slider))
+        return false;
+    syncInputFromSlider(slider, input);
+    return true;
+}
