@@ -1,5 +1,7 @@
 #include "ui/Dialog.h"
 
+#include "ui/ErrorReport.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Valuator.H>
@@ -37,7 +39,7 @@ void Dialog::widgetCallback(Fl_Widget* widget, void* data) {
 void Dialog::applyAction(void* data) {
     Dialog* dialog = static_cast<Dialog*>(data);
     if (dialog && dialog->action)
-        dialog->action->execute();
+        ErrorReport::guard([dialog] { dialog->action->execute(); });
 }
 
 bool Dialog::readNumber(const char* text, double& value) {
