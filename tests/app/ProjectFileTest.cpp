@@ -1,0 +1,288 @@
+#include "app/ProjectFile.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small stored object: a name and some numbers.
+struct Sample {
+    std::string name;
+    std::vector<int> numbers;
+    template <class Archive> void serialize(Archive& archive, unsigned) {
+        archive& boost::serialization::make_nvp("Name", name);
+        archive& boost::serialization::make_nvp("Numbers", numbers);
+    }
+};
+
+// A value that cannot be stored: writing it throws half way through the archive.
+struct Unstorable {
+    template <class Archive> void serialize(Archive& archive, unsigned) const {
+        int before = 1;
+        archive& boost::serialization::make_nvp("Before", before);
+        throw std::runtime_error("Unstorable::serialize - cannot be stored");
+    }
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+void writeAll(const fs::path& path, const std::string& content) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream << content;
+}
+
+class ProjectFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = fs::temp_directory_path() /
+                    ("odrel-project-" + std::to_string(::getpid()) + "-" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override {
+        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(directory);
+    }
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+
+    static void save(const std::string& name, const Sample& sample) {
+        ProjectFile::save(name, [&](boost::archive::polymorphic_oarchive& archive) {
+            archive << boost::serialization::make_nvp("Sample", sample);
+        });
+    }
+    static bool load(const std::string& name, Sample& sample) {
+        return ProjectFile::load(name, [&](boost::archive::polymorphic_iarchive& archive) {
+            archive >> boost::serialization::make_nvp("Sample", sample);
+        });
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
+    }
+
+    fs::path directory;
+};
+
+struct KindCase {
+    const char* name;
+    ProjectFile::Kind kind;
+};
+
+class ProjectFileKindTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ProjectFileKindTest, KindIsFoundAnywhereInTheNameInTheOrderXmlTextBinary) {
+    EXPECT_EQ(ProjectFile::kindOf(GetParam().name), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProjectFileKindTest,
+                         testing::Values(KindCase{"p.xml", ProjectFile::Kind::Xml},
+                                         KindCase{"p.txt", ProjectFile::Kind::Text},
+                                         KindCase{"p.bin", ProjectFile::Kind::Binary},
+                                         KindCase{"a.xml.bak", ProjectFile::Kind::Xml},
+                                         KindCase{"run.xml.txt", ProjectFile::Kind::Xml},
+                                         KindCase{"a.txt.bin", ProjectFile::Kind::Text},
+                                         KindCase{"dir.bin/p.txt", ProjectFile::Kind::Text},
+                                         KindCase{"run.dat", ProjectFile::Kind::None},
+                                         KindCase{"xml", ProjectFile::Kind::None}),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST_F(ProjectFileTest, EachKindReadsBackWhatWasSaved) {
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        const Sample saved{"series & <one>", {1, -2, 3}};
+        save(path(name), saved);
+        Sample read;
+        ASSERT_TRUE(load(path(name), read)) << name;
+        EXPECT_EQ(read.name, saved.name) << name;
+        EXPECT_EQ(read.numbers, saved.numbers) << name;
+    }
+    EXPECT_NE(readAll(path("p.xml")).find("<Sample"), std::string::npos);
+    EXPECT_EQ(entries(), 3u) << "no temporary file stays behind";
+}
+
+TEST_F(ProjectFileTest, ANameOfNoKindIsRefusedAndTheExistingFileStays) {
+    writeAll(path("run.dat"), "precious");
+    try {
+        save(path("run.dat"), Sample{"x", {}});
+        FAIL() << "saving under run.dat must be refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Application::saveProject - Unknown project file type");
+    }
+    EXPECT_EQ(readAll(path("run.dat")), "precious");
+    Sample read;
+    EXPECT_FALSE(load(path("run.dat"), read));
+}
+
+TEST_F(ProjectFileTest, AMissingFileOrADirectoryIsSkipped) {
+    Sample read{"unchanged", {7}};
+    EXPECT_FALSE(load(path("missing.xml"), read));
+    fs::create_directory(path("folder.xml"));
+    EXPECT_FALSE(load(path("folder.xml"), read));
+    EXPECT_EQ(read.name, "unchanged");
+}
+
+TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        save(path(name), Sample{"old", {1, 2}});
+        const std::string before = readAll(path(name));
+        EXPECT_THROW(ProjectFile::save(path(name),
+                                       [](boost::archive::polymorphic_oarchive& archive) {
+                                           const Unstorable value;
+                                           archive
+                                               << boost::serialization::make_nvp("Sample", value);
+                                       }),
+                     std::runtime_error)
+            << name;
+        EXPECT_EQ(readAll(path(name)), before) << name;
+    }
+    EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(ProjectFileTest, AFullDiskLeavesThePreviousFileAndReportsTheError) {
+    save(path("p.xml"), Sample{"old", {1}});
+    const std::string before = readAll(path("p.xml"));
+    // A file size limit makes every write past it fail as on a full disk.
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Sample large{std::string(100000, 'x'), {}};
+    try {
+        save(path("p.xml"), large);
+        ADD_FAILURE() << "a save past the size limit must fail";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Application::saveProject - Cannot write"),
+                  std::string::npos)
+            << error.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(readAll(path("p.xml")), before);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ProjectFileTest, AnUnwritableDirectoryIsReported) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(save(path("p.xml"), Sample{"x", {}}), std::runtime_error);
+}
+
+TEST_F(ProjectFileTest, TheSavedFileKeepsThePermissionsOfTheFileItReplaces) {
+    save(path("p.xml"), Sample{"old", {}});
+    fs::permissions(path("p.xml"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    save(path("p.xml"), Sample{"new", {}});
+    EXPECT_EQ(fs::status(path("p.xml")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+struct DamageCase {
+    const char* name;
+    const char* file;
+    // Turns a valid saved file into a damaged one.
+    std::string (*damage)(const std::string&);
+};
+
+class ProjectFileDamageTest : public ProjectFileTest,
+                              public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ProjectFileDamageTest, ADamagedFileGivesAnErrorAndLeavesTheObjectsOfTheCaller) {
+    const std::string file = path(GetParam().file);
+    save(file, Sample{"good", {1, 2, 3}});
+    writeAll(file, GetParam().damage(readAll(file)));
+    Sample read{"untouched", {9}};
+    EXPECT_THROW(load(file, read), std::exception);
+    // The checking read happens in a child; nothing reaches the caller's objects.
+    EXPECT_EQ(read.name, "untouched");
+    EXPECT_EQ(read.numbers, std::vector<int>{9});
+}
+
+std::string truncateHalf(const std::string& text) {
+    return text.substr(0, text.size() / 2);
+}
+std::string empty(const std::string&) {
+    return "";
+}
+std::string hugeTextCount(const std::string& text) {
+    // The vector's count in a text archive follows the string; make it enormous.
+    std::string damaged = text;
+    const auto at = damaged.find(" 3 ");
+    return at == std::string::npos ? damaged : damaged.replace(at, 3, " 4000000000000 ");
+}
+std::string flipHeaderLength(const std::string& text) {
+    std::string damaged = text;
+    damaged[0] = static_cast<char>(0x7f);
+    damaged[1] = static_cast<char>(0x7f);
+    return damaged;
+}
+std::string textUnderXmlName(const std::string&) {
+    return "22 serialization::archive 19 0 0 4 good 0 0 3 1 2 3\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ProjectFileDamageTest,
+                         testing::Values(DamageCase{"TruncatedXml", "p.xml", truncateHalf},
+                                         DamageCase{"EmptyXml", "p.xml", empty},
+                                         DamageCase{"EmptyText", "p.txt", empty},
+                                         DamageCase{"TruncatedText", "p.txt", truncateHalf},
+                                         DamageCase{"HugeCount", "p.txt", hugeTextCount},
+                                         DamageCase{"BinaryHeader", "p.bin", flipHeaderLength},
+                                         DamageCase{"TruncatedBinary", "p.bin", truncateHalf},
+                                         DamageCase{"TextNamedXml", "p.xml", textUnderXmlName}),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(ProjectFileTest, AReadThatCrashesIsReportedAsDamaged) {
+    save(path("p.txt"), Sample{"good", {}});
+    try {
+        ProjectFile::load(path("p.txt"),
+                          [](boost::archive::polymorphic_iarchive&) { std::abort(); });
+        FAIL() << "a crashing read must be reported";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Application::loadProject - the project file is damaged");
+    }
+}
+
+TEST_F(ProjectFileTest, AReadThatThrowsReportsItsOwnText) {
+    save(path("p.txt"), Sample{"good", {}});
+    try {
+        ProjectFile::load(path("p.txt"), [](boost::archive::polymorphic_iarchive&) {
+            throw std::runtime_error("Threshold::serialize - Unknown Threshold Type");
+        });
+        FAIL() << "a failing read must be reported";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Threshold::serialize - Unknown Threshold Type");
+    }
+}
+
+} // namespace
