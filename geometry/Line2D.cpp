@@ -5,14 +5,18 @@
 
 #include <opencv2/imgproc.hpp>
 
-double Line2D::length() const { return start.distance(end); }
+double Line2D::length() const {
+    return start.distance(end);
+}
 
 Point2D Line2D::pointAt(double t) const {
     return Point2D(start.getX() + t * (end.getX() - start.getX()),
                    start.getY() + t * (end.getY() - start.getY()));
 }
 
-Line2D* Line2D::clone() const { return new Line2D(*this); }
+Line2D* Line2D::clone() const {
+    return new Line2D(*this);
+}
 
 void Line2D::draw(Image& image) const {
     cv::Mat target = image.view();

@@ -17,18 +17,26 @@ cv::Point2f Point2D::toCvPoint2D32f() const {
     return cv::Point2f(static_cast<float>(getX()), static_cast<float>(getY()));
 }
 
-cv::Point Point2D::toCvPoint() const { return cv::Point(cvRound(getX()), cvRound(getY())); }
+cv::Point Point2D::toCvPoint() const {
+    return cv::Point(cvRound(getX()), cvRound(getY()));
+}
 
-double Point2D::distance(const Point2D& other) const { return (*this - other).length(); }
+double Point2D::distance(const Point2D& other) const {
+    return (*this - other).length();
+}
 
 double Point2D::squaredDistance(const Point2D& other) const {
     const Vector2D d = *this - other;
     return d[0] * d[0] + d[1] * d[1];
 }
 
-void Point2D::swap(Point2D& other) noexcept { position.swap(other.position); }
+void Point2D::swap(Point2D& other) noexcept {
+    position.swap(other.position);
+}
 
-Point2D* Point2D::clone() const { return new Point2D(*this); }
+Point2D* Point2D::clone() const {
+    return new Point2D(*this);
+}
 
 void Point2D::draw(Image& image) const {
     cv::Mat target = image.view();

@@ -26,9 +26,13 @@ Vector2D& Vector2D::operator*=(double factor) {
     return *this;
 }
 
-Vector2D& Vector2D::operator/=(double divisor) { return *this *= 1.0 / divisor; }
+Vector2D& Vector2D::operator/=(double divisor) {
+    return *this *= 1.0 / divisor;
+}
 
-double Vector2D::length() const { return std::sqrt(v[0] * v[0] + v[1] * v[1]); }
+double Vector2D::length() const {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1]);
+}
 
 Vector2D& Vector2D::rotate(double angle) {
     const double c = std::cos(angle);
@@ -51,6 +55,12 @@ template <class Archive> void Vector2D::serialize(Archive& archive, unsigned) {
 
 ODREL_SERIALIZE_INSTANCES(Vector2D);
 
-Vector2D operator+(Vector2D a, const Vector2D& b) { return a += b; }
-Vector2D operator-(Vector2D a, const Vector2D& b) { return a -= b; }
-Vector2D operator*(Vector2D a, double factor) { return a *= factor; }
+Vector2D operator+(Vector2D a, const Vector2D& b) {
+    return a += b;
+}
+Vector2D operator-(Vector2D a, const Vector2D& b) {
+    return a -= b;
+}
+Vector2D operator*(Vector2D a, double factor) {
+    return a *= factor;
+}

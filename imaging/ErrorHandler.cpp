@@ -16,4 +16,6 @@ int throwAsRuntimeError(int, const char* function, const char* message, const ch
 
 } // namespace
 
-void ErrorHandler::install() { cv::redirectError(throwAsRuntimeError, nullptr, nullptr); }
+void ErrorHandler::install() {
+    cv::redirectError(throwAsRuntimeError, nullptr, nullptr);
+}

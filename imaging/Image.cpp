@@ -2,19 +2,39 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
 // The old library's depth codes 0 to 6 are exactly the matrix depths CV_8U ... CV_64F.
-int matrixType(int channels, int depthCode) {
-    if (depthCode < 0 || depthCode > 6)
-        throw std::runtime_error("Image - Depth isn't supported");
-    return CV_MAKETYPE(depthCode, channels);
+bool isDepthCode(int depthCode) {
+    return depthCode >= 0 && depthCode <= 6;
 }
 
-cv::Rect wholePicture(const cv::Mat& mat) { return cv::Rect(0, 0, mat.cols, mat.rows); }
+cv::Rect wholePicture(const cv::Mat& mat) {
+    return cv::Rect(0, 0, mat.cols, mat.rows);
+}
+
+// The old library's rule for a region of interest: it may reach outside the picture and is
+// clipped to it, but it must start before the right and bottom edges, end after the left and
+// top edges, and may not have a negative size (a zero size is allowed). Writes the clipped
+// region and returns true, or returns false and leaves clipped alone. The far edges are summed
+// in 64 bits, so that a huge width cannot overflow.
+bool clipRegion(const cv::Rect& rect, const cv::Mat& mat, cv::Rect& clipped) {
+    const long long right = static_cast<long long>(rect.x) + rect.width;
+    const long long bottom = static_cast<long long>(rect.y) + rect.height;
+    if (rect.width < 0 || rect.height < 0 || rect.x >= mat.cols || rect.y >= mat.rows ||
+        right < (rect.width > 0 ? 1 : 0) || bottom < (rect.height > 0 ? 1 : 0))
+        return false;
+    const int x0 = std::max(rect.x, 0);
+    const int y0 = std::max(rect.y, 0);
+    const int x1 = static_cast<int>(std::min<long long>(right, mat.cols));
+    const int y1 = static_cast<int>(std::min<long long>(bottom, mat.rows));
+    clipped = cv::Rect(x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
 
 } // namespace
 
@@ -23,10 +43,13 @@ Image::Image(cv::Mat picture) : mat(std::move(picture)), roi(wholePicture(mat)) 
 Image::Image(const Image& other) : mat(other.mat.clone()), roi(other.roi), coi(other.coi) {}
 
 Image::Image(int width, int height, int channels, int depthCode) {
-    const int type = matrixType(channels, depthCode);
+    if (!isDepthCode(depthCode))
+        throw std::runtime_error("Image - Depth isn't supported");
+    // Checked before the type is formed: CV_MAKETYPE shifts (channels - 1), which must not be
+    // negative.
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4)
         throw std::runtime_error("Image - C'tor failed");
-    mat.create(height, width, type);
+    mat.create(height, width, CV_MAKETYPE(depthCode, channels));
     if (mat.empty())
         throw std::runtime_error("Image - C'tor failed");
     roi = wholePicture(mat);
@@ -48,8 +71,8 @@ Image::Image(const std::string& fileName, int channels) {
         throw std::domain_error("Image - Number of channels not supported");
     }
     mat = cv::imread(fileName, flag);
-    // Pictures of more than four channels or of unusual depths have no channel sequence; the
-    // program treats them as unreadable.
+    // A picture of more than four channels has no channel sequence; the program treats it as
+    // unreadable.
     if (mat.empty() || mat.channels() > 4)
         throw std::runtime_error("Image - C'tor failed");
     roi = wholePicture(mat);
@@ -61,7 +84,9 @@ void Image::swap(Image& other) noexcept {
     std::swap(coi, other.coi);
 }
 
-cv::Mat Image::view() const { return hasData() ? cv::Mat(mat, roi) : cv::Mat(); }
+cv::Mat Image::view() const {
+    return hasData() ? cv::Mat(mat, roi) : cv::Mat();
+}
 
 unsigned Image::getWidth() const {
     if (mat.cols < 0)
@@ -94,25 +119,18 @@ void Image::setCOI(int channel) {
     coi = channel;
 }
 
-cv::Rect Image::getROI() const { return roi; }
+cv::Rect Image::getROI() const {
+    return roi;
+}
 
 void Image::setROI(const cv::Rect& rect) {
-    // The old library's rule: a region may reach outside the picture and is clipped to it, but
-    // it must start inside the picture's bounds and may not have a negative size.
-    if (rect.width < 0 || rect.height < 0 || rect.x >= mat.cols || rect.y >= mat.rows ||
-        rect.x + rect.width < (rect.width > 0 ? 1 : 0) ||
-        rect.y + rect.height < (rect.height > 0 ? 1 : 0))
+    if (!clipRegion(rect, mat, roi))
         throw std::out_of_range("Image::setROI - Invalid region");
-    const int x0 = std::max(rect.x, 0);
-    const int y0 = std::max(rect.y, 0);
-    const int x1 = std::min(rect.x + rect.width, mat.cols);
-    const int y1 = std::min(rect.y + rect.height, mat.rows);
-    roi = cv::Rect(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
 void Image::restoreROI(const cv::Rect& rect) noexcept {
-    const cv::Rect clipped = rect & wholePicture(mat);
-    roi = clipped.area() > 0 || rect.area() == 0 ? clipped : wholePicture(mat);
+    if (!clipRegion(rect, mat, roi))
+        roi = wholePicture(mat);
 }
 
 void Image::restoreCOI(int channel) noexcept {
@@ -123,14 +141,21 @@ void Image::getChannel(unsigned channel, Image& work) const {
     work.reserve(roi.width, roi.height, 1, 0);
     if (channel < 1 || channel > 4)
         throw std::out_of_range("Image::getChannel - Invalid channel");
+    // mixChannels on prepared headers writes into work's buffer or reports a mismatch of depth,
+    // size or channel; extractChannel would instead quietly allocate a new matrix of the
+    // source's depth for the local header and leave work untouched.
+    const cv::Mat source = view();
     cv::Mat target = work.view();
-    cv::extractChannel(view(), target, static_cast<int>(channel) - 1);
+    const int fromTo[] = {static_cast<int>(channel) - 1, 0};
+    cv::mixChannels(&source, 1, &target, 1, fromTo, 1);
 }
 
 void Image::setChannel(unsigned channel, const Image& src) {
-    RoiKeeper keeper(*this);
     if (channel < 1 || channel > 4)
         throw std::out_of_range("Image::setChannel - Invalid channel");
+    // The region of interest is only read here (as the view), so no guard is needed to keep it.
+    // insertChannel checks that src has one channel of the same size and depth, and does not
+    // reallocate a matching target.
     cv::Mat target = view();
     cv::insertChannel(src.view(), target, static_cast<int>(channel) - 1);
 }
@@ -183,5 +208,7 @@ void Image::reserve(int width, int height, int channels, int depthCode) {
             fresh.coi = coi <= channels ? coi : 0;
         swap(fresh);
     }
-    roi = cv::Rect(0, 0, width, height);
+    // Through setROI, so that a negative size is refused instead of becoming a region that no
+    // view can be made of.
+    setROI(cv::Rect(0, 0, width, height));
 }

@@ -19,8 +19,10 @@ public:
     // Deep copy of the pixels, the region and the channel of interest.
     Image(const Image& other);
     Image& operator=(const Image&) = delete;
-    // A new picture. depthCode 0 to 6: 8U, 8S, 16U, 16S, 32S, 32F, 64F.
-    // Throws std::runtime_error "Image - Depth isn't supported" or "Image - C'tor failed".
+    // A new picture of width x height with 1 to 4 channels; depthCode 0 to 6: 8U, 8S, 16U, 16S,
+    // 32S, 32F, 64F. Throws std::runtime_error "Image - Depth isn't supported" for another depth
+    // code (checked first), and "Image - C'tor failed" for a width or height of 0 or less (a
+    // picture without pixels cannot hold data) or a channel count outside 1 to 4.
     Image(int width, int height, int channels, int depthCode);
     // Loads a picture file: channels 1 = grey, 3 = colour, -1 = as stored.
     // Throws std::domain_error "Image - Number of channels not supported" or
@@ -43,29 +45,51 @@ public:
     int getCOI() const;
     // std::out_of_range "Image::setCOI - Invalid channel" outside 0 to the number of channels.
     void setCOI(int coi);
+    // The region of interest; the whole picture when none was set, (0, 0, 0, 0) for an image
+    // without pixel data.
     cv::Rect getROI() const;
-    // Clips the rectangle to the picture. A rectangle of negative size or wholly outside the
-    // picture gives std::out_of_range "Image::setROI - Invalid region".
+    // Clips the rectangle to the picture. A rectangle of negative size, one that starts at or
+    // beyond the right or bottom edge, or one that ends before the picture begins gives
+    // std::out_of_range "Image::setROI - Invalid region"; a zero width or height is allowed.
     void setROI(const cv::Rect& rect);
 
     // Copies channel 1 to 4 of the region of interest into work, reserved as one 8-bit channel
-    // of the region's size (reserved before the channel is checked).
+    // of the region's size (reserved before the channel is checked: an invalid channel gives
+    // std::out_of_range "Image::getChannel - Invalid channel" with work already reserved).
+    // A channel this image does not have, or a depth other than 8-bit unsigned, is reported by
+    // the imaging library.
     void getChannel(unsigned channel, Image& work) const;
-    // Writes the one-channel region of src into channel 1 to 4 of this image's region.
+    // Writes the one-channel region of src into channel 1 to 4 of this image's region, leaving
+    // the other channels and the region of interest as they were. A channel outside 1 to 4 gives
+    // std::out_of_range "Image::setChannel - Invalid channel"; regions of different sizes or
+    // depths, a src of more than one channel or a channel this image does not have are reported
+    // by the imaging library.
     void setChannel(unsigned channel, const Image& src);
 
     // Name of a channel: index 0 the whole channel sequence ("GRAY", "BGR", "BGRA"), 1 to 4 its
-    // letter; a one-channel image answers its sequence for every index.
+    // letter (empty past the end of the sequence); a one-channel image answers its sequence for
+    // every index. An index above 4 gives std::out_of_range "Image::GetChannel - Invalid
+    // channel"; an image without data or with two channels (empty sequence) gives
+    // std::runtime_error "Image::GetChannel failed".
     std::string GetChannel(unsigned index) const;
-    // Number of a channel name: 1 to 4 for a letter, 0 for the whole sequence (the channel of
-    // interest for a one-channel image).
+    // Number of a channel name: 1 to 4 for a letter of a multi-channel image, 0 for the whole
+    // sequence (the channel of interest for a one-channel image). Only the first four characters
+    // of a longer name are compared with the sequence. An unknown name gives std::runtime_error
+    // "Image::GetChannel - invalid channel name"; an image without data or with an empty
+    // sequence gives std::runtime_error "Image::GetChannel failed".
     int GetChannel(const std::string& name) const;
     // "GRAY", "BGR", "BGRA" for 1, 3, 4 channels, empty for two or for an empty image.
     std::string getChannelSequence() const;
 
-    // Makes this image usable as a work area of width x height: replaced only when it is empty,
-    // smaller, or of another layout (keeping the channel of interest); the region of interest is
-    // then (0, 0, width, height).
+    // Makes this image usable as a work area of width x height: replaced by a new picture of
+    // exactly that size only when it is empty, narrower, lower, or of another channel count or
+    // depth (the new picture keeps the old one's channel of interest, or 0 when it has fewer
+    // channels); the region of interest is then (0, 0, width, height). A work image therefore
+    // only grows, and a smaller request allocates nothing. Replacing throws what the
+    // constructor throws: a width or height of 0 on an image that must be replaced gives
+    // "Image - C'tor failed", while on a larger image it sets an empty region. A negative width
+    // or height gives "Image - C'tor failed" or std::out_of_range "Image::setROI - Invalid
+    // region".
     void reserve(int width, int height, int channels, int depthCode);
 
 private:
@@ -81,9 +105,16 @@ private:
 // whatever picture that object holds by then.
 class Image::RoiKeeper {
 public:
-    explicit RoiKeeper(Image& image) : image(image), rect(image.getROI()) {}
-    // Never throws: a rectangle that no longer fits the picture is clipped to it.
-    ~RoiKeeper() { image.restoreROI(rect); }
+    explicit RoiKeeper(Image& image)
+        : image(image), rect(image.getROI()), hadData(image.hasData()) {}
+    // Never throws: a rectangle that no longer fits the picture is clipped to it as setROI
+    // does, and one that setROI would refuse (wholly outside the picture) becomes the whole
+    // picture. An image without data has no region to remember:
+    // guarding one leaves the region of the picture it holds at the end as it is.
+    ~RoiKeeper() {
+        if (hadData)
+            image.restoreROI(rect);
+    }
     RoiKeeper(const RoiKeeper&) = delete;
     RoiKeeper& operator=(const RoiKeeper&) = delete;
     const cv::Rect& getRect() const { return rect; }
@@ -91,6 +122,7 @@ public:
 private:
     Image& image;
     cv::Rect rect;
+    bool hadData;
 };
 
 // Restores the channel of interest of the guarded Image object when it goes out of scope.

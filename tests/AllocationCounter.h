@@ -9,6 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+// The C library declares the functions replaced below (as noexcept); its declarations must come
+// first, so that whatever the including source includes later agrees with the definitions here.
+#include <cstdlib>
+#include <malloc.h>
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -27,27 +31,27 @@ inline void note() {
 } // namespace allocation_counter
 
 extern "C" {
-void* malloc(std::size_t size) {
+void* malloc(std::size_t size) noexcept {
     allocation_counter::note();
     return __libc_malloc(size);
 }
-void* calloc(std::size_t count, std::size_t size) {
+void* calloc(std::size_t count, std::size_t size) noexcept {
     allocation_counter::note();
     return __libc_calloc(count, size);
 }
-void* realloc(void* pointer, std::size_t size) {
+void* realloc(void* pointer, std::size_t size) noexcept {
     allocation_counter::note();
     return __libc_realloc(pointer, size);
 }
-void* memalign(std::size_t alignment, std::size_t size) {
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
     allocation_counter::note();
     return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     allocation_counter::note();
     return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept {
     allocation_counter::note();
     void* pointer = __libc_memalign(alignment, size);
     if (!pointer)

@@ -1,0 +1,120 @@
+#include "AllocationCounter.h"
+
+#include "imaging/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The per-frame operations of Image once its work images are reserved. Each test measures the
+// allocations inside one counting scope and checks the count after the scope has ended, so
+// that the test framework's own allocations are not counted.
+
+namespace {
+
+Image frame(int width, int height, int channels) {
+    Image image(width, height, channels, 0);
+    cv::RNG rng(12345);
+    rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
+    return image;
+}
+
+} // namespace
+
+TEST(ImageAllocTest, CounterSeesTheLibrarysPixelBuffers) {
+    long counted = 0;
+    {
+        const AllocationCount count;
+        const cv::Mat mat(480, 640, CV_8UC3);
+        counted = count.value();
+    }
+    EXPECT_GE(counted, 1);
+    {
+        const AllocationCount count;
+        const Image image(640, 480, 3, 0);
+        counted = count.value();
+    }
+    EXPECT_GE(counted, 1);
+    {
+        const AllocationCount count;
+        Image work;
+        work.reserve(320, 240, 1, 0);
+        counted = count.value();
+    }
+    EXPECT_GE(counted, 1);
+}
+
+TEST(ImageAllocTest, ReserveOfTheSameOrASmallerSizeAllocatesNothing) {
+    Image work;
+    work.reserve(640, 480, 1, 0);
+    long counted = 0;
+    {
+        const AllocationCount count;
+        for (int i = 0; i < 10; ++i) {
+            work.reserve(640, 480, 1, 0);
+            work.reserve(320, 240, 1, 0);
+            work.reserve(1, 1, 1, 0);
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(counted, 0);
+}
+
+TEST(ImageAllocTest, ChannelOutAndBackAllocatesNothingOnceWorkIsReserved) {
+    Image image = frame(640, 480, 3);
+    image.setROI(cv::Rect(10, 20, 100, 50));
+    Image work;
+    // The first call reserves the work image.
+    image.getChannel(2, work);
+    long counted = 0;
+    {
+        const AllocationCount count;
+        for (int i = 0; i < 10; ++i) {
+            image.getChannel(static_cast<unsigned>(i % 3) + 1, work);
+            image.setChannel(static_cast<unsigned>(i % 3) + 1, work);
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(counted, 0);
+}
+
+TEST(ImageAllocTest, SwapGuardsViewsAndRegionsAllocateNothing) {
+    Image view = frame(640, 480, 3);
+    Image next = frame(640, 480, 3);
+    long counted = 0;
+    {
+        const AllocationCount count;
+        for (int i = 0; i < 10; ++i) {
+            view.setROI(cv::Rect(i, i, 200, 100));
+            {
+                const Image::RoiKeeper roiKeeper(view);
+                const Image::CoiKeeper coiKeeper(view);
+                view.swap(next);
+                view.setCOI(1);
+            }
+            const cv::Mat region = view.view();
+            const cv::Rect roi = view.getROI();
+            if (region.cols != roi.width)
+                break;
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(view.getROI(), cv::Rect(9, 9, 200, 100));
+}
+
+TEST(ImageAllocTest, ChannelNamesAllocateNothing) {
+    const Image image = frame(64, 48, 3);
+    long counted = 0;
+    int sum = 0;
+    {
+        const AllocationCount count;
+        for (int i = 0; i < 10; ++i) {
+            sum += image.GetChannel("G");
+            sum += static_cast<int>(image.GetChannel(2u).size());
+        }
+        counted = count.value();
+    }
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(sum, 30);
+}
