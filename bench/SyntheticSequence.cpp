@@ -9,7 +9,7 @@
 namespace {
 
 // Detail of the texture, in frame pixels: the standard deviation of the smoothing.
-constexpr double textureSmoothing = 1.5;
+constexpr double textureSmoothing = 2.0;
 // Mean and standard deviation of every colour channel of the texture, in grey levels.
 constexpr double textureMean = 128.0;
 constexpr double textureContrast = 40.0;

@@ -31,8 +31,9 @@ public:
         int frames = 1000;
     };
 
-    // A scene of smoothed noise from a generator seeded with seed: the frames show a colour
-    // texture with detail about two pixels across.
+    // A scene of noise from a generator seeded with seed, smoothed at the frames' scale by a
+    // Gaussian of 2 pixels: the frames show a colour texture with a mean of 128 and a standard
+    // deviation of 40 grey levels in each channel.
     static SyntheticSequence texture(cv::Size frameSize, const Path& path, double noiseSigma,
                                      std::uint64_t seed, int oversampling = 4);
     // The picture (8-bit BGR) as the scene, enlarged oversampling times by cubic interpolation,
