@@ -27,6 +27,7 @@
 #include <opencv2/core/version.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,9 +60,8 @@ struct FrameCase {
     int clusterWindow = defaultClusterWindow;
 };
 
-std::string caseName(const char* path, const FrameCase& c) {
-    return std::string(path) + "/" + std::to_string(c.size.width) + "x" +
-           std::to_string(c.size.height) +
+std::string caseName(const FrameCase& c) {
+    return "frame/" + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
            "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
            "/cluster:" + std::to_string(c.clusterWindow);
 }
@@ -118,32 +118,46 @@ void startFollowing(BenchHost& host, const cv::Mat& frame, int clusterWindow) {
     host.setPoint(Point2D(centre.x, centre.y));
 }
 
-void chainFrames(benchmark::State& state, FrameCase c) {
+// One frame through the whole path and one through the reference loop, in turns on the same
+// frames: a busy machine slows both alike, so their ratio holds even when the times do not.
+// Which of the two runs first alternates, so that neither always finds the frame in the cache.
+// The iteration time is the chain's; the reference's mean is the counter "referenceMs".
+void frameCost(benchmark::State& state, FrameCase c) {
     useThreads(c.threads);
     const FrameRing& ring = FrameRing::of(c.size);
     BenchHost host(viewSize);
     startFollowing(host, ring.at(0), c.clusterWindow);
+    ReferenceLoop loop(viewSize);
+    loop.seed(centreOf(c.size), c.clusterWindow);
+    loop.process(ring.at(0));
+    using Clock = std::chrono::steady_clock;
+    double referenceSeconds = 0.0;
     long t = 1;
     for (auto _ : state) {
-        host.showFrame(ring.at(t++));
-        host.processImage();
+        const cv::Mat& frame = ring.at(t);
+        const bool chainFirst = t % 2 == 0;
+        double chainSeconds = 0.0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == chainFirst) {
+                host.showFrame(frame);
+                host.processImage();
+                chainSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                loop.process(frame);
+                referenceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        state.SetIterationTime(chainSeconds);
+        ++t;
     }
+    state.counters["referenceMs"] =
+        benchmark::Counter(referenceSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["points"] = loop.getPointCount();
     state.counters["records"] =
         static_cast<double>(host.getOutput().getRecording().getCurrentSeries().size());
     Point2D point;
     state.counters["found"] = host.getTracking().getPoint(point) ? 1.0 : 0.0;
-}
-
-void referenceFrames(benchmark::State& state, FrameCase c) {
-    useThreads(c.threads);
-    const FrameRing& ring = FrameRing::of(c.size);
-    ReferenceLoop loop(viewSize);
-    loop.seed(centreOf(c.size), c.clusterWindow);
-    loop.process(ring.at(0));
-    long t = 1;
-    for (auto _ : state)
-        loop.process(ring.at(t++));
-    state.counters["points"] = loop.getPointCount();
 }
 
 // Takes the median of the repetitions of every timed run (the run itself without
@@ -171,7 +185,8 @@ public:
             figure.ms = run.GetAdjustedRealTime();
             for (const auto& counter : run.counters)
                 figure.counters[counter.first] = counter.second.value;
-            std::fprintf(stderr, "%-50s %9.3f ms\n", name.c_str(), figure.ms);
+            std::fprintf(stderr, "%-40s chain %8.3f ms  reference %8.3f ms\n", name.c_str(),
+                         figure.ms, figure.counters["referenceMs"]);
         }
     }
     void Finalize() override {}
@@ -190,17 +205,15 @@ private:
 
 void registerCase(const FrameCase& c, std::map<std::string, FrameCase>& registered,
                   int repetitions) {
-    const std::string chain = caseName("chain", c);
-    if (registered.count(chain))
+    const std::string name = caseName(c);
+    if (registered.count(name))
         return;
-    registered[chain] = c;
-    for (auto* benchmark :
-         {benchmark::RegisterBenchmark(chain.c_str(), chainFrames, c),
-          benchmark::RegisterBenchmark(caseName("reference", c).c_str(), referenceFrames, c)})
-        benchmark->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(repetitions)
-            ->ReportAggregatesOnly(true);
+    registered[name] = c;
+    benchmark::RegisterBenchmark(name.c_str(), frameCost, c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
 }
 
 BenchReport::Cost costOf(const Collector& collector, const FrameCase& c) {
@@ -208,16 +221,15 @@ BenchReport::Cost costOf(const Collector& collector, const FrameCase& c) {
     cost.size = c.size;
     cost.threads = c.threads;
     cost.clusterWindow = c.clusterWindow;
-    const Collector::Figure& chain = collector.get(caseName("chain", c));
-    const Collector::Figure& reference = collector.get(caseName("reference", c));
-    cost.chainMs = chain.ms;
-    cost.referenceMs = reference.ms;
-    auto counter = [](const Collector::Figure& figure, const char* name) {
+    const Collector::Figure& figure = collector.get(caseName(c));
+    auto counter = [&figure](const char* name) {
         auto found = figure.counters.find(name);
         return found == figure.counters.end() ? 0.0 : found->second;
     };
-    cost.points = static_cast<int>(counter(reference, "points"));
-    cost.records = counter(chain, "records");
+    cost.chainMs = figure.ms;
+    cost.referenceMs = counter("referenceMs");
+    cost.points = static_cast<int>(counter("points"));
+    cost.records = counter("records");
     return cost;
 }
 

@@ -9,18 +9,19 @@ ReferenceLoop::ReferenceLoop(cv::Size view) : viewSize(view) {}
 
 void ReferenceLoop::seed(cv::Point2f seedPoint, int clusterWindow) {
     point = seedPoint;
-    points.clear();
+    offsets.clear();
     const int count = static_cast<int>(clusterWindow * 0.3 * clusterWindow);
     const int half = clusterWindow / 2;
     cv::RNG rng(12345);
     for (int i = 0; i < count; ++i) {
         const int dy = rng.uniform(0, clusterWindow);
         const int dx = rng.uniform(0, clusterWindow);
-        points.emplace_back(point.x - half + dx, point.y - half + dy);
+        offsets.emplace_back(static_cast<float>(dx - half), static_cast<float>(dy - half));
     }
-    points.push_back(point);
-    next.resize(points.size());
-    status.resize(points.size());
+    offsets.emplace_back(0.0f, 0.0f);
+    points.resize(offsets.size());
+    next.resize(offsets.size());
+    status.resize(offsets.size());
 }
 
 void ReferenceLoop::process(const cv::Mat& frame) {
@@ -31,10 +32,11 @@ void ReferenceLoop::process(const cv::Mat& frame) {
     cv::buildOpticalFlowPyramid(grey, pyramids[current], window, levels);
     const std::vector<cv::Mat>& previous = pyramids[1 - current];
     if (!previous.empty() && !points.empty()) {
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            points[i] = point + offsets[i];
         cv::calcOpticalFlowPyrLK(previous, pyramids[current], points, next, status, cv::noArray(),
                                  window, levels, criteria);
-        points.swap(next);
-        point = points.back();
+        point = next.back();
     }
     current = 1 - current;
     cv::circle(work, cv::Point(cvRound(point.x), cvRound(point.y)), 6, cv::Scalar(0, 255, 0),

@@ -18,8 +18,10 @@ public:
     // most 20 iterations or a step below 0.03 pixels.
     explicit ReferenceLoop(cv::Size view);
 
-    // Seeds the cluster as the tracking stage does: a square of clusterWindow pixels around the
-    // point filled with clusterWindow^2 * 0.3 random points, plus the point itself.
+    // Lays out the cluster as the tracking stage does: clusterWindow^2 * 0.3 points at random
+    // whole offsets in a square of clusterWindow pixels around the point, plus the point itself
+    // last. Every frame searches the cluster around the point where the last frame found it,
+    // as the tracking stage seeds its cluster anew around the moved point.
     void seed(cv::Point2f point, int clusterWindow);
     void process(const cv::Mat& frame);
 
@@ -35,6 +37,7 @@ private:
     int levels = 3;
     cv::TermCriteria criteria{cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03};
     cv::Point2f point;
+    std::vector<cv::Point2f> offsets;
     std::vector<cv::Point2f> points;
     std::vector<cv::Point2f> next;
     std::vector<unsigned char> status;
