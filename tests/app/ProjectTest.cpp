@@ -1,9 +1,14 @@
+#include "app/Project.h"
 #include "ArchiveTesting.h"
 #include "TestHost.h"
-#include "app/Project.h"
+#include "fuzz/FuzzInput.h"
 #include "process/Filter.h"
+#include "process/MovingTexture.h"
 #include "process/Preparation.h"
+#include "process/Record.h"
 #include "process/Threshold.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
 
@@ -53,8 +58,7 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
     const auto elements = xmlElements(readAll(path("p.xml")));
     std::vector<std::string> top;
     for (const auto& element : elements)
-        if (element.path.rfind("Odrel/", 0) == 0 &&
-            element.path.find('/', 6) == std::string::npos)
+        if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
             top.push_back(element.path);
     EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle"}));
     EXPECT_EQ(elements.front().path, "Odrel");
@@ -155,13 +159,142 @@ TEST_F(ProjectTest, SavingAgainReplacesTheFileWholeAndAFailedSaveKeepsIt) {
     project.save(path("p.xml"));
     const std::string first = readAll(path("p.xml"));
     // A threshold type without a name cannot be stored: the save fails half way.
-    auto* threshold =
-        dynamic_cast<Threshold*>(preparationOf(project).findFilter(0, "Threshold"));
+    auto* threshold = dynamic_cast<Threshold*>(preparationOf(project).findFilter(0, "Threshold"));
     ASSERT_NE(threshold, nullptr);
     threshold->type = 7;
     EXPECT_THROW(project.save(path("p.xml")), std::runtime_error);
     EXPECT_EQ(readAll(path("p.xml")), first);
     EXPECT_NE(Project::load(path("p.xml")), nullptr);
+}
+
+// A project with every stage away from its defaults and two finished series recorded from a
+// moving texture, with a clock that advances two seconds a frame.
+class RecordedProject {
+public:
+    RecordedProject() {
+        Project& p = *project;
+        p.m = 50.0;
+        p.n = 400.0;
+        p.angle = 30.0;
+        p.getOutput().setPointDrawn(false);
+        p.getOutput().setScaleDrawn(true);
+        Recording& recording = p.getOutput().getRecording();
+        recording.setPixelDistThreshold(0);
+        recording.setRecordingFrequency(1.0);
+        recording.setRecordingType("png");
+        recording.setRecordingDir("series");
+        Tracking& tracking = p.getTracking();
+        tracking.setClusterWinSize(16);
+        tracking.setClusterDensity(0.25);
+        tracking.setPixelRange(7);
+        tracking.getTracker().setSearchWinSize(20);
+        tracking.getTracker().setMaxPyramidLevel(2);
+        tracking.getTracker().getTermCriteria().setType(1);
+        tracking.getTracker().getTermCriteria().setMaxIterations(30);
+        tracking.getTracker().getTermCriteria().setEpsilon(0.02);
+        Preparation& preparation = preparationOf(p);
+        preparation.setChannel("BGR");
+        for (int slot = 0; slot < 3; ++slot)
+            preparation.selectFilter(slot, "No Filter");
+
+        const MovingTexture texture(MovingTexture::texture(400, 300, 7), cv::Size(320, 240), 40);
+        Record::ClockOverride clock([this] { return now; });
+        for (int series = 0; series < 2; ++series) {
+            Image first = texture.frame({0, 0});
+            host.image.swap(first);
+            p.getOutput().setPoint(Point2D(160.0 + 20 * series, 120.0));
+            for (int frame = 1; frame <= 4; ++frame) {
+                now += boost::posix_time::seconds(2);
+                Image moved = texture.frame({1.5 * frame, -0.75 * frame});
+                p.getOutput().process(moved);
+            }
+        }
+        // A third series is still in progress: saving closes it.
+    }
+
+    TestHost host;
+    boost::posix_time::ptime now{boost::gregorian::date(2026, 12, 21), boost::posix_time::hours(9)};
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+};
+
+TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
+    RecordedProject recorded;
+    Project& saved = *recorded.project;
+    const Recording::Series inProgress = saved.getOutput().getRecording().getCurrentSeries();
+    ASSERT_GE(inProgress.size(), 2u) << "the texture must be followed and recorded";
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        saved.save(path(name));
+        // Saving closed the series in progress; saving again stores it once.
+        EXPECT_EQ(saved.getOutput().getRecording().getRecordCount(), 0u);
+    }
+    const Recording::SeriesList& series = saved.getOutput().getRecording().getFinishedSeries();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series.back().size(), inProgress.size());
+
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        std::unique_ptr<Project> read = Project::load(path(name));
+        ASSERT_NE(read, nullptr) << name;
+        const Recording::SeriesList& readSeries =
+            read->getOutput().getRecording().getFinishedSeries();
+        ASSERT_EQ(readSeries.size(), series.size()) << name;
+        for (std::size_t s = 0; s < series.size(); ++s) {
+            ASSERT_EQ(readSeries[s].size(), series[s].size()) << name;
+            for (std::size_t r = 0; r < series[s].size(); ++r) {
+                EXPECT_EQ(readSeries[s][r].getTimeStamp(), series[s][r].getTimeStamp()) << name;
+                EXPECT_EQ(readSeries[s][r].getPoint().getX(), series[s][r].getPoint().getX())
+                    << name;
+                EXPECT_EQ(readSeries[s][r].getPoint().getY(), series[s][r].getPoint().getY())
+                    << name;
+            }
+        }
+        EXPECT_EQ(read->m, 50.0) << name;
+        EXPECT_EQ(read->n, 400.0) << name;
+        EXPECT_EQ(read->angle, 30.0) << name;
+        EXPECT_FALSE(read->getOutput().isPointDrawn()) << name;
+        EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
+        const Recording& recording = read->getOutput().getRecording();
+        EXPECT_EQ(recording.getRecordingFrequency(), 1.0) << name;
+        EXPECT_EQ(recording.getRecordingType(), "png") << name;
+        EXPECT_EQ(recording.getRecordingDir(), "series") << name;
+        Tracking& tracking = read->getTracking();
+        EXPECT_EQ(tracking.getClusterWinSize(), 16u) << name;
+        EXPECT_EQ(tracking.getClusterDensity(), 0.25) << name;
+        EXPECT_EQ(tracking.getPixelRange(), 7u) << name;
+        EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 20u) << name;
+        EXPECT_EQ(tracking.getTracker().getMaxPyramidLevel(), 2u) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getType(), 1) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getMaxIterations(), 30) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getEpsilon(), 0.02) << name;
+        // A loaded tracking stage follows nothing until a point is picked.
+        Point2D point(-1, -1);
+        EXPECT_FALSE(tracking.getPoint(point)) << name;
+        Preparation& preparation = preparationOf(*read);
+        EXPECT_EQ(preparation.getChannel(), "BGR") << name;
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(&preparation.getFilter(slot), preparation.findFilter(slot, "No Filter"))
+                << name;
+    }
+}
+
+// Writes the fuzzer's seed corpus (real saved projects of the three kinds) into the folder
+// named by ODREL_WRITE_FUZZ_SEEDS; skipped otherwise.
+TEST_F(ProjectTest, WritesTheFuzzSeeds) {
+    const char* folder = std::getenv("ODREL_WRITE_FUZZ_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "set ODREL_WRITE_FUZZ_SEEDS to write the fuzzer's seeds";
+    RecordedProject recorded;
+    Project plain;
+    for (const char* extension : {".xml", ".txt", ".bin"}) {
+        for (auto [project, stem] : {std::pair<Project*, const char*>{&plain, "default"},
+                                     {recorded.project.get(), "recorded"}}) {
+            project->save(path(std::string("p") + extension));
+            std::ofstream seed(fs::path(folder) / (std::string(stem) + extension),
+                               std::ios::binary);
+            seed << fuzz_input::kindByte(extension) << readAll(path(std::string("p") + extension));
+            seed.close();
+            EXPECT_NE(Project::load(path(std::string("p") + extension)), nullptr);
+        }
+    }
 }
 
 } // namespace
