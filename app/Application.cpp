@@ -19,11 +19,11 @@ Application* current = nullptr;
 
 } // namespace
 
-Application::Application(int argc, char** argv) : argc(argc), argv(argv) {
+Application::Application(int argc, char** argv)
+    : argc(argc), argv(argv), project(std::make_unique<Project>()) {
     current = this;
     Fl::visual(FL_RGB);
     window = std::make_unique<MainWindow>(640, 480, getProgramName());
-    output.getRecording().setDataSource(&tracking);
     loadProject(getFileName());
     buildMenus();
 }
@@ -61,7 +61,7 @@ void Application::processImage() {
     // A still image stays as loaded, so that it can be processed again after every change of
     // settings; a camera frame is replaced by the next one anyway.
     Image& frame = capture ? image : copy;
-    output.process(frame);
+    project->getOutput().process(frame);
     // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.
     if (frame.hasData()) {
         Image& shown = window->getImage();
@@ -91,26 +91,26 @@ void Application::openImage() {
 }
 
 void Application::setPoint(const Point2D& point) {
-    output.setPoint(point);
+    project->getOutput().setPoint(point);
     processImage();
 }
 
 Vector2D Application::scaleToWCS(const Vector2D& v) const {
-    if (!(m > 0 && n > 0))
+    if (!(project->m > 0 && project->n > 0))
         throw std::runtime_error("Application::scaleToWCS - Invalid scale value");
-    return v * (m / n);
+    return v * (project->m / project->n);
 }
 
 Vector2D Application::scaleToPCS(const Vector2D& v) const {
-    if (!(m > 0 && n > 0))
+    if (!(project->m > 0 && project->n > 0))
         throw std::runtime_error("Application::scaleToPCS - Invalid scale value");
-    return v * (n / m);
+    return v * (project->n / project->m);
 }
 
 void Application::setScale(double newM, double newN, double newAngle) {
-    m = newM;
-    n = newN;
-    angle = newAngle;
+    project->m = newM;
+    project->n = newN;
+    project->angle = newAngle;
 }
 
 std::string Application::getFileName() const {

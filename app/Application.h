@@ -3,8 +3,7 @@
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/Host.h"
-#include "process/Output.h"
-#include "process/Tracking.h"
+#include "app/Project.h"
 
 #include <memory>
 #include <string>
@@ -45,7 +44,7 @@ public:
     Image& getImage() override { return image; }
     void processImage() override;
     void setPoint(const Point2D& point) override;
-    double getAngle() const override { return angle; }
+    double getAngle() const override { return project->angle; }
     // Pixels to world units: v * m / n. std::runtime_error "Application::scaleToWCS - Invalid
     // scale value" unless m > 0 and n > 0.
     Vector2D scaleToWCS(const Vector2D& v) const override;
@@ -53,11 +52,11 @@ public:
     Vector2D scaleToPCS(const Vector2D& v) const override;
 
     // The scale: m world length units correspond to n pixels, along a line at angle degrees.
-    double getM() const { return m; }
-    double getN() const { return n; }
+    double getM() const { return project->m; }
+    double getN() const { return project->n; }
     void setScale(double m, double n, double angle);
 
-    Output& getOutput() { return output; }
+    Output& getOutput() { return project->getOutput(); }
     MainWindow& getWindow() { return *window; }
 
     // Frame sources. openImage asks for a file and stops the camera once the file is read;
@@ -119,12 +118,9 @@ private:
     int argc;
     char** argv;
     ToolkitLock lock;
-    Tracking tracking;
-    Output output;
+    // The chain of stages and the scale; replaced as a whole when a project is opened.
+    std::unique_ptr<Project> project;
     Image image;
-    double m = 120.0;
-    double n = 1600.0;
-    double angle = 45.0;
     std::unique_ptr<Capture> capture;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SetupDialog> generalDialog;

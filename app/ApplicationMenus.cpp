@@ -44,7 +44,7 @@ void Application::buildMenus() {
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
     menu.add("&Info/&About...", 0, runCommand<&Application::about>, this, 0);
 
-    std::vector<Process*> stages{&output};
+    std::vector<Process*> stages{&project->getOutput()};
     while (Process* next = stages.back()->getNext())
         stages.push_back(next);
     // Innermost stage first, the order in which the stages work on a frame.
@@ -56,7 +56,7 @@ void Application::buildMenus() {
 void Application::newProject() {
     const int answer = askForSaving();
     if (answer == 1 || answer == 2)
-        output.reset();
+        project->getOutput().reset();
 }
 
 void Application::openProject() {

@@ -1,11 +1,32 @@
 #include "app/Application.h"
 
-// Project files are neither read nor written by this version of the program: loading reads
-// nothing, and saving asks the overwrite question and then reports that no file was written.
+#include "app/ProjectFile.h"
+#include "ui/MainWindow.h"
 
-void Application::loadProject(const std::string&) {}
+#include <stdexcept>
+#include <utility>
+
+void Application::loadProject(const std::string& fileName) {
+    // The file is read into a new chain; the current set-up and recordings stay untouched until
+    // the whole file has been read.
+    std::unique_ptr<Project> loaded = Project::load(fileName);
+    if (!loaded)
+        return;
+    project.swap(loaded);
+    // The menu entries carry the stages: they must name the stages that now process frames
+    // before the replaced ones, with their dialogs, are freed.
+    buildMenus();
+    loaded.reset();
+    if (image.hasData())
+        processImage();
+}
 
 bool Application::saveProject(const std::string& fileName) {
-    askForOverwriting(fileName);
-    return false;
+    // A name of none of the three kinds is refused before anything is asked or written.
+    if (ProjectFile::kindOf(fileName) == ProjectFile::Kind::None)
+        throw std::runtime_error("Application::saveProject - Unknown project file type");
+    if (askForOverwriting(fileName) != 1)
+        return false;
+    project->save(fileName);
+    return true;
 }

@@ -92,6 +92,7 @@ int Application::askForOverwriting(const std::string& fileName) {
 }
 
 bool Application::hasUnsavedData() {
+    Output& output = project->getOutput();
     return output.getNext() && output.getRecording().getRecordCount() > 0;
 }
 

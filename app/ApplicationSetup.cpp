@@ -54,8 +54,8 @@ void Application::setupScale() {
         scaleDialog = std::make_unique<ScaleDialog>();
         scaleDialog->addAction(UpdateScaleSetup(*this, *scaleDialog));
     }
-    scaleDialog->setM(m);
-    scaleDialog->setN(n);
-    scaleDialog->setAngle(angle);
+    scaleDialog->setM(project->m);
+    scaleDialog->setN(project->n);
+    scaleDialog->setAngle(project->angle);
     scaleDialog->show();
 }

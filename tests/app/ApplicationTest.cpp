@@ -7,6 +7,7 @@
 #include "geometry/Point2D.h"
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
+#include "process/Preparation.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/ScaleDialog.h"
@@ -150,6 +151,7 @@ cv::Mat filled(int width, int height, int value) {
 
 class ApplicationTest : public testing::Test {
 protected:
+    ApplicationTest() { unfiltered(application); }
     void SetUp() override {
         alerts.clear();
         questions.clear();
@@ -175,6 +177,16 @@ protected:
         cv::imwrite(name, picture);
         answerChooser(name, 0);
         application.openImage();
+    }
+
+    // These tests are about the frame flow, not the filters: frames pass the preparation
+    // unchanged.
+    static Application& unfiltered(Application& application) {
+        auto& preparation = dynamic_cast<Preparation&>(
+            *application.getOutput().getRecording().getNext()->getNext());
+        for (int slot = 0; slot < 3; ++slot)
+            preparation.selectFilter(slot, "No Filter");
+        return application;
     }
 
     std::filesystem::path directory;
@@ -643,10 +655,25 @@ TEST_P(ApplicationSavingAnswerTest, AsksWhetherToSaveTheRecording) {
     EXPECT_EQ(questions[0].buttons, "Cancel|Save|Don't Save");
 }
 
-// Save counts only when the project file was written; this program writes none yet.
 INSTANTIATE_TEST_SUITE_P(Answers, ApplicationSavingAnswerTest,
-                         testing::Values(SavingAnswer{0, 0}, SavingAnswer{1, 0},
+                         testing::Values(SavingAnswer{0, 0}, SavingAnswer{1, 1},
                                          SavingAnswer{2, 2}));
+
+TEST_F(ApplicationSavingTest, SaveWritesTheProjectUnderTheNameInTheTitle) {
+    unsaved().setTitle(file("run.xml"));
+    answers = {1};
+    EXPECT_EQ(unsaved().askForSaving(), 1);
+    EXPECT_TRUE(std::filesystem::exists(file("run.xml")));
+}
+
+TEST_F(ApplicationSavingTest, SaveCountsOnlyWhenTheFileWasWritten) {
+    // A title naming a file of none of the three kinds cannot be saved: the answer is Cancel,
+    // and the error is thrown to the caller's report.
+    unsaved().setTitle(file("run.dat"));
+    answers = {1};
+    EXPECT_THROW(unsaved().askForSaving(), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(file("run.dat")));
+}
 
 TEST_F(ApplicationSavingTest, SaveAsksToOverwriteAnExistingProject) {
     std::ofstream(file("run.xml")) << "x";
