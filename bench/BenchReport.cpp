@@ -78,10 +78,10 @@ void BenchReport::printTable(std::ostream& out) const {
                       sizeText(row.size).c_str(), row.frames, row.perFrame, row.firstHundred,
                       row.lastHundred, row.most);
     out << "\nAccuracy of the followed point against the truth (pixels)\n";
-    out << "  sequence                      noise  tracker        frames     rms      max    "
+    out << "  sequence                        noise  tracker        frames     rms      max    "
            "drift  step rms  lost\n";
     for (const Accuracy& row : accuracy)
-        out << format("  %-28s  %5.1f  %-13s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
+        out << format("  %-30s  %5.1f  %-13s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
                       row.sequence.c_str(), row.noise, row.tracker.c_str(), row.frames, row.rms,
                       row.max, row.drift, row.stepRms, row.lostFrames);
 }
