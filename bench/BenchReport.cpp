@@ -39,24 +39,26 @@ void writeCosts(std::ostream& out, const char* name, const std::vector<BenchRepo
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const BenchReport::Cost& row = rows[i];
         out << format("    {\"width\": %d, \"height\": %d, \"threads\": %s, \"clusterWindow\": %d, "
-                      "\"points\": %d, \"chainMs\": %.4f, \"referenceMs\": %.4f, \"ratio\": %.3f, "
+                      "\"epsilon\": %.3f, \"points\": %d, \"chainMs\": %.4f, \"referenceMs\": "
+                      "%.4f, \"ratio\": %.3f, "
                       "\"chainFps\": %.1f, \"records\": %.0f}",
                       row.size.width, row.size.height,
                       row.threads == 0 ? "\"default\"" : format("%d", row.threads).c_str(),
-                      row.clusterWindow, row.points, row.chainMs, row.referenceMs, row.ratio(),
-                      framesPerSecond(row.chainMs), row.records)
+                      row.clusterWindow, row.epsilon, row.points, row.chainMs, row.referenceMs,
+                      row.ratio(), framesPerSecond(row.chainMs), row.records)
             << (i + 1 < rows.size() ? ",\n" : "\n");
     }
     out << "  ]" << (last ? "\n" : ",\n");
 }
 
 void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
-    out << "  size        threads   window  points   chain ms  chain fps   reference ms  ratio\n";
+    out << "  size        threads   window  epsilon  points   chain ms  chain fps   reference ms  "
+           "ratio\n";
     for (const BenchReport::Cost& row : rows)
-        out << format("  %-10s  %-8s  %6d  %6d  %9.3f  %9.0f  %13.3f  %5.2f\n",
+        out << format("  %-10s  %-8s  %6d  %7.2f  %6d  %9.3f  %9.0f  %13.3f  %5.2f\n",
                       sizeText(row.size).c_str(), threadsText(row.threads).c_str(),
-                      row.clusterWindow, row.points, row.chainMs, framesPerSecond(row.chainMs),
-                      row.referenceMs, row.ratio());
+                      row.clusterWindow, row.epsilon, row.points, row.chainMs,
+                      framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
 }
 
 } // namespace
@@ -78,10 +80,10 @@ void BenchReport::printTable(std::ostream& out) const {
                       sizeText(row.size).c_str(), row.frames, row.perFrame, row.firstHundred,
                       row.lastHundred, row.most);
     out << "\nAccuracy of the followed point against the truth (pixels)\n";
-    out << "  sequence                        noise  tracker        frames     rms      max    "
-           "drift  step rms  lost\n";
+    out << "  sequence                        noise  tracker                  frames     rms      "
+           "max    drift  step rms  lost\n";
     for (const Accuracy& row : accuracy)
-        out << format("  %-30s  %5.1f  %-13s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
+        out << format("  %-30s  %5.1f  %-23s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
                       row.sequence.c_str(), row.noise, row.tracker.c_str(), row.frames, row.rms,
                       row.max, row.drift, row.stepRms, row.lostFrames);
 }

@@ -22,6 +22,7 @@ public:
         cv::Size size;
         int threads = 1; // 0 for the library's default
         int clusterWindow = 20;
+        double epsilon = 0.03; // of the termination criteria
         int points = 0;
         double chainMs = 0.0;
         double referenceMs = 0.0;

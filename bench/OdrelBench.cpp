@@ -21,6 +21,7 @@
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/Preparation.h"
+#include "process/Tracker.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
@@ -52,18 +53,26 @@ const cv::Size frameSizes[] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}
 const cv::Size mainSizes[] = {{640, 480}, {1920, 1080}};
 const int clusterWindows[] = {10, 20, 40, 50};
 constexpr int defaultClusterWindow = 20;
+// The tracker's default termination epsilon, and a finer one that follows slow steady motion
+// more closely.
+constexpr double defaultEpsilon = 0.03;
+constexpr double fineEpsilon = 0.01;
 
 // One timed configuration; threads 0 is the library's default.
 struct FrameCase {
     cv::Size size;
     int threads = 1;
     int clusterWindow = defaultClusterWindow;
+    double epsilon = defaultEpsilon;
 };
 
 std::string caseName(const FrameCase& c) {
+    char epsilon[32] = "";
+    if (c.epsilon != defaultEpsilon)
+        std::snprintf(epsilon, sizeof epsilon, "/epsilon:%g", c.epsilon);
     return "frame/" + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
            "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
-           "/cluster:" + std::to_string(c.clusterWindow);
+           "/cluster:" + std::to_string(c.clusterWindow) + epsilon;
 }
 
 void useThreads(int threads) {
@@ -108,10 +117,12 @@ private:
 };
 
 // A host following the centre of the first frame with the default chain, the scale bar on and
-// the given cluster window.
-void startFollowing(BenchHost& host, const cv::Mat& frame, int clusterWindow) {
+// the given cluster window and termination epsilon.
+void startFollowing(BenchHost& host, const cv::Mat& frame, int clusterWindow,
+                    double epsilon = defaultEpsilon) {
     host.getOutput().setScaleDrawn(true);
     host.getTracking().setClusterWinSize(clusterWindow);
+    host.getTracking().getTracker().getTermCriteria().setEpsilon(epsilon);
     host.showFrame(frame);
     host.processImage();
     const cv::Point2f centre = centreOf(frame.size());
@@ -126,8 +137,8 @@ void frameCost(benchmark::State& state, FrameCase c) {
     useThreads(c.threads);
     const FrameRing& ring = FrameRing::of(c.size);
     BenchHost host(viewSize);
-    startFollowing(host, ring.at(0), c.clusterWindow);
-    ReferenceLoop loop(viewSize);
+    startFollowing(host, ring.at(0), c.clusterWindow, c.epsilon);
+    ReferenceLoop loop(viewSize, c.epsilon);
     loop.seed(centreOf(c.size), c.clusterWindow);
     loop.process(ring.at(0));
     using Clock = std::chrono::steady_clock;
@@ -221,6 +232,7 @@ BenchReport::Cost costOf(const Collector& collector, const FrameCase& c) {
     cost.size = c.size;
     cost.threads = c.threads;
     cost.clusterWindow = c.clusterWindow;
+    cost.epsilon = c.epsilon;
     const Collector::Figure& figure = collector.get(caseName(c));
     auto counter = [&figure](const char* name) {
         auto found = figure.counters.find(name);
@@ -339,14 +351,16 @@ std::vector<AccuracyCase> accuracyCases(int frames) {
 // single-point tracker, and collects the error against the truth.
 class Follower {
 public:
-    enum class Kind { DefaultFilters, NoFilter, SinglePoint };
+    enum class Kind { DefaultFilters, NoFilter, NoFilterFineEpsilon, SinglePoint };
 
     Follower(Kind kind, cv::Point2d start)
         : kind(kind), start(start), host(viewSize), single(cv::Point2f(start)) {
-        if (kind == Kind::NoFilter)
+        if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon)
             for (int slot = 0; slot < Preparation::slots; ++slot)
                 if (!host.getPreparation().selectFilter(slot, "No Filter"))
                     throw std::logic_error("Follower - no \"No Filter\"");
+        if (kind == Kind::NoFilterFineEpsilon)
+            host.getTracking().getTracker().getTermCriteria().setEpsilon(fineEpsilon);
     }
 
     void process(int t, const cv::Mat& frame, cv::Point2d truth) {
@@ -405,6 +419,7 @@ void measureAccuracy(BenchReport& report, int frames) {
             const std::pair<Follower::Kind, const char*> kinds[] = {
                 {Follower::Kind::DefaultFilters, "default"},
                 {Follower::Kind::NoFilter, "No Filter"},
+                {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
                 {Follower::Kind::SinglePoint, "single point"}};
             std::vector<std::unique_ptr<Follower>> followers;
             for (const auto& kind : kinds)
@@ -517,13 +532,14 @@ int main(int argc, char** argv) {
     std::vector<FrameCase> frameCost;
     for (cv::Size size : mainSizes)
         for (int threads : {1, 0})
-            frameCost.push_back({size, threads, defaultClusterWindow});
+            frameCost.push_back({size, threads, defaultClusterWindow, defaultEpsilon});
+    frameCost.push_back({cv::Size(640, 480), 1, defaultClusterWindow, fineEpsilon});
     std::vector<FrameCase> clusterScaling;
     for (int window : clusterWindows)
-        clusterScaling.push_back({cv::Size(640, 480), 1, window});
+        clusterScaling.push_back({cv::Size(640, 480), 1, window, defaultEpsilon});
     std::vector<FrameCase> sizeScaling;
     for (cv::Size size : frameSizes)
-        sizeScaling.push_back({size, 1, defaultClusterWindow});
+        sizeScaling.push_back({size, 1, defaultClusterWindow, defaultEpsilon});
 
     std::map<std::string, FrameCase> registered;
     for (const auto* series : {&frameCost, &clusterScaling, &sizeScaling})

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-ReferenceLoop::ReferenceLoop(cv::Size view) : viewSize(view) {}
+ReferenceLoop::ReferenceLoop(cv::Size view, double epsilon) : viewSize(view) {
+    criteria.epsilon = epsilon;
+}
 
 void ReferenceLoop::seed(cv::Point2f seedPoint, int clusterWindow) {
     point = seedPoint;

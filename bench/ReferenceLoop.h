@@ -15,8 +15,8 @@
 class ReferenceLoop {
 public:
     // Tracks points like the default tracker: a search window of 24, pyramid levels 0 to 3, at
-    // most 20 iterations or a step below 0.03 pixels.
-    explicit ReferenceLoop(cv::Size view);
+    // most 20 iterations or a step below epsilon pixels.
+    explicit ReferenceLoop(cv::Size view, double epsilon = 0.03);
 
     // Lays out the cluster as the tracking stage does: clusterWindow^2 * 0.3 points at random
     // whole offsets in a square of clusterWindow pixels around the point, plus the point itself
