@@ -404,7 +404,9 @@ private:
 };
 
 void measureAccuracy(BenchReport& report, int frames) {
-    useThreads(0);
+    // The figures do not depend on the threads; one thread leaves the rest of a shared machine
+    // alone.
+    useThreads(1);
     const cv::Mat photograph = cv::imread(ODREL_BENCH_DATA "/aero1.jpg", cv::IMREAD_COLOR);
     if (photograph.empty())
         throw std::runtime_error("cannot read " ODREL_BENCH_DATA "/aero1.jpg");
