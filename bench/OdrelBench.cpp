@@ -14,13 +14,15 @@
 
 #include "bench/BenchHost.h"
 #include "bench/BenchReport.h"
+#include "bench/Follower.h"
+#include "bench/FrameRing.h"
+#include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
-#include "bench/SinglePointTracker.h"
+#include "bench/RunCollector.h"
 #include "bench/SyntheticSequence.h"
 #include "bench/TrackingError.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
-#include "process/Preparation.h"
 #include "process/Tracker.h"
 
 #include <benchmark/benchmark.h>
@@ -28,14 +30,15 @@
 #include <opencv2/core/version.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,17 +47,12 @@ namespace {
 
 // The view of the application's main window at its start size: 640 x 480 less the menu bar.
 const cv::Size viewSize(640, 456);
-// Frames rendered ahead for the timed runs; the runs show them forwards and backwards.
-constexpr int ringFrames = 16;
-// The motion of the timed runs, in pixels per frame: a briskly moving object.
-const cv::Point2d ringVelocity(1.3, 0.7);
-
 const cv::Size frameSizes[] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}};
 const cv::Size mainSizes[] = {{640, 480}, {1920, 1080}};
 const int clusterWindows[] = {10, 20, 40, 50};
 constexpr int defaultClusterWindow = 20;
-// The tracker's default termination epsilon, and a finer one that follows slow steady motion
-// more closely.
+// The tracker's default termination epsilon, and a finer one, which follows slow steady
+// motion more closely (the accuracy's Follower uses it too).
 constexpr double defaultEpsilon = 0.03;
 constexpr double fineEpsilon = 0.01;
 
@@ -83,38 +81,6 @@ void useThreads(int threads) {
 cv::Point2f centreOf(cv::Size size) {
     return cv::Point2f(size.width / 2.0f, size.height / 2.0f);
 }
-
-// The rendered frames of one size, made on first use and shared by every run of that size.
-class FrameRing {
-public:
-    explicit FrameRing(cv::Size size) {
-        SyntheticSequence::Path path;
-        path.velocity = ringVelocity;
-        path.frames = ringFrames;
-        SyntheticSequence sequence =
-            SyntheticSequence::texture(size, path, 0.0, 0x0d7e1 + size.area(), 2);
-        frames.resize(ringFrames);
-        for (int t = 0; t < ringFrames; ++t)
-            sequence.render(t, frames[t]);
-    }
-    const cv::Mat& at(long t) const {
-        const long period = 2 * (ringFrames - 1);
-        const long phase = t % period;
-        return frames[phase < ringFrames ? phase : period - phase];
-    }
-
-    static const FrameRing& of(cv::Size size) {
-        static std::map<std::pair<int, int>, FrameRing> rings;
-        const auto key = std::make_pair(size.width, size.height);
-        auto found = rings.find(key);
-        if (found == rings.end())
-            found = rings.emplace(key, FrameRing(size)).first;
-        return found->second;
-    }
-
-private:
-    std::vector<cv::Mat> frames;
-};
 
 // A host following the centre of the first frame with the default chain, the scale bar on and
 // the given cluster window and termination epsilon.
@@ -167,52 +133,7 @@ void frameCost(benchmark::State& state, FrameCase c) {
     state.counters["points"] = loop.getPointCount();
     state.counters["records"] =
         static_cast<double>(host.getOutput().getRecording().getCurrentSeries().size());
-    Point2D point;
-    state.counters["found"] = host.getTracking().getPoint(point) ? 1.0 : 0.0;
 }
-
-// Takes the median of the repetitions of every timed run (the run itself without
-// repetitions) and shows progress on standard error.
-class Collector : public benchmark::BenchmarkReporter {
-public:
-    struct Figure {
-        double ms = 0.0;
-        std::map<std::string, double> counters;
-    };
-
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.error_occurred) {
-                std::cerr << name << ": " << run.error_message << "\n";
-                failed = true;
-                continue;
-            }
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate ? run.aggregate_name != "median" : run.repetitions > 1)
-                continue;
-            Figure& figure = figures[name];
-            figure.ms = run.GetAdjustedRealTime();
-            for (const auto& counter : run.counters)
-                figure.counters[counter.first] = counter.second.value;
-            std::fprintf(stderr, "%-40s chain %8.3f ms  reference %8.3f ms\n", name.c_str(),
-                         figure.ms, figure.counters["referenceMs"]);
-        }
-    }
-    void Finalize() override {}
-
-    const Figure& get(const std::string& name) const {
-        static const Figure none;
-        auto found = figures.find(name);
-        return found == figures.end() ? none : found->second;
-    }
-
-    bool failed = false;
-
-private:
-    std::map<std::string, Figure> figures;
-};
 
 void registerCase(const FrameCase& c, std::map<std::string, FrameCase>& registered,
                   int repetitions) {
@@ -227,21 +148,17 @@ void registerCase(const FrameCase& c, std::map<std::string, FrameCase>& register
         ->ReportAggregatesOnly(true);
 }
 
-BenchReport::Cost costOf(const Collector& collector, const FrameCase& c) {
+BenchReport::Cost costOf(const RunCollector& collector, const FrameCase& c) {
     BenchReport::Cost cost;
     cost.size = c.size;
     cost.threads = c.threads;
     cost.clusterWindow = c.clusterWindow;
     cost.epsilon = c.epsilon;
-    const Collector::Figure& figure = collector.get(caseName(c));
-    auto counter = [&figure](const char* name) {
-        auto found = figure.counters.find(name);
-        return found == figure.counters.end() ? 0.0 : found->second;
-    };
+    const RunCollector::Figure& figure = collector.get(caseName(c));
     cost.chainMs = figure.ms;
-    cost.referenceMs = counter("referenceMs");
-    cost.points = static_cast<int>(counter("points"));
-    cost.records = counter("records");
+    cost.referenceMs = figure.counter("referenceMs");
+    cost.points = static_cast<int>(figure.counter("points"));
+    cost.records = figure.counter("records");
     return cost;
 }
 
@@ -347,62 +264,6 @@ std::vector<AccuracyCase> accuracyCases(int frames) {
     return cases;
 }
 
-// Follows the start point through the sequence with the chain of the host, or with the
-// single-point tracker, and collects the error against the truth.
-class Follower {
-public:
-    enum class Kind { DefaultFilters, NoFilter, NoFilterFineEpsilon, SinglePoint };
-
-    Follower(Kind kind, cv::Point2d start)
-        : kind(kind), start(start), host(viewSize), single(cv::Point2f(start)) {
-        if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon)
-            for (int slot = 0; slot < Preparation::slots; ++slot)
-                if (!host.getPreparation().selectFilter(slot, "No Filter"))
-                    throw std::logic_error("Follower - no \"No Filter\"");
-        if (kind == Kind::NoFilterFineEpsilon)
-            host.getTracking().getTracker().getTermCriteria().setEpsilon(fineEpsilon);
-    }
-
-    void process(int t, const cv::Mat& frame, cv::Point2d truth) {
-        cv::Point2d estimate;
-        if (kind == Kind::SinglePoint) {
-            single.process(frame);
-            estimate = single.getPoint();
-        } else {
-            host.showFrame(frame);
-            if (t == 0) {
-                host.processImage();
-                host.setPoint(Point2D(start.x, start.y));
-            } else {
-                host.processImage();
-            }
-            Point2D point;
-            if (host.getTracking().getPoint(point)) {
-                estimate = cv::Point2d(point.getX(), point.getY());
-            } else {
-                // A lost point is reported where it was last seen.
-                ++lost;
-                estimate = last;
-            }
-        }
-        last = estimate;
-        if (t > 0)
-            error.add(estimate, truth);
-    }
-
-    const TrackingError& getError() const { return error; }
-    int getLostFrames() const { return kind == Kind::SinglePoint ? single.getLostFrames() : lost; }
-
-private:
-    Kind kind;
-    cv::Point2d start;
-    BenchHost host;
-    SinglePointTracker single;
-    TrackingError error;
-    cv::Point2d last;
-    int lost = 0;
-};
-
 void measureAccuracy(BenchReport& report, int frames) {
     // The figures do not depend on the threads; one thread leaves the rest of a shared machine
     // alone.
@@ -425,7 +286,7 @@ void measureAccuracy(BenchReport& report, int frames) {
                 {Follower::Kind::SinglePoint, "single point"}};
             std::vector<std::unique_ptr<Follower>> followers;
             for (const auto& kind : kinds)
-                followers.push_back(std::make_unique<Follower>(kind.first, c.start));
+                followers.push_back(std::make_unique<Follower>(kind.first, c.start, viewSize));
             cv::Mat frame;
             for (int t = 0; t <= frames; ++t) {
                 sequence.render(t, frame);
@@ -465,28 +326,6 @@ std::string cpuModel() {
     return "unknown processor";
 }
 
-// Swallows what is written to it.
-class Sink : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-// Sends standard output to a sink while it lives: the stages write their message log there,
-// which would mix with the table; the log's cost stays in the figures.
-class QuietOutput {
-public:
-    QuietOutput() : saved(std::cout.rdbuf(&sink)) {}
-    ~QuietOutput() { std::cout.rdbuf(saved); }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-    std::streambuf* original() const { return saved; }
-
-private:
-    Sink sink;
-    std::streambuf* saved;
-};
-
 // Reads and removes "--name=value" from the arguments, or gives fallback.
 std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
     const std::string prefix = std::string("--") + name + "=";
@@ -501,14 +340,27 @@ std::string takeOption(int& argc, char** argv, const char* name, const std::stri
     return fallback;
 }
 
-} // namespace
+// The same for a count of 0 or more.
+int takeCount(int& argc, char** argv, const char* name, int fallback) {
+    const std::string text = takeOption(argc, argv, name, std::to_string(fallback));
+    std::size_t used = 0;
+    int value = -1;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 0)
+        throw std::invalid_argument(std::string("--") + name + " needs a count, not \"" + text +
+                                    "\"");
+    return value;
+}
 
-int main(int argc, char** argv) {
-    ErrorHandler::install();
+int run(int argc, char** argv) {
     const std::string json = takeOption(argc, argv, "json", "bench.json");
-    const int accuracyFrames = std::stoi(takeOption(argc, argv, "accuracy-frames", "1000"));
-    const int allocationFrames = std::stoi(takeOption(argc, argv, "allocation-frames", "1000"));
-    const int repetitions = std::stoi(takeOption(argc, argv, "repetitions", "5"));
+    const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
+    const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
+    const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
     // machine spreads over all of them instead of hitting one.
@@ -547,7 +399,7 @@ int main(int argc, char** argv) {
     for (const auto* series : {&frameCost, &clusterScaling, &sizeScaling})
         for (const FrameCase& c : *series)
             registerCase(c, registered, repetitions);
-    Collector collector;
+    RunCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
@@ -571,5 +423,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     out << "\nFigures written to " << json << "\n";
-    return collector.failed ? 1 : 0;
+    return collector.hasFailed() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ErrorHandler::install();
+    // The one place where a failure is reported: a benchmark has no other user to tell.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << "\n";
+        return 1;
+    }
 }
