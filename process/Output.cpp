@@ -2,19 +2,125 @@
 
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
+#include "process/Host.h"
+#include "process/MessageLog.h"
+#include "ui/OutputDialog.h"
 
-Output::Output() : PointSource("Output") {}
+#include <boost/serialization/string.hpp>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr double degreesToRadians = 0.017453292519943295;
+
+// The default scale bar: a line 100 pixels long, straight down, with ten ticks 4 pixels long,
+// centred on it. Output moves and stretches it to every frame before drawing.
+Scale2D defaultScale() {
+    Line2D::ByMidPoint placer(Line2D(Point2D(0, 0), Point2D(4, 0)));
+    return Scale2D(Line2D(Point2D(0, 0), Point2D(0, 100)), placer, 10);
+}
+
+} // namespace
+
+// Applies the output dialog's switches to the stage and shows the frame again.
+class Output::Update : public Dialog::Action {
+public:
+    Update(Output& output, OutputDialog& dialog) : output(&output), dialog(&dialog) {}
+    Action* clone() const override { return new Update(*this); }
+    void execute() override {
+        output->drawPoint = dialog->isTrackingPointDrawn();
+        output->drawScale = dialog->isScaleDrawn();
+        output->traceEnabled = dialog->isTextualOutput();
+        Host::instance().processImage();
+    }
+
+private:
+    Output* output;
+    OutputDialog* dialog;
+};
+
+Output::Output() : PointSource("Output"), scale(defaultScale()) {}
 
 Output::~Output() = default;
 
-void Output::setup() {}
+void Output::setup() {
+    if (!dialog) {
+        dialog = std::make_unique<OutputDialog>(480, getName());
+        dialog->addAction(Update(*this, *dialog));
+    }
+    dialog->setTrackingPointDrawn(drawPoint);
+    dialog->setScaleDrawn(drawScale);
+    dialog->setTextualOutput(traceEnabled);
+    dialog->show();
+}
 
-void Output::process(Image& image) { Process::process(image); }
+void Output::process(Image& image) {
+    const unsigned recordsBefore = recording.getRecordCount();
+    Process::process(image);
+    if (!image.hasData())
+        return;
+    reportSize(image);
+    Point2D point;
+    if (recording.getPoint(point)) {
+        if (drawPoint)
+            point.draw(image);
+        if (traceEnabled)
+            reportOffset(point, recordsBefore);
+    }
+    if (drawScale)
+        drawScaleOnto(image);
+}
+
+void Output::reportSize(const Image& image) {
+    const unsigned width = image.getWidth();
+    const unsigned height = image.getHeight();
+    if (width == lastWidth && height == lastHeight)
+        return;
+    lastWidth = width;
+    lastHeight = height;
+    MessageLog::instance().write("Message",
+                                 "Resolution of image is W x H = " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " [px]");
+}
+
+void Output::reportOffset(const Point2D& point, unsigned recordsBefore) {
+    // The count is 0 until a series holds two Records, so a larger count means this frame
+    // added a Record to a series that has a start to measure from.
+    if (recording.getRecordCount() <= recordsBefore)
+        return;
+    Point2D first;
+    if (!recording.getFirstPoint(first))
+        return;
+    const double angle = Host::instance().getAngle();
+    // Written as a negated comparison so that an angle that is not a number is refused too.
+    if (!(angle < 90))
+        throw std::runtime_error("Output - Invalid angle");
+    const double length = Host::instance().scaleToWCS(point - first).length();
+    MessageLog::instance().write("Offset",
+                                 Vector2D(length, length * std::tan(angle * degreesToRadians)));
+}
+
+void Output::drawScaleOnto(Image& image) {
+    const unsigned width = image.getWidth();
+    const unsigned height = image.getHeight();
+    const Point2D start(width / 10, height / 10);
+    // The scale keeps its last placement; moving and stretching it from there every time makes
+    // its shape depend on the frame size only.
+    scale.translate(start - scale.getLine().endpoint(false));
+    scale.scale(start, 0.8 * height / scale.getLine().length());
+    scale.draw(image);
+}
 
 template <class Archive> void Output::serialize(Archive& archive, unsigned) {
     archive& boost::serialization::make_nvp("PointSource",
                                             boost::serialization::base_object<PointSource>(*this));
     archive& boost::serialization::make_nvp("Recording", recording);
+    archive& boost::serialization::make_nvp("DrawPoint", drawPoint);
+    archive& boost::serialization::make_nvp("DrawScale", drawScale);
+    archive& boost::serialization::make_nvp("TraceEnabled", traceEnabled);
 }
 
 ODREL_SERIALIZE_INSTANCES(Output);

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "geometry/Scale2D.h"
 #include "process/PointSource.h"
 #include "process/Recording.h"
 
-// The outermost stage: runs the chain below it and annotates the frame.
+#include <memory>
+
+class OutputDialog;
+
+// The outermost stage: runs the chain below it (its Recording, which asks the data source for
+// the point) and then annotates the frame: it draws the newest recorded point and the scale bar,
+// and writes to the message log a "Message" with the frame size whenever that changes and an
+// "Offset" of the point from the start of the series whenever a frame added a Record.
 class Output : public PointSource {
 public:
     Output();
@@ -12,14 +20,44 @@ public:
     const Process* getNext() const override { return &recording; }
     Process* getNext() override { return &recording; }
     Recording& getRecording() { return recording; }
+    // Opens the output dialog (created on the first call) with the three switches loaded.
     void setup() override;
+    // Runs the chain, then annotates a frame that holds pixel data. Throws std::runtime_error
+    // "Output - Invalid angle" for a scale angle of 90 degrees or more (or not a number) when an
+    // offset is due, and whatever the host's scale conversion throws.
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
     void setPoint(const Point2D& point) override { recording.setPoint(point); }
     void reset() override { recording.reset(); }
 
+    // Draw the newest recorded point (default on).
+    bool isPointDrawn() const { return drawPoint; }
+    void setPointDrawn(bool on) { drawPoint = on; }
+    // Draw the scale bar (default off).
+    bool isScaleDrawn() const { return drawScale; }
+    void setScaleDrawn(bool on) { drawScale = on; }
+    // Write the "Offset" items (default on).
+    bool isTraceEnabled() const { return traceEnabled; }
+    void setTraceEnabled(bool on) { traceEnabled = on; }
+    // The set-up dialog; null until the first setup().
+    OutputDialog* getDialog() const { return dialog.get(); }
+
+    // Persistent form: "PointSource", "Recording", "DrawPoint", "DrawScale", "TraceEnabled".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
+    class Update;
+
+    void reportSize(const Image& image);
+    void reportOffset(const Point2D& point, unsigned recordsBefore);
+    void drawScaleOnto(Image& image);
+
     Recording recording;
+    Scale2D scale;
+    bool drawPoint = true;
+    bool drawScale = false;
+    bool traceEnabled = true;
+    unsigned lastWidth = 0;
+    unsigned lastHeight = 0;
+    std::unique_ptr<OutputDialog> dialog;
 };

@@ -1,33 +1,197 @@
 #include "process/Recording.h"
 
 #include "geometry/Point2D.h"
+#include "imaging/HighGuiWriter.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
+#include "process/Host.h"
+#include "ui/RecordingDialog.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+// Writes the dialog's values into the Recording and shows their effect on the current image.
+class Recording::Update : public Dialog::Action {
+public:
+    Update(Recording* recording, RecordingDialog* dialog) : recording(recording), dialog(dialog) {}
+    Update* clone() const override { return new Update(*this); }
+    void execute() override {
+        recording->pixelDistThreshold = static_cast<std::uint32_t>(dialog->getPixelThreshold());
+        recording->recordingFrequency = dialog->getFrequency();
+        recording->imageRecordingEnabled = dialog->isImageRecordingEnabled();
+        recording->setRecordingDir(dialog->getDirectory());
+        recording->setRecordingType(dialog->getFileType());
+        Host::instance().processImage();
+    }
+
+private:
+    Recording* recording;
+    RecordingDialog* dialog;
+};
 
 Recording::Recording(PointSource* dataSource) : PointSource("Recording"), dataSource(dataSource) {}
 
 Recording::~Recording() = default;
 
-void Recording::setup() {}
-
-void Recording::process(Image& image) { Process::process(image); }
-
-bool Recording::getPoint(Point2D&) const { return false; }
-
-void Recording::setPoint(const Point2D& point) {
-    if (dataSource)
-        dataSource->setPoint(point);
+void Recording::setup() {
+    if (!dialog) {
+        dialog = std::make_unique<RecordingDialog>(480, getName());
+        dialog->addAction(Update(this, dialog.get()));
+    }
+    dialog->setPixelThreshold(pixelDistThreshold);
+    dialog->setFrequency(recordingFrequency);
+    dialog->setImageRecordingEnabled(imageRecordingEnabled);
+    dialog->setDirectory(getRecordingDir());
+    dialog->setFileType(recordingType);
+    dialog->show();
 }
 
-void Recording::reset() {}
+void Recording::process(Image& image) {
+    Process::process(image);
+    Point2D point;
+    if (!image.hasData() || currentSeries.empty() || !dataSource || !dataSource->getPoint(point))
+        return;
+    const double distance2 = point.squaredDistance(currentSeries.back().getPoint());
+    // The square is an unsigned 32-bit product, as the threshold is stored.
+    const double threshold2 = static_cast<double>(pixelDistThreshold * pixelDistThreshold);
+    if (!(distance2 > threshold2))
+        return;
+    // The candidate's time is compared before a Record is made of it, so that frames that add
+    // no Record format and parse no time stamps.
+    const boost::posix_time::ptime now = Record::now();
+    if (!isTimeToRecord(now))
+        return;
+    currentSeries.emplace_back(point, now);
+    newestTime = now;
+    if (imageRecordingEnabled)
+        recordImage();
+}
 
-unsigned Recording::getRecordCount() const { return 0; }
+bool Recording::isTimeToRecord(const boost::posix_time::ptime& candidateTime) const {
+    // Also refuses a frequency that is not a number.
+    if (!(recordingFrequency > 0))
+        throw std::runtime_error("Recording::isTimeToRecord - Invalid recording frequency");
+    // 1 / frequency carries the rounding of the frequency's arithmetic and of its 16-digit text
+    // in the dialog (a delay of 0.35 min gives 20.999999999999996 s, 0.125 Hz read back from
+    // the dialog 7.999999999999998 s): a period that is a whole number of seconds up to such
+    // rounding counts as that whole number, not as one second less.
+    const double period = std::trunc(1.0 / recordingFrequency * (1 + 1e-9));
+    // Compared as a difference in seconds, so that a very long period (a tiny frequency read
+    // from a project) cannot overflow the time arithmetic. A clock set back gives a negative
+    // difference: nothing is recorded until it has passed the newest Record again.
+    const boost::posix_time::time_duration elapsed = candidateTime - newestTime;
+    return static_cast<double>(elapsed.ticks()) /
+               static_cast<double>(boost::posix_time::time_duration::ticks_per_second()) >
+           period;
+}
 
-bool Recording::getFirstPoint(Point2D&) const { return false; }
+void Recording::recordImage() {
+    const Image& frame = Host::instance().getImage();
+    // A series starts its writer with its second Record; closing a series closes its writer.
+    if (currentSeries.size() == 2) {
+        boost::filesystem::path file =
+            recordingDir / (currentSeries.front().getTimeStamp() + "." + recordingType);
+        writer = std::make_unique<HighGuiWriter>(
+            file.make_preferred().string(), static_cast<int>(frame.getWidth()),
+            static_cast<int>(frame.getHeight()), recordingFrequency);
+        // The series' first Record has no frame of its own: the video starts with this frame
+        // twice, one frame per Record.
+        writer->write(frame);
+    }
+    if (writer)
+        writer->write(frame);
+}
+
+bool Recording::getPoint(Point2D& point) const {
+    if (currentSeries.empty())
+        return false;
+    const Point2D& newest = currentSeries.back().getPoint();
+    point.setX(newest.getX());
+    point.setY(newest.getY());
+    return true;
+}
+
+bool Recording::getFirstPoint(Point2D& point) const {
+    if (currentSeries.empty())
+        return false;
+    const Point2D& oldest = currentSeries.front().getPoint();
+    point.setX(oldest.getX());
+    point.setY(oldest.getY());
+    return true;
+}
+
+void Recording::setPoint(const Point2D& point) {
+    if (!dataSource)
+        return;
+    closeSeries();
+    newestTime = Record::now();
+    currentSeries.emplace_back(point, newestTime);
+    dataSource->setPoint(point);
+}
+
+void Recording::reset() {
+    currentSeries.clear();
+    finishedSeries.clear();
+    writer.reset();
+}
+
+unsigned Recording::getRecordCount() const {
+    return currentSeries.size() >= 2 ? static_cast<unsigned>(currentSeries.size()) : 0;
+}
+
+void Recording::closeSeries() {
+    if (currentSeries.size() >= 2)
+        finishedSeries.push_back(std::move(currentSeries));
+    currentSeries.clear();
+    // Closing the writer completes the series' files; a later series gets a writer of its own.
+    writer.reset();
+}
+
+void Recording::setRecordingType(const std::string& type) {
+    if (!isPlainFileType(type))
+        throw std::domain_error("Recording::setRecordingType - Invalid recording type");
+    recordingType = type;
+}
+
+bool Recording::isPlainFileType(const std::string& type) {
+    if (type.empty())
+        return false;
+    for (const char c : type)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
 
 template <class Archive> void Recording::serialize(Archive& archive, unsigned) {
-    archive& boost::serialization::make_nvp("PointSource",
-                                            boost::serialization::base_object<PointSource>(*this));
+    using boost::serialization::make_nvp;
+    archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
+    archive& make_nvp("DataSource", dataSource);
+    // Saving closes the series in progress, so that it is stored (once) with the others.
+    if constexpr (Archive::is_saving::value)
+        closeSeries();
+    archive& make_nvp("Records", finishedSeries);
+    archive& make_nvp("ImageRecordingEnabled", imageRecordingEnabled);
+    archive& make_nvp("TresholdPixelDist2D", pixelDistThreshold);
+    archive& make_nvp("RecordingFrequency", recordingFrequency);
+    if constexpr (Archive::is_saving::value) {
+        const std::string directory = recordingDir.string();
+        archive& make_nvp("RecordingType", recordingType);
+        archive& make_nvp("RecordingDir", directory);
+    } else {
+        // The type becomes part of file names: a project must not lead them elsewhere.
+        std::string type;
+        archive& make_nvp("RecordingType", type);
+        if (!isPlainFileType(type))
+            throw std::runtime_error("Recording::serialize - Invalid recording type");
+        recordingType = type;
+        std::string directory;
+        archive& make_nvp("RecordingDir", directory);
+        recordingDir = directory;
+    }
 }
 
 ODREL_SERIALIZE_INSTANCES(Recording);

@@ -1,10 +1,33 @@
 #pragma once
 
 #include "process/PointSource.h"
+#include "process/Record.h"
 
-// Records the point of its data source in time-stamped series.
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordingDialog;
+class Writer;
+
+// Records the point of its data source in time-stamped series. A Record is added to the series
+// in progress when the point has moved farther than the pixel threshold since the newest Record
+// and the recording period (1 / frequency, truncated to whole seconds) has passed since it.
+// setPoint closes the series in progress and starts a new one; a closed series of two or more
+// Records is kept in the finished series, a shorter one is dropped.
+//
+// With image recording on, every Record of a series from the second on writes the host's
+// current image to the series' writer: in the recording directory, named after the series'
+// first time stamp and the recording type (see HighGuiWriter). The writer belongs to its series
+// and is closed with it.
 class Recording : public PointSource {
 public:
+    using Series = std::vector<Record>;
+    using SeriesList = std::vector<Series>;
+
     // dataSource is not owned and may be null.
     explicit Recording(PointSource* dataSource = nullptr);
     ~Recording() override;
@@ -12,21 +35,73 @@ public:
     const Process* getNext() const override { return dataSource; }
     Process* getNext() override { return dataSource; }
     void setDataSource(PointSource* source) { dataSource = source; }
+    // Opens the set-up dialog, loaded with the current settings.
     void setup() override;
+    // After the data source has processed the image, may add a Record (see above). Throws
+    // std::runtime_error "Recording::isTimeToRecord - Invalid recording frequency" when the
+    // point has moved and the frequency is not above 0, and the writer's error when a frame is
+    // not written (the Record stays).
     void process(Image& image) override;
     // The newest Record of the series in progress.
     bool getPoint(Point2D& point) const override;
     // Closes the series in progress and starts a new one at point, then seeds the data source.
+    // Does nothing without a data source.
     void setPoint(const Point2D& point) override;
+    // Forgets the series in progress and the finished series; keeps the settings.
     void reset() override;
 
     // Records in the series in progress when it holds two or more, otherwise 0.
     unsigned getRecordCount() const;
     // The oldest Record of the series in progress.
     bool getFirstPoint(Point2D& point) const;
+    const Series& getCurrentSeries() const { return currentSeries; }
+    const SeriesList& getFinishedSeries() const { return finishedSeries; }
 
+    std::uint32_t getPixelDistThreshold() const { return pixelDistThreshold; }
+    void setPixelDistThreshold(std::uint32_t pixels) { pixelDistThreshold = pixels; }
+    double getRecordingFrequency() const { return recordingFrequency; }
+    void setRecordingFrequency(double frequency) { recordingFrequency = frequency; }
+    bool isImageRecordingEnabled() const { return imageRecordingEnabled; }
+    void setImageRecordingEnabled(bool enabled) { imageRecordingEnabled = enabled; }
+    // The directory path's text; set unchanged.
+    std::string getRecordingDir() const { return recordingDir.string(); }
+    void setRecordingDir(const std::string& directory) { recordingDir = directory; }
+    const std::string& getRecordingType() const { return recordingType; }
+    // The extension of the recorded files, without the dot; std::domain_error
+    // "Recording::setRecordingType - Invalid recording type" unless isPlainFileType.
+    void setRecordingType(const std::string& type);
+
+    // True for a non-empty text of ASCII letters and digits only: a type can never lead a file
+    // name out of the recording directory.
+    static bool isPlainFileType(const std::string& type);
+
+    // Persistent form: "PointSource", "DataSource" (polymorphic pointer, may be null), then,
+    // after the series in progress has been closed when saving, "Records",
+    // "ImageRecordingEnabled", "TresholdPixelDist2D", "RecordingFrequency", "RecordingType",
+    // "RecordingDir". Loading refuses a "RecordingType" that is not a plain file type with
+    // std::runtime_error "Recording::serialize - Invalid recording type".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
+    class Update;
+
+    // Whether a candidate taken at that time comes late enough after the newest Record.
+    bool isTimeToRecord(const boost::posix_time::ptime& candidateTime) const;
+    // Keeps the series in progress when it holds two or more Records, empties it and closes
+    // its writer.
+    void closeSeries();
+    void recordImage();
+
     PointSource* dataSource;
+    SeriesList finishedSeries;
+    bool imageRecordingEnabled = false;
+    std::uint32_t pixelDistThreshold = 0;
+    double recordingFrequency = 1.0 / 30;
+    boost::filesystem::path recordingDir = ".";
+    std::string recordingType = "jpg";
+    Series currentSeries;
+    // The time of the newest Record of currentSeries, kept so that frames need not parse it.
+    boost::posix_time::ptime newestTime;
+    std::unique_ptr<Writer> writer;
+    std::unique_ptr<RecordingDialog> dialog;
 };

@@ -3,11 +3,13 @@
 #include "ui/ErrorReport.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Valuator.H>
 
 #include <boost/lexical_cast.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +30,10 @@ bool Dialog::isApplyPending() const {
     return Fl::has_timeout(applyAction, const_cast<Dialog*>(this)) != 0;
 }
 
+void Dialog::cancelApply() {
+    Fl::remove_timeout(applyAction, this);
+}
+
 void Dialog::widgetCallback(Fl_Widget* widget, void* data) {
     if (!widget)
         return;
@@ -43,7 +49,13 @@ void Dialog::applyAction(void* data) {
 }
 
 bool Dialog::readNumber(const char* text, double& value) {
-    return text && boost::conversion::try_lexical_convert(std::string(text), value);
+    // The conversion library also reads "nan" and "inf", which no setting can take.
+    double number = 0.0;
+    if (!text || !boost::conversion::try_lexical_convert(std::string(text), number) ||
+        !std::isfinite(number))
+        return false;
+    value = number;
+    return true;
 }
 
 std::string Dialog::toText(double value) {
@@ -77,4 +89,34 @@ bool Dialog::syncPair(void* changed, Fl_Input& input, Fl_Valuator& slider) {
         return false;
     syncInputFromSlider(slider, input);
     return true;
+}
+
+void Dialog::addChoiceItem(Fl_Choice& choice, const std::string& label) {
+    if (label.empty())
+        return;
+    choice.activate();
+    choice.add(label.c_str());
+}
+
+void Dialog::selectChoiceItem(Fl_Choice& choice, const std::string& label) {
+    const Fl_Menu_Item* items = choice.menu();
+    const int count = choice.size() - 1; // size() counts the terminating item
+    for (int index = 0; index < count; ++index)
+        if (items[index].label() && label == items[index].label()) {
+            choice.value(index);
+            return;
+        }
+    choice.value(static_cast<const Fl_Menu_Item*>(nullptr));
+}
+
+std::string Dialog::choiceLabel(const Fl_Choice& choice) {
+    const Fl_Menu_Item* item = choice.mvalue();
+    return item && item->label() ? item->label() : "";
+}
+
+void Dialog::endLayout(const Fl_Widget& last) {
+    end();
+    // With a resizable group the toolkit would scale the widgets placed for height 0.
+    resizable(nullptr);
+    size(w(), last.y() + last.h());
 }

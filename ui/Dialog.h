@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class Fl_Choice;
 class Fl_Input;
 class Fl_Valuator;
 class Fl_Widget;
@@ -45,6 +46,8 @@ public:
     // The timeout that runs the dialog's action.
     static void applyAction(void* dialog);
     bool isApplyPending() const;
+    // Drops a pending apply (values loaded into a dialog that its owner already holds).
+    void cancelApply();
 
     // x and width of the value column for this dialog's width.
     int valueX() const { return static_cast<int>(w() * labelRatio); }
@@ -61,10 +64,26 @@ public:
     // one named by changed) was changed. Returns false when the input's text was refused.
     static bool syncPair(void* changed, Fl_Input& input, Fl_Valuator& slider);
 
-    // Reads a whole text as a number; false for text that is not one ("", "-", ".", "1e").
+    // Reads a whole text as a finite number; false for text that is not one ("", "-", ".",
+    // "1e", "nan", "inf").
     static bool readNumber(const char* text, double& value);
     // The text form of numbers in every dialog: 16 significant digits, shortest form.
     static std::string toText(double value);
+
+    // Appends the label to a choice by the toolkit's rules ("|" splits it into several items, a
+    // label already listed is not added twice) and activates the choice; an empty label does
+    // nothing. Runs no callback.
+    static void addChoiceItem(Fl_Choice& choice, const std::string& label);
+    // Selects the first item of that label; no item is selected when none matches. Runs no
+    // callback.
+    static void selectChoiceItem(Fl_Choice& choice, const std::string& label);
+    // The selected item's label; empty when no item is selected.
+    static std::string choiceLabel(const Fl_Choice& choice);
+
+protected:
+    // Ends the dialog's widgets and sets the window's height to the bottom edge of the widget
+    // placed last.
+    void endLayout(const Fl_Widget& last);
 
 private:
     std::unique_ptr<Action> action;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "process/Filter.h"
+
+#include <string>
+
+// "Canny": the imaging library's Canny edge map, computed for each chosen channel on its own.
+// Its work images are shared by all instances, so apply is not reentrant.
+class Canny : public Filter {
+public:
+    // apertureSize is the Sobel aperture: 3, 5 or 7.
+    explicit Canny(double threshold1 = 0.0, double threshold2 = 50.0, int apertureSize = 3);
+
+    Canny* clone() const override { return new Canny(*this); }
+    Image& apply(Image& image) override;
+
+    // The display name of an aperture size 3, 5 or 7 ("Sobel 3x3", "Sobel 5x5", "Sobel 7x7");
+    // false and name unchanged for any other size.
+    static bool apertureName(int size, std::string& name);
+    // The size of a display name (exact, case-sensitive); false and size unchanged otherwise.
+    static bool apertureFromName(const std::string& name, int& size);
+
+    // Persistent form: "Filter", "Threshold1", "Threshold2", "ApertureSize" (the display name).
+    // A size without display name, or a name without size, gives std::runtime_error
+    // "Canny::serialize - Unknown Aperture Size".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    double threshold1;
+    double threshold2;
+    int apertureSize;
+};

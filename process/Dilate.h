@@ -1,0 +1,18 @@
+#pragma once
+
+#include "process/Filter.h"
+
+// "Dilate": the imaging library's dilation with its default 3x3 rectangle, repeated iterations
+// times.
+class Dilate : public Filter {
+public:
+    explicit Dilate(unsigned iterations = 1) : Filter("Dilate"), iterations(iterations) {}
+
+    Dilate* clone() const override { return new Dilate(*this); }
+    Image& apply(Image& image) override;
+
+    // Persistent form: "Filter", "Iterations".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    unsigned iterations;
+};

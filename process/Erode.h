@@ -1,0 +1,17 @@
+#pragma once
+
+#include "process/Filter.h"
+
+// "Erode": the imaging library's erosion with its default 3x3 rectangle, repeated iterations times.
+class Erode : public Filter {
+public:
+    explicit Erode(unsigned iterations = 1) : Filter("Erode"), iterations(iterations) {}
+
+    Erode* clone() const override { return new Erode(*this); }
+    Image& apply(Image& image) override;
+
+    // Persistent form: "Filter", "Iterations".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    unsigned iterations;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "imaging/Image.h"
+
+#include <boost/serialization/assume_abstract.hpp>
+
+#include <string>
+
+// One operation of the imaging library applied in place to a frame, with its parameters and a
+// display name. The display name is the filter's key in a filter slot and the label the user
+// chooses it by. A channel of interest on the frame restricts every filter to that channel.
+class Filter {
+public:
+    explicit Filter(const std::string& name) : name(name) {}
+    virtual ~Filter() = default;
+    Filter& operator=(const Filter&) = delete;
+
+    // A new heap copy with the same name and parameters; the caller owns it.
+    virtual Filter* clone() const = 0;
+    // Filters the image in place and returns it; the parameters stay as they are.
+    virtual Image& apply(Image& image) = 0;
+
+    const std::string& getName() const { return name; }
+
+    // Persistent form: "Name".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+protected:
+    Filter(const Filter&) = default;
+
+    // The channels a filter that works on one channel at a time visits: the channel of interest
+    // alone, or every channel in ascending order.
+    struct Channels {
+        unsigned first;
+        unsigned last;
+    };
+    static Channels chosenChannels(const Image& image);
+
+    // Runs operation(cv::Mat&) in place on the image's region: on all channels at once, or on
+    // the channel of interest alone, taken out into work and put back.
+    template <class Operation> static void inPlace(Image& image, Image& work, Operation operation) {
+        const int channel = image.getCOI();
+        if (channel == 0) {
+            cv::Mat region = image.view();
+            operation(region);
+            return;
+        }
+        image.getChannel(static_cast<unsigned>(channel), work);
+        // A header of its own, not a view into the work image: the work image may be larger
+        // than the region, and neighbourhood operations would read its stale pixels around the
+        // view as if they were the region's neighbours.
+        const cv::Mat view = work.view();
+        cv::Mat single(view.size(), view.type(), view.data, view.step);
+        operation(single);
+        image.setChannel(static_cast<unsigned>(channel), work);
+    }
+
+private:
+    std::string name;
+};
+
+BOOST_SERIALIZATION_ASSUME_ABSTRACT(Filter)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "geometry/Point2D.h"
+
+#include <boost/date_time/posix_time/ptime.hpp>
+
+#include <functional>
+#include <string>
+
+// One sample of the followed point: the local wall-clock second at which it was taken, held as
+// the 15-character ISO basic text (for example 20050816T112307), and the point's pixel position.
+class Record {
+public:
+    // The source of "now". The program uses the local clock in whole seconds; tests put their
+    // own in place through ClockOverride.
+    using Clock = std::function<boost::posix_time::ptime()>;
+    class ClockOverride;
+
+    // Time stamp now, point (0, 0).
+    Record();
+    // Time stamp now, the point's coordinates.
+    explicit Record(const Point2D& point);
+    // Time stamp of the given time, the point's coordinates.
+    Record(const Point2D& point, const boost::posix_time::ptime& time);
+
+    const std::string& getTimeStamp() const { return timeStamp; }
+    const Point2D& getPoint() const { return point; }
+    // The time stamp read back into a time value.
+    boost::posix_time::ptime getTime() const;
+
+    // The local time from the clock in place.
+    static boost::posix_time::ptime now();
+    // Puts clock in place (null: the local clock) and returns the one it replaces.
+    static Clock setClock(Clock clock);
+
+    // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object).
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    std::string timeStamp;
+    Point2D point;
+};
+
+// Puts a clock in place for the guard's lifetime, then restores the clock it replaced.
+class Record::ClockOverride {
+public:
+    explicit ClockOverride(Clock clock) : previous(Record::setClock(std::move(clock))) {}
+    ~ClockOverride() { Record::setClock(std::move(previous)); }
+    ClockOverride(const ClockOverride&) = delete;
+    ClockOverride& operator=(const ClockOverride&) = delete;
+
+private:
+    Clock previous;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "process/Filter.h"
+
+#include <string>
+
+// "Threshold": the imaging library's fixed-level threshold with the maximum value 255.
+class Threshold : public Filter {
+public:
+    // type is the library's threshold code, 0 to 4 (table of typeName).
+    explicit Threshold(double threshold = 128.0, int type = 0);
+
+    Threshold* clone() const override { return new Threshold(*this); }
+    Image& apply(Image& image) override;
+
+    // The display name of a threshold code 0 to 4 ("Binary", "Binary Inverse", "Truncate",
+    // "To Zero", "To Zero Inverse"); false and name unchanged for any other code.
+    static bool typeName(int type, std::string& name);
+    // The code of a display name (exact, case-sensitive); false and type unchanged otherwise.
+    static bool typeFromName(const std::string& name, int& type);
+
+    // Persistent form: "Filter", "Threshold", "Type" (the display name). A code without display
+    // name, or a name without code, gives std::runtime_error
+    // "Threshold::serialize - Unknown Threshold Type".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    double threshold;
+    int type;
+};

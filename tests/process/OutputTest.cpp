@@ -1,0 +1,431 @@
+#include "process/Output.h"
+#include "TestHost.h"
+#include "geometry/Point2D.h"
+#include "imaging/Image.h"
+#include "process/Record.h"
+
+#include <boost/archive/polymorphic_binary_iarchive.hpp>
+#include <boost/archive/polymorphic_binary_oarchive.hpp>
+#include <boost/archive/polymorphic_text_iarchive.hpp>
+#include <boost/archive/polymorphic_text_oarchive.hpp>
+#include <boost/archive/polymorphic_xml_iarchive.hpp>
+#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using boost::property_tree::ptree;
+
+// Catches what the program's message log writes to standard output while it lives.
+class CapturedLog {
+public:
+    CapturedLog() : previous(std::cout.rdbuf(text.rdbuf())) {}
+    ~CapturedLog() { std::cout.rdbuf(previous); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    // The items written so far, parsed as XML: (name, element) in order.
+    std::vector<std::pair<std::string, ptree>> items() const {
+        std::istringstream xml("<log>" + text.str() + "</log>");
+        ptree tree;
+        boost::property_tree::read_xml(xml, tree);
+        std::vector<std::pair<std::string, ptree>> result;
+        for (const auto& item : tree.get_child("log"))
+            result.emplace_back(item.first, item.second);
+        return result;
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> result;
+        for (const auto& [name, item] : items())
+            if (name == "Message")
+                result.push_back(item.data());
+        return result;
+    }
+
+private:
+    std::ostringstream text;
+    std::streambuf* previous;
+};
+
+// The point source under the Recording: gives a fixed point and counts its frames.
+class FixedSource : public PointSource {
+public:
+    FixedSource() : PointSource("Fixed") {}
+    const Process* getNext() const override { return nullptr; }
+    Process* getNext() override { return nullptr; }
+    void setup() override {}
+    void process(Image& image) override {
+        Process::process(image);
+        ++frames;
+    }
+    bool getPoint(Point2D& p) const override {
+        p = point;
+        return true;
+    }
+    void setPoint(const Point2D& p) override {
+        point = p;
+        ++pointsSet;
+    }
+    void reset() override {}
+
+    Point2D point{100, 100};
+    int frames = 0;
+    int pointsSet = 0;
+};
+
+Image blackFrame(int width, int height) {
+    Image frame(width, height, 3, 0);
+    frame.get().setTo(cv::Scalar::all(0));
+    return frame;
+}
+
+class OutputTest : public testing::Test {
+protected:
+    OutputTest() { output.getRecording().setDataSource(&source); }
+
+    TestHost host;
+    FixedSource source;
+    Output output;
+};
+
+TEST_F(OutputTest, DefaultsAndChain) {
+    EXPECT_EQ(output.getName(), "Output");
+    EXPECT_EQ(output.getNext(), &output.getRecording());
+    EXPECT_TRUE(output.isPointDrawn());
+    EXPECT_FALSE(output.isScaleDrawn());
+    EXPECT_TRUE(output.isTraceEnabled());
+    EXPECT_EQ(output.getDialog(), nullptr);
+}
+
+TEST_F(OutputTest, SetPointReachesTheDataSourceThroughTheRecording) {
+    output.setPoint(Point2D(3, 4));
+    EXPECT_EQ(source.pointsSet, 1);
+    EXPECT_EQ(source.point.getX(), 3);
+    EXPECT_EQ(source.point.getY(), 4);
+}
+
+TEST_F(OutputTest, MessageOncePerFrameSize) {
+    CapturedLog log;
+    const std::pair<int, int> sizes[] = {{640, 480}, {640, 480}, {320, 240}, {320, 240},
+                                         {320, 200}, {640, 200}, {640, 480}};
+    for (const auto& [width, height] : sizes) {
+        Image frame = blackFrame(width, height);
+        output.process(frame);
+    }
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"Resolution of image is W x H = 640 x 480 [px]",
+                                        "Resolution of image is W x H = 320 x 240 [px]",
+                                        "Resolution of image is W x H = 320 x 200 [px]",
+                                        "Resolution of image is W x H = 640 x 200 [px]",
+                                        "Resolution of image is W x H = 640 x 480 [px]"}));
+    EXPECT_EQ(source.frames, 7);
+}
+
+TEST_F(OutputTest, FrameWithoutPixelsRunsTheChainAndGetsNothing) {
+    CapturedLog log;
+    output.setScaleDrawn(true);
+    Image empty;
+    output.process(empty);
+    EXPECT_EQ(source.frames, 1);
+    EXPECT_FALSE(empty.hasData());
+    EXPECT_TRUE(log.items().empty());
+    // The size reported last is still none, so the first real frame is reported.
+    Image frame = blackFrame(64, 48);
+    output.process(frame);
+    EXPECT_EQ(log.messages().size(), 1u);
+}
+
+bool isGreen(const cv::Mat& frame, int x, int y) {
+    return frame.at<cv::Vec3b>(y, x) == cv::Vec3b(0, 255, 0);
+}
+
+// Centres of the runs of green pixels down column x.
+std::vector<double> greenRunCentres(const cv::Mat& frame, int x) {
+    std::vector<double> centres;
+    int start = -1;
+    for (int y = 0; y <= frame.rows; ++y) {
+        const bool green = y < frame.rows && isGreen(frame, x, y);
+        if (green && start < 0)
+            start = y;
+        if (!green && start >= 0) {
+            centres.push_back((start + y - 1) / 2.0);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+TEST_F(OutputTest, ScaleIsStretchedToTheFrame) {
+    CapturedLog log;
+    output.setScaleDrawn(true);
+    output.setPointDrawn(false);
+    // The scale is placed again on every frame: a frame of another size first must not matter.
+    Image small = blackFrame(320, 240);
+    output.process(small);
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+        Image frame = blackFrame(640, 480);
+        output.process(frame);
+        const cv::Mat& pixels = frame.get();
+        // The main line, 3 pixels thick, from (64, 48) to (64, 432).
+        for (int y = 48; y <= 432; ++y)
+            ASSERT_TRUE(isGreen(pixels, 64, y) && isGreen(pixels, 63, y) && isGreen(pixels, 65, y))
+                << y;
+        EXPECT_FALSE(isGreen(pixels, 64, 45));
+        EXPECT_FALSE(isGreen(pixels, 64, 435));
+        // Ticks about 15 pixels long, centred on the line, at 48 + k * 384 / 9.
+        const std::vector<double> ticks = greenRunCentres(pixels, 70);
+        ASSERT_EQ(ticks.size(), 10u);
+        for (int k = 0; k < 10; ++k)
+            EXPECT_NEAR(ticks[k], 48 + k * 384.0 / 9, 0.5) << k;
+        EXPECT_EQ(greenRunCentres(pixels, 58), ticks);
+        EXPECT_TRUE(greenRunCentres(pixels, 75).empty());
+        EXPECT_TRUE(greenRunCentres(pixels, 53).empty());
+        // Nothing else is drawn.
+        EXPECT_EQ(cv::countNonZero(pixels.reshape(1).colRange(0, 3 * 50)), 0);
+        EXPECT_EQ(cv::countNonZero(pixels.reshape(1).colRange(3 * 80, 3 * 640)), 0);
+    }
+}
+
+// A series in progress whose records the tests add: a controlled clock, a recording period of
+// one second and no distance threshold.
+class OutputRecordsTest : public OutputTest {
+protected:
+    OutputRecordsTest() {
+        output.getRecording().setRecordingFrequency(1.0);
+        output.setPoint(Point2D(100, 100));
+    }
+
+    // One frame with the source's point at (x, y), seconds after the previous frame.
+    Image frameAt(double x, double y, int seconds = 2) {
+        now += boost::posix_time::seconds(seconds);
+        source.point = Point2D(x, y);
+        Image frame = blackFrame(320, 240);
+        output.process(frame);
+        return frame;
+    }
+
+    std::vector<Vector2D> offsets() const {
+        std::vector<Vector2D> result;
+        for (const auto& [name, item] : log.items()) {
+            if (name != "Offset")
+                continue;
+            std::vector<double> components;
+            for (const auto& child : item.get_child("Vector"))
+                if (child.first == "item")
+                    components.push_back(child.second.get_value<double>());
+            EXPECT_EQ(components.size(), 2u);
+            result.emplace_back(components.at(0), components.at(1));
+        }
+        return result;
+    }
+
+    boost::posix_time::ptime now{boost::gregorian::date(2024, 3, 1), boost::posix_time::hours(12)};
+    Record::ClockOverride clock{[this] { return now; }};
+    CapturedLog log;
+};
+
+TEST_F(OutputRecordsTest, OffsetOnlyOnFramesThatAddARecord) {
+    // Scale 120 length units for 1600 pixels, angle 45 degrees.
+    frameAt(100, 100); // not moved: the series holds one record
+    EXPECT_TRUE(offsets().empty());
+    frameAt(130, 140); // second record: 50 pixels from the first
+    ASSERT_EQ(offsets().size(), 1u);
+    frameAt(130, 140, 0); // not moved
+    frameAt(160, 180, 0); // moved, but the period has not passed
+    ASSERT_EQ(output.getRecording().getRecordCount(), 2u);
+    ASSERT_EQ(offsets().size(), 1u);
+    frameAt(160, 180); // third record: 100 pixels from the first
+    const std::vector<Vector2D> written = offsets();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NEAR(written[0][0], 3.75, 1e-12);
+    EXPECT_NEAR(written[0][1], 3.75, 1e-12);
+    EXPECT_NEAR(written[1][0], 7.5, 1e-12);
+    EXPECT_NEAR(written[1][1], 7.5, 1e-12);
+}
+
+TEST_F(OutputRecordsTest, NoOffsetWithTheTraceOff) {
+    output.setTraceEnabled(false);
+    frameAt(130, 140);
+    EXPECT_EQ(output.getRecording().getRecordCount(), 2u);
+    EXPECT_TRUE(offsets().empty());
+}
+
+TEST_F(OutputRecordsTest, OffsetCountsFromTheStartOfTheNewSeries) {
+    frameAt(130, 140);
+    output.setPoint(Point2D(10, 10));
+    frameAt(10, 10); // the new series holds one record
+    frameAt(10, 70);
+    const std::vector<Vector2D> written = offsets();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NEAR(written[1][0], 60 * 0.075, 1e-12);
+}
+
+struct AngleCase {
+    double degrees;
+    double tangent; // of the angle
+};
+
+std::ostream& operator<<(std::ostream& out, const AngleCase& c) {
+    return out << c.degrees;
+}
+
+class OffsetAngleTest : public OutputRecordsTest, public testing::WithParamInterface<AngleCase> {};
+
+TEST_P(OffsetAngleTest, OffsetIsTheLengthAndItsRiseAtTheAngle) {
+    host.angle = GetParam().degrees;
+    frameAt(130, 140);
+    const std::vector<Vector2D> written = offsets();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NEAR(written[0][0], 3.75, 1e-12);
+    EXPECT_NEAR(written[0][1], 3.75 * GetParam().tangent, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, OffsetAngleTest,
+                         testing::Values(AngleCase{0, 0}, AngleCase{45, 1},
+                                         AngleCase{30, 0.5773502691896258}, AngleCase{-45, -1}));
+
+class InvalidAngleTest : public OutputRecordsTest, public testing::WithParamInterface<double> {};
+
+TEST_P(InvalidAngleTest, StopsBeforeTheOffsetAfterThePointIsDrawn) {
+    host.angle = GetParam();
+    now += boost::posix_time::seconds(2);
+    source.point = Point2D(130, 140);
+    Image frame = blackFrame(320, 240);
+    try {
+        output.process(frame);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Output - Invalid angle");
+    }
+    EXPECT_TRUE(offsets().empty());
+    EXPECT_TRUE(isGreen(frame.get(), 130, 140));
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, InvalidAngleTest,
+                         testing::Values(90.0, 135.0, std::numeric_limits<double>::quiet_NaN()));
+
+TEST_F(OutputRecordsTest, InvalidScaleStopsTheOffset) {
+    host.m = 0;
+    EXPECT_THROW(frameAt(130, 140), std::runtime_error);
+    EXPECT_TRUE(offsets().empty());
+}
+
+TEST_F(OutputRecordsTest, NewestRecordIsDrawn) {
+    for (const Image& frame : {frameAt(130, 140), frameAt(200, 50, 0)}) {
+        // The second frame moved the point before the period passed: no new record.
+        const cv::Mat& pixels = frame.get();
+        EXPECT_TRUE(isGreen(pixels, 130, 140));
+        EXPECT_TRUE(isGreen(pixels, 136, 140));
+        EXPECT_TRUE(isGreen(pixels, 130, 134));
+        EXPECT_FALSE(isGreen(pixels, 138, 140));
+        EXPECT_FALSE(isGreen(pixels, 200, 50));
+        // A filled disc of radius 6 and nothing else.
+        const int drawn = cv::countNonZero(pixels.reshape(1));
+        EXPECT_GT(drawn, 100);
+        EXPECT_LT(drawn, 150);
+    }
+}
+
+TEST_F(OutputRecordsTest, DrawingOffLeavesTheFrameUntouched) {
+    output.setPointDrawn(false);
+    output.setScaleDrawn(false);
+    source.point = Point2D(130, 140);
+    now += boost::posix_time::seconds(2);
+    Image frame(320, 240, 3, 0);
+    cv::randu(frame.get(), 0, 256);
+    const Image before(frame);
+    output.process(frame);
+    EXPECT_EQ(output.getRecording().getRecordCount(), 2u);
+    EXPECT_EQ(cv::norm(frame.get(), before.get(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(offsets().size(), 1u);
+}
+
+std::vector<std::string> elementNames(const ptree& tree) {
+    std::vector<std::string> names;
+    for (const auto& child : tree)
+        if (child.first != "<xmlattr>")
+            names.push_back(child.first);
+    return names;
+}
+
+TEST(OutputFormTest, PersistentForm) {
+    const Output output;
+    std::ostringstream stream;
+    {
+        boost::archive::polymorphic_xml_oarchive archive(stream);
+        boost::archive::polymorphic_oarchive& out = archive;
+        out << boost::serialization::make_nvp("Output", output);
+    }
+    std::istringstream xml(stream.str());
+    ptree tree;
+    boost::property_tree::read_xml(xml, tree);
+    const ptree& item = tree.get_child("boost_serialization.Output");
+    EXPECT_EQ(elementNames(item), (std::vector<std::string>{"PointSource", "Recording", "DrawPoint",
+                                                            "DrawScale", "TraceEnabled"}));
+    EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Output");
+    EXPECT_EQ(item.get<int>("DrawPoint"), 1);
+    EXPECT_EQ(item.get<int>("DrawScale"), 0);
+    EXPECT_EQ(item.get<int>("TraceEnabled"), 1);
+}
+
+template <class Out, class In> void roundTrip(const Output& saved, Output& loaded) {
+    std::stringstream stream;
+    {
+        Out archive(stream);
+        boost::archive::polymorphic_oarchive& out = archive;
+        out << boost::serialization::make_nvp("Output", saved);
+    }
+    In archive(stream);
+    boost::archive::polymorphic_iarchive& in = archive;
+    in >> boost::serialization::make_nvp("Output", loaded);
+}
+
+struct RoundTrip {
+    const char* archive;
+    void (*run)(const Output&, Output&);
+};
+
+std::ostream& operator<<(std::ostream& out, const RoundTrip& r) {
+    return out << r.archive;
+}
+
+class OutputRoundTripTest : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(OutputRoundTripTest, KeepsTheSwitches) {
+    Output saved;
+    saved.setPointDrawn(false);
+    saved.setScaleDrawn(true);
+    saved.setTraceEnabled(false);
+    Output loaded;
+    GetParam().run(saved, loaded);
+    EXPECT_FALSE(loaded.isPointDrawn());
+    EXPECT_TRUE(loaded.isScaleDrawn());
+    EXPECT_FALSE(loaded.isTraceEnabled());
+    EXPECT_EQ(loaded.getName(), "Output");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, OutputRoundTripTest,
+    testing::Values(RoundTrip{"xml", &roundTrip<boost::archive::polymorphic_xml_oarchive,
+                                                boost::archive::polymorphic_xml_iarchive>},
+                    RoundTrip{"text", &roundTrip<boost::archive::polymorphic_text_oarchive,
+                                                 boost::archive::polymorphic_text_iarchive>},
+                    RoundTrip{"binary", &roundTrip<boost::archive::polymorphic_binary_oarchive,
+                                                   boost::archive::polymorphic_binary_iarchive>}));
+
+} // namespace

@@ -1,0 +1,765 @@
+#include "process/Preparation.h"
+#include "FltkWait.h"
+#include "TestHost.h"
+#include "imaging/Image.h"
+#include "process/Canny.h"
+#include "process/Denoise.h"
+#include "process/Dilate.h"
+#include "process/Erode.h"
+#include "process/Threshold.h"
+#include "ui/CannyDialog.h"
+#include "ui/DilateDialog.h"
+#include "ui/ErodeDialog.h"
+#include "ui/ErrorReport.h"
+#include "ui/PreparationDialog.h"
+#include "ui/ThresholdDialog.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/polymorphic_binary_iarchive.hpp>
+#include <boost/archive/polymorphic_binary_oarchive.hpp>
+#include <boost/archive/polymorphic_text_iarchive.hpp>
+#include <boost/archive/polymorphic_text_oarchive.hpp>
+#include <boost/archive/polymorphic_xml_iarchive.hpp>
+#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+const Names keys{"Canny", "Dilate", "Erode", "Low-Pass", "No Filter", "Threshold"};
+
+Image syntheticFrame(int width, int height, int channels, uint64_t seed = 11) {
+    Image image(width, height, channels, 0);
+    cv::RNG rng(seed);
+    rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(image.get(), image.get(), cv::Size(5, 5), 1.5);
+    return image;
+}
+
+cv::Mat channelOf(const cv::Mat& mat, int index) {
+    cv::Mat single;
+    cv::extractChannel(mat, single, index);
+    return single;
+}
+
+double difference(const cv::Mat& a, const cv::Mat& b) {
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+void ignoreAlert(const std::string&) {}
+
+std::vector<std::string> labelsOf(const Fl_Choice& choice) {
+    std::vector<std::string> labels;
+    for (int index = 0; index < choice.size() - 1; ++index)
+        labels.push_back(choice.menu()[index].label());
+    return labels;
+}
+
+template <class T> T& filterOf(const Preparation& preparation, int slot, const std::string& name) {
+    T* filter = dynamic_cast<T*>(preparation.findFilter(slot, name));
+    if (!filter)
+        throw std::logic_error("no filter " + name);
+    return *filter;
+}
+
+template <class T> T& dialogOf(const Preparation& preparation, int slot, const std::string& name) {
+    T* dialog = dynamic_cast<T*>(preparation.findFilterDialog(slot, name));
+    if (!dialog)
+        throw std::logic_error("no dialog " + name);
+    return *dialog;
+}
+
+Names selectedNames(const Preparation& preparation) {
+    Names names;
+    for (int slot = 0; slot < Preparation::slots; ++slot)
+        names.push_back(preparation.getFilter(slot).getName());
+    return names;
+}
+
+class PreparationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ErrorReport::setAlert(ignoreAlert);
+        showFrame(syntheticFrame(48, 36, 3));
+        host.chain = &preparation;
+    }
+    void TearDown() override { ErrorReport::setAlert(nullptr); }
+
+    void showFrame(Image frame) { host.image.swap(frame); }
+
+    // Opens the set-up dialog and drops the apply its loading schedules.
+    PreparationDialog& openDialog() {
+        preparation.setup();
+        preparation.getDialog()->cancelApply();
+        return *preparation.getDialog();
+    }
+
+    TestHost host;
+    Preparation preparation;
+};
+
+} // namespace
+
+TEST_F(PreparationTest, ANewStageThresholdsToZeroAt48ThenErodesOnce) {
+    for (int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        Image frame = syntheticFrame(40, 30, channels);
+        cv::Mat expected;
+        cv::threshold(frame.get(), expected, 48.0, 255.0, cv::THRESH_TOZERO);
+        cv::erode(expected, expected, cv::Mat(), cv::Point(-1, -1), 1);
+        preparation.process(frame);
+        EXPECT_EQ(difference(frame.get(), expected), 0.0);
+        EXPECT_EQ(frame.getCOI(), 0);
+    }
+    EXPECT_EQ(selectedNames(preparation), (Names{"Threshold", "Erode", "No Filter"}));
+    EXPECT_EQ(preparation.getName(), "Preparation");
+    EXPECT_EQ(preparation.getNext(), nullptr);
+    EXPECT_EQ(preparation.getChannel(), "");
+}
+
+TEST_F(PreparationTest, EverySlotHoldsEveryKindInKeyOrderWithItsDefaults) {
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(preparation.getFilterNames(slot), keys);
+        for (const std::string& key : keys)
+            EXPECT_EQ(preparation.findFilter(slot, key)->getName(), key);
+        const auto& threshold = filterOf<Threshold>(preparation, slot, "Threshold");
+        EXPECT_EQ(threshold.threshold, 48.0);
+        EXPECT_EQ(threshold.type, 3);
+        const auto& canny = filterOf<Canny>(preparation, slot, "Canny");
+        EXPECT_EQ(canny.threshold1, 0.0);
+        EXPECT_EQ(canny.threshold2, 50.0);
+        EXPECT_EQ(canny.apertureSize, 3);
+        EXPECT_EQ(filterOf<Erode>(preparation, slot, "Erode").iterations, 1u);
+        EXPECT_EQ(filterOf<Dilate>(preparation, slot, "Dilate").iterations, 1u);
+        EXPECT_NE(dynamic_cast<Denoise*>(preparation.findFilter(slot, "Low-Pass")), nullptr);
+        EXPECT_EQ(preparation.findFilter(slot, "Median"), nullptr);
+    }
+    try {
+        preparation.getFilter(3);
+        FAIL() << "slot 3";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "Preparation::getFilter - Invalid slot");
+    }
+    EXPECT_THROW(preparation.findFilter(-1, "Canny"), std::out_of_range);
+}
+
+TEST_F(PreparationTest, FilterDialogsAreCreatedHiddenShowingTheFiltersValues) {
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(preparation.findFilterDialog(slot, "Low-Pass"), nullptr);
+        EXPECT_EQ(preparation.findFilterDialog(slot, "No Filter"), nullptr);
+        for (const char* key : {"Canny", "Dilate", "Erode", "Threshold"}) {
+            Dialog* dialog = preparation.findFilterDialog(slot, key);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_FALSE(dialog->shown());
+            EXPECT_FALSE(dialog->isApplyPending());
+            EXPECT_NE(dialog->getAction(), nullptr);
+        }
+        auto& threshold = dialogOf<ThresholdDialog>(preparation, slot, "Threshold");
+        EXPECT_STREQ(dynamic_cast<Fl_Input*>(threshold.child(0))->value(), "48");
+        EXPECT_EQ(threshold.getType(), "To Zero");
+        EXPECT_EQ(labelsOf(*dynamic_cast<Fl_Choice*>(threshold.child(2))),
+                  (Names{"Binary", "Binary Inverse", "Truncate", "To Zero", "To Zero Inverse"}));
+        auto& canny = dialogOf<CannyDialog>(preparation, slot, "Canny");
+        EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(0))->value(), "0");
+        EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(2))->value(), "50");
+        EXPECT_EQ(canny.getApertureSize(), "Sobel 3x3");
+        EXPECT_EQ(labelsOf(*dynamic_cast<Fl_Choice*>(canny.child(4))),
+                  (Names{"Sobel 3x3", "Sobel 5x5", "Sobel 7x7"}));
+        EXPECT_EQ(dialogOf<ErodeDialog>(preparation, slot, "Erode").getIterations(), 1.0);
+        EXPECT_EQ(dialogOf<DilateDialog>(preparation, slot, "Dilate").getIterations(), 1.0);
+    }
+    // Creating the dialogs applies nothing.
+    runEventsFor(0.6);
+    EXPECT_EQ(host.processed, 0);
+}
+
+TEST_F(PreparationTest, TheSlotsHoldIndependentFilters) {
+    auto& first = filterOf<Threshold>(preparation, 0, "Threshold");
+    auto& second = filterOf<Threshold>(preparation, 1, "Threshold");
+    EXPECT_NE(&first, &second);
+    first.threshold = 200.0;
+    first.type = 0;
+    EXPECT_EQ(second.threshold, 48.0);
+    EXPECT_EQ(second.type, 3);
+    EXPECT_NE(preparation.findFilterDialog(0, "Threshold"),
+              preparation.findFilterDialog(1, "Threshold"));
+
+    ASSERT_TRUE(preparation.selectFilter(1, "Threshold"));
+    EXPECT_FALSE(preparation.selectFilter(2, "Median"));
+    EXPECT_EQ(preparation.getFilter(2).getName(), "No Filter");
+    Image frame = syntheticFrame(40, 30, 3);
+    cv::Mat expected;
+    cv::threshold(frame.get(), expected, 200.0, 255.0, cv::THRESH_BINARY);
+    cv::threshold(expected, expected, 48.0, 255.0, cv::THRESH_TOZERO);
+    preparation.process(frame);
+    EXPECT_EQ(difference(frame.get(), expected), 0.0);
+}
+
+namespace {
+
+struct ChannelCase {
+    std::string label;
+    int channels;
+    int frameChannel;
+    std::string channel;
+    bool withDialog;
+    std::vector<int> filtered; // 1-based channels that the Canny of slot 1 changes
+};
+
+std::ostream& operator<<(std::ostream& out, const ChannelCase& channelCase) {
+    return out << channelCase.label;
+}
+
+class PreparationChannel : public PreparationTest,
+                           public testing::WithParamInterface<ChannelCase> {};
+
+} // namespace
+
+TEST_P(PreparationChannel, TheStoredChannelHoldsForEveryFrameThatHasIt) {
+    const ChannelCase& channelCase = GetParam();
+    showFrame(syntheticFrame(40, 30, channelCase.channels));
+    if (channelCase.withDialog)
+        openDialog();
+    preparation.setChannel(channelCase.channel);
+    ASSERT_TRUE(preparation.selectFilter(0, "Canny"));
+    ASSERT_TRUE(preparation.selectFilter(1, "No Filter"));
+    Image frame = syntheticFrame(40, 30, channelCase.channels);
+    const cv::Mat before = frame.get().clone();
+    frame.setCOI(channelCase.frameChannel);
+    preparation.process(frame);
+    EXPECT_EQ(frame.getCOI(), channelCase.frameChannel);
+    EXPECT_EQ(preparation.getChannel(), channelCase.channel);
+    for (int channel = 1; channel <= channelCase.channels; ++channel) {
+        SCOPED_TRACE(channel);
+        const cv::Mat original = channelOf(before, channel - 1);
+        cv::Mat edges;
+        cv::Canny(original, edges, 0.0, 50.0, 3);
+        const bool filtered = std::find(channelCase.filtered.begin(), channelCase.filtered.end(),
+                                        channel) != channelCase.filtered.end();
+        EXPECT_EQ(difference(channelOf(frame.get(), channel - 1), filtered ? edges : original),
+                  0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreparationTest, PreparationChannel,
+    testing::Values(ChannelCase{"SecondChannel", 3, 0, "G", false, {2}},
+                    ChannelCase{"SecondChannelWithDialog", 3, 0, "G", true, {2}},
+                    ChannelCase{"AlphaChannel", 4, 0, "A", false, {4}},
+                    ChannelCase{"StoredOverTheFramesOwn", 3, 3, "G", false, {2}},
+                    ChannelCase{"EmptyKeepsTheFramesOwn", 3, 3, "", false, {3}},
+                    ChannelCase{"EmptyKeepsTheFramesOwnWithDialog", 3, 3, "", true, {3}},
+                    ChannelCase{"AllChannelsByName", 3, 0, "BGR", false, {1, 2, 3}},
+                    ChannelCase{"AllChannelsByNameOverTheFramesOwn", 3, 2, "BGR", true, {1, 2, 3}},
+                    ChannelCase{"NoSuchChannel", 3, 0, "A", false, {1, 2, 3}},
+                    ChannelCase{"NoSuchChannelWithDialog", 3, 0, "A", true, {1, 2, 3}},
+                    ChannelCase{"GreyFrame", 1, 0, "G", false, {1}},
+                    ChannelCase{"FrameWithoutChannelNames", 2, 0, "G", true, {1, 2}},
+                    ChannelCase{"GreyFrameByName", 1, 0, "GRAY", true, {1}}));
+
+TEST_F(PreparationTest, AFailingFilterLeavesTheFramesChannelOfInterest) {
+    preparation.setChannel("G");
+    ASSERT_TRUE(preparation.selectFilter(0, "Low-Pass"));
+    // The channel work images are 8-bit, so the library refuses a 16-bit frame.
+    Image frame(20, 10, 3, 2);
+    frame.get().setTo(cv::Scalar(1, 2, 3));
+    EXPECT_THROW(preparation.process(frame), std::runtime_error);
+    EXPECT_EQ(frame.getCOI(), 0);
+}
+
+TEST_F(PreparationTest, DestroyingTheStageCancelsEveryPendingApply) {
+    {
+        Preparation stage;
+        stage.setup();
+        dialogOf<ErodeDialog>(stage, 1, "Erode").setIterations(5);
+        ASSERT_TRUE(stage.getDialog()->isApplyPending());
+        stage.getDialog()->hide();
+    }
+    runEventsFor(0.65);
+    EXPECT_EQ(host.processed, 0);
+}
+
+TEST_F(PreparationTest, AFrameWithoutPixelsPassesAndEmptiesTheChannelList) {
+    PreparationDialog& dialog = openDialog();
+    ASSERT_GT(dialog.getChannelChoice().size(), 0);
+    Image empty;
+    preparation.process(empty);
+    EXPECT_FALSE(empty.hasData());
+    EXPECT_EQ(dialog.getChannelChoice().size(), 0);
+    EXPECT_FALSE(dialog.getChannelChoice().active());
+}
+
+TEST_F(PreparationTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
+    preparation.setChannel("G");
+    preparation.setup();
+    PreparationDialog* dialog = preparation.getDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(dialog->label(), "Preparation");
+    EXPECT_TRUE(dialog->shown());
+    const Names selected{"Threshold", "Erode", "No Filter"};
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        SCOPED_TRACE(slot);
+        const Fl_Choice& choice = dialog->getFilterChoice(slot);
+        EXPECT_EQ(labelsOf(choice), keys);
+        for (int index = 0; index < choice.size() - 1; ++index)
+            EXPECT_EQ(choice.menu()[index].user_data(),
+                      preparation.findFilterDialog(slot, keys[index]));
+        EXPECT_EQ(dialog->getFilter(slot), selected[slot]);
+        EXPECT_EQ(dynamic_cast<Fl_Button*>(dialog->child(2 + 2 * slot))->active() != 0, slot != 2);
+    }
+    EXPECT_EQ(labelsOf(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+    EXPECT_EQ(dialog->getChannel(), "G");
+    EXPECT_TRUE(dialog->isApplyPending());
+    runEventsFor(0.65);
+    EXPECT_EQ(host.processed, 1);
+    EXPECT_EQ(preparation.getChannel(), "G");
+    EXPECT_EQ(selectedNames(preparation), selected);
+
+    preparation.setup();
+    EXPECT_EQ(preparation.getDialog(), dialog);
+    EXPECT_EQ(labelsOf(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+    dialog->cancelApply();
+    dialog->hide();
+}
+
+TEST_F(PreparationTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
+    PreparationDialog& dialog = openDialog();
+    Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
+    channels.value(3);
+    channels.do_callback();
+    dialog.selectFilter(1, "Canny");
+    runEventsFor(0.65);
+    EXPECT_EQ(preparation.getChannel(), "R");
+    EXPECT_EQ(&preparation.getFilter(1), preparation.findFilter(1, "Canny"));
+    EXPECT_EQ(host.processed, 1);
+    // The host ran the stage on its frame: threshold and Canny on the third channel only.
+    ASSERT_TRUE(host.result.hasData());
+    EXPECT_EQ(difference(channelOf(host.result.get(), 0), channelOf(host.image.get(), 0)), 0.0);
+    EXPECT_GT(difference(channelOf(host.result.get(), 2), channelOf(host.image.get(), 2)), 0.0);
+    dialog.hide();
+}
+
+TEST_F(PreparationTest, FilterDialogsApplyTheirValuesToTheirOwnFilters) {
+    dialogOf<ThresholdDialog>(preparation, 0, "Threshold").setThreshold(100.0);
+    dialogOf<ThresholdDialog>(preparation, 0, "Threshold").selectType("Binary");
+    dialogOf<CannyDialog>(preparation, 0, "Canny").setThreshold1(10.0);
+    dialogOf<CannyDialog>(preparation, 0, "Canny").setThreshold2(90.0);
+    dialogOf<CannyDialog>(preparation, 0, "Canny").selectApertureSize("Sobel 5x5");
+    dialogOf<ErodeDialog>(preparation, 0, "Erode").setIterations(4);
+    dialogOf<DilateDialog>(preparation, 0, "Dilate").setIterations(7);
+    // A type the table does not know leaves the type alone.
+    dialogOf<ThresholdDialog>(preparation, 1, "Threshold").setThreshold(20.0);
+    dialogOf<ThresholdDialog>(preparation, 1, "Threshold").selectType("Median");
+    runEventsFor(0.65);
+    EXPECT_EQ(host.processed, 5);
+    EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").threshold, 100.0);
+    EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").type, 0);
+    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold1, 10.0);
+    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold2, 90.0);
+    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").apertureSize, 5);
+    EXPECT_EQ(filterOf<Erode>(preparation, 0, "Erode").iterations, 4u);
+    EXPECT_EQ(filterOf<Dilate>(preparation, 0, "Dilate").iterations, 7u);
+    EXPECT_EQ(filterOf<Threshold>(preparation, 1, "Threshold").threshold, 20.0);
+    EXPECT_EQ(filterOf<Threshold>(preparation, 1, "Threshold").type, 3);
+    EXPECT_EQ(filterOf<Erode>(preparation, 1, "Erode").iterations, 1u);
+    EXPECT_EQ(filterOf<Canny>(preparation, 2, "Canny").threshold2, 50.0);
+}
+
+TEST_F(PreparationTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAlone) {
+    PreparationDialog& dialog = openDialog();
+    preparation.setChannel("R");
+    Image frame = syntheticFrame(40, 30, 3);
+    preparation.process(frame);
+    EXPECT_EQ(dialog.getChannel(), "R");
+    EXPECT_EQ(labelsOf(dialog.getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+
+    Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
+    channels.value(1);
+    channels.do_callback();
+    Image next = syntheticFrame(40, 30, 3);
+    preparation.process(next);
+    EXPECT_EQ(dialog.getChannel(), "B");
+    runEventsFor(0.65);
+    EXPECT_EQ(preparation.getChannel(), "B");
+
+    Image grey = syntheticFrame(40, 30, 1);
+    preparation.process(grey);
+    EXPECT_EQ(labelsOf(dialog.getChannelChoice()), (Names{"GRAY"}));
+    EXPECT_EQ(dialog.getChannel(), "");
+    EXPECT_EQ(preparation.getChannel(), "B");
+    dialog.hide();
+}
+
+namespace {
+
+std::string toXml(const Preparation& preparation) {
+    std::ostringstream stream;
+    {
+        boost::archive::polymorphic_xml_oarchive archive(stream);
+        archive << boost::serialization::make_nvp("Preparation", preparation);
+    }
+    return stream.str();
+}
+
+void fromXml(const std::string& text, Preparation& preparation) {
+    std::istringstream stream(text);
+    boost::archive::polymorphic_xml_iarchive archive(stream);
+    archive >> boost::serialization::make_nvp("Preparation", preparation);
+}
+
+boost::property_tree::ptree parse(const std::string& xml) {
+    std::istringstream stream(xml);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(stream, tree);
+    return tree;
+}
+
+Names childNames(const boost::property_tree::ptree& tree) {
+    Names names;
+    for (const auto& child : tree)
+        if (child.first != "<xmlattr>")
+            names.push_back(child.first);
+    return names;
+}
+
+std::vector<const boost::property_tree::ptree*> items(const boost::property_tree::ptree& tree) {
+    std::vector<const boost::property_tree::ptree*> found;
+    for (const auto& child : tree)
+        if (child.first == "item")
+            found.push_back(&child.second);
+    return found;
+}
+
+// A stage set up unlike the default in every slot.
+void configure(Preparation& preparation) {
+    preparation.setChannel("G");
+    auto& canny = filterOf<Canny>(preparation, 0, "Canny");
+    canny.threshold1 = 5.0;
+    canny.threshold2 = 80.0;
+    canny.apertureSize = 7;
+    preparation.selectFilter(0, "Canny");
+    preparation.selectFilter(1, "Low-Pass");
+    filterOf<Threshold>(preparation, 1, "Threshold").threshold = 99.0;
+    filterOf<Threshold>(preparation, 1, "Threshold").type = 1;
+    filterOf<Dilate>(preparation, 2, "Dilate").iterations = 3;
+    preparation.selectFilter(2, "Dilate");
+}
+
+template <class Out, class In> void roundTrip(const Preparation& original, Preparation& copy) {
+    std::stringstream stream;
+    {
+        Out archive(stream);
+        archive << boost::serialization::make_nvp("Preparation", original);
+    }
+    In archive(stream);
+    archive >> boost::serialization::make_nvp("Preparation", copy);
+}
+
+} // namespace
+
+TEST_F(PreparationTest, PersistentFormNamesItsItemsInOrder) {
+    const boost::property_tree::ptree tree = parse(toXml(preparation));
+    const auto& stage = tree.get_child("boost_serialization.Preparation");
+    EXPECT_EQ(childNames(stage), (Names{"Process", "Channel", "FilterSets", "Filters"}));
+    EXPECT_EQ(stage.get<std::string>("Process.Name"), "Preparation");
+    EXPECT_EQ(childNames(stage.get_child("FilterSets")), (Names{"count", "item", "item", "item"}));
+    EXPECT_EQ(stage.get<int>("FilterSets.count"), 3);
+    EXPECT_EQ(childNames(stage.get_child("Filters")), (Names{"count", "item", "item", "item"}));
+    EXPECT_EQ(stage.get<int>("Filters.count"), 3);
+    const auto sets = items(stage.get_child("FilterSets"));
+    ASSERT_EQ(sets.size(), 3u);
+    // The classes are numbered in the order they are registered.
+    const Names registered{"No Filter", "Threshold", "Low-Pass", "Dilate", "Erode", "Canny"};
+    std::map<std::string, int> classIds;
+    for (const auto* set : sets) {
+        EXPECT_EQ(childNames(*set), (Names{"FilterMapBase"}));
+        const auto& map = set->get_child("FilterMapBase");
+        EXPECT_EQ(childNames(map),
+                  (Names{"count", "item", "item", "item", "item", "item", "item"}));
+        EXPECT_EQ(map.get<int>("count"), 6);
+        Names listed;
+        for (const auto* item : items(map)) {
+            EXPECT_EQ(childNames(*item), (Names{"first", "second"}));
+            EXPECT_EQ(childNames(item->get_child("second")), (Names{"Filter"}));
+            listed.push_back(item->get<std::string>("first"));
+            const auto& filter = item->get_child("second.Filter");
+            EXPECT_EQ(filter.get<std::string>("Filter.Name"), listed.back());
+            if (const auto id = filter.get_optional<int>("<xmlattr>.class_id"))
+                classIds[listed.back()] = *id;
+        }
+        EXPECT_EQ(listed, keys);
+    }
+    ASSERT_EQ(classIds.size(), registered.size());
+    for (std::size_t index = 1; index < registered.size(); ++index)
+        EXPECT_EQ(classIds[registered[index]], classIds[registered[index - 1]] + 1)
+            << registered[index];
+}
+
+TEST_F(PreparationTest, RoundTripsKeepTheSelectedFiltersAndTheirParameters) {
+    using namespace boost::archive;
+    configure(preparation);
+    const std::vector<std::function<void(Preparation&)>> kinds{
+        [&](Preparation& copy) {
+            roundTrip<polymorphic_xml_oarchive, polymorphic_xml_iarchive>(preparation, copy);
+        },
+        [&](Preparation& copy) {
+            roundTrip<polymorphic_text_oarchive, polymorphic_text_iarchive>(preparation, copy);
+        },
+        [&](Preparation& copy) {
+            roundTrip<polymorphic_binary_oarchive, polymorphic_binary_iarchive>(preparation, copy);
+        }};
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        Preparation copy;
+        kinds[kind](copy);
+        EXPECT_EQ(copy.getChannel(), "G");
+        EXPECT_EQ(selectedNames(copy), (Names{"Canny", "Low-Pass", "Dilate"}));
+        for (int slot = 0; slot < Preparation::slots; ++slot) {
+            EXPECT_EQ(copy.getFilterNames(slot), keys);
+            EXPECT_EQ(&copy.getFilter(slot), copy.findFilter(slot, copy.getFilter(slot).getName()));
+        }
+        const auto& canny = filterOf<Canny>(copy, 0, "Canny");
+        EXPECT_EQ(canny.threshold1, 5.0);
+        EXPECT_EQ(canny.threshold2, 80.0);
+        EXPECT_EQ(canny.apertureSize, 7);
+        EXPECT_EQ(filterOf<Threshold>(copy, 1, "Threshold").threshold, 99.0);
+        EXPECT_EQ(filterOf<Threshold>(copy, 1, "Threshold").type, 1);
+        EXPECT_EQ(filterOf<Threshold>(copy, 0, "Threshold").threshold, 48.0);
+        EXPECT_EQ(filterOf<Dilate>(copy, 2, "Dilate").iterations, 3u);
+        // The filters read come with their dialogs, showing what was read.
+        auto& cannyDialog = dialogOf<CannyDialog>(copy, 0, "Canny");
+        EXPECT_EQ(cannyDialog.getThreshold2(), 80.0);
+        EXPECT_EQ(cannyDialog.getApertureSize(), "Sobel 7x7");
+        EXPECT_FALSE(cannyDialog.isApplyPending());
+        EXPECT_EQ(dialogOf<ThresholdDialog>(copy, 1, "Threshold").getType(), "Binary Inverse");
+        EXPECT_EQ(dialogOf<DilateDialog>(copy, 2, "Dilate").getIterations(), 3.0);
+        // And the copy treats a frame exactly like the original.
+        Image frame = syntheticFrame(41, 29, 3);
+        Image same(frame);
+        preparation.process(frame);
+        copy.process(same);
+        EXPECT_EQ(difference(frame.get(), same.get()), 0.0);
+    }
+}
+
+TEST_F(PreparationTest, ReadingIntoAStageWithItsDialogListsTheFiltersRead) {
+    Preparation original;
+    configure(original);
+    PreparationDialog& dialog = openDialog();
+    fromXml(toXml(original), preparation);
+    EXPECT_FALSE(dialog.isApplyPending());
+    EXPECT_EQ(dialog.getChannel(), "G");
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        const Fl_Choice& choice = dialog.getFilterChoice(slot);
+        EXPECT_EQ(labelsOf(choice), keys);
+        for (int index = 0; index < choice.size() - 1; ++index)
+            EXPECT_EQ(choice.menu()[index].user_data(),
+                      preparation.findFilterDialog(slot, keys[index]));
+    }
+    EXPECT_EQ(dialog.getFilter(0), "Canny");
+    auto* setup = dynamic_cast<Fl_Button*>(dialog.child(2));
+    ASSERT_TRUE(setup->active());
+    setup->do_callback();
+    EXPECT_TRUE(preparation.findFilterDialog(0, "Canny")->shown());
+    preparation.findFilterDialog(0, "Canny")->hide();
+    dialog.cancelApply();
+    runEventsFor(0.65);
+    EXPECT_EQ(preparation.getChannel(), "G");
+}
+
+namespace {
+
+// A change made to the saved form of a default stage, as a person editing the file by hand
+// might make it.
+struct Edit {
+    std::string pattern;
+    std::string replacement;
+};
+
+// The objects of a default stage's file: the sets are _0, _7 and _14, each followed by its six
+// filters in key order (Canny, Dilate, Erode, Low-Pass, No Filter, Threshold).
+const std::string set3 =
+    R"(<item class_id_reference="2" object_id="_14">[\s\S]*?</FilterMapBase>\s*</item>)";
+const std::string set3Threshold =
+    R"(<Filter class_id_reference="7" object_id="_20">[\s\S]*?<Type>[^<]*</Type>\s*</Filter>)";
+const std::string selection1 = R"(<item class_id_reference="7" object_id_reference="_6"></item>)";
+const std::string selection2 = R"(<item class_id_reference="10" object_id_reference="_10"></item>)";
+const std::string selection3 = R"(<item class_id_reference="6" object_id_reference="_19"></item>)";
+
+std::string edited(std::string xml, const std::vector<Edit>& edits) {
+    for (const Edit& edit : edits) {
+        const std::regex pattern(edit.pattern);
+        if (!std::regex_search(xml, pattern))
+            throw std::logic_error("no match for " + edit.pattern);
+        xml = std::regex_replace(xml, pattern, edit.replacement,
+                                 std::regex_constants::format_first_only);
+    }
+    return xml;
+}
+
+struct Repair {
+    std::string label;
+    std::vector<Edit> edits;
+    std::function<void(const Preparation&)> check;
+};
+
+std::ostream& operator<<(std::ostream& out, const Repair& repair) {
+    return out << repair.label;
+}
+
+// The stage a project is read into: slot 3 differs from the default.
+void prepareTarget(Preparation& target) {
+    filterOf<Threshold>(target, 2, "Threshold").threshold = 77.0;
+    target.selectFilter(2, "Canny");
+}
+
+void expectSlot3Kept(const Preparation& stage) {
+    EXPECT_EQ(filterOf<Threshold>(stage, 2, "Threshold").threshold, 77.0);
+    EXPECT_EQ(stage.getFilter(2).getName(), "Canny");
+    EXPECT_EQ(&stage.getFilter(2), stage.findFilter(2, "Canny"));
+}
+
+class PreparationRepair : public PreparationTest, public testing::WithParamInterface<Repair> {};
+
+} // namespace
+
+TEST_P(PreparationRepair, ReadingRepairsTheSelectionAndNeverSelectsNull) {
+    prepareTarget(preparation);
+    fromXml(edited(toXml(Preparation()), GetParam().edits), preparation);
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        const std::string name = preparation.getFilter(slot).getName();
+        EXPECT_EQ(&preparation.getFilter(slot), preparation.findFilter(slot, name)) << slot;
+    }
+    GetParam().check(preparation);
+    Image frame = syntheticFrame(40, 30, 3);
+    preparation.process(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreparationTest, PreparationRepair,
+    testing::Values(
+        Repair{"NullSelection",
+               {{selection1, R"(<item class_id="-1"></item>)"}},
+               [](const Preparation& stage) {
+                   EXPECT_EQ(selectedNames(stage), (Names{"No Filter", "Erode", "No Filter"}));
+               }},
+        Repair{"SelectionFromAnotherSet",
+               {{selection2, R"(<item class_id_reference="10" object_id_reference="_3"></item>)"}},
+               [](const Preparation& stage) {
+                   EXPECT_EQ(selectedNames(stage), (Names{"Threshold", "No Filter", "No Filter"}));
+               }},
+        Repair{"SelectionOfADuplicateKey",
+               {{"<first>Dilate</first>", "<first>Canny</first>"},
+                {selection1, R"(<item class_id_reference="9" object_id_reference="_2"></item>)"}},
+               [](const Preparation& stage) {
+                   EXPECT_EQ(stage.getFilterNames(0),
+                             (Names{"Canny", "Erode", "Low-Pass", "No Filter", "Threshold"}));
+                   EXPECT_NE(dynamic_cast<Canny*>(stage.findFilter(0, "Canny")), nullptr);
+                   EXPECT_EQ(selectedNames(stage), (Names{"No Filter", "Erode", "No Filter"}));
+               }},
+        Repair{"EntryWithoutFilter",
+               {{set3Threshold, R"(<Filter class_id="-1"></Filter>)"}},
+               [](const Preparation& stage) {
+                   EXPECT_EQ(stage.getFilterNames(2),
+                             (Names{"Canny", "Dilate", "Erode", "Low-Pass", "No Filter"}));
+                   EXPECT_EQ(stage.getFilterNames(1), keys);
+               }},
+        Repair{"NullSet",
+               {{set3, R"(<item class_id="-1"></item>)"},
+                {selection3, R"(<item class_id="-1"></item>)"}},
+               [](const Preparation& stage) {
+                   expectSlot3Kept(stage);
+                   EXPECT_EQ(filterOf<Threshold>(stage, 0, "Threshold").threshold, 48.0);
+               }},
+        Repair{"FewerSets",
+               {{set3, ""},
+                {"<count>3</count>", "<count>2</count>"},
+                {selection3, ""},
+                {R"(<count>3</count>(\s*<item class_id_reference="7"))", "<count>2</count>$1"}},
+               expectSlot3Kept},
+        Repair{"SelectionCreatedByTheFile",
+               {{selection1, R"(<item class_id_reference="6" object_id="_21"><Filter>)"
+                             R"(<Name>No Filter</Name></Filter></item>)"}},
+               [](const Preparation& stage) {
+                   EXPECT_EQ(selectedNames(stage), (Names{"No Filter", "Erode", "No Filter"}));
+               }}));
+
+namespace {
+
+struct Rejection {
+    std::string label;
+    std::vector<Edit> edits;
+    std::string error;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rejection& rejection) {
+    return out << rejection.label;
+}
+
+class PreparationRejection : public PreparationTest,
+                             public testing::WithParamInterface<Rejection> {};
+
+} // namespace
+
+TEST_P(PreparationRejection, ReadingFailsAndLeavesTheStageAsItWas) {
+    prepareTarget(preparation);
+    preparation.setChannel("R");
+    const std::string xml = edited(toXml(Preparation()), GetParam().edits);
+    try {
+        fromXml(xml, preparation);
+        FAIL() << "read";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), GetParam().error.c_str());
+    }
+    EXPECT_EQ(preparation.getChannel(), "R");
+    EXPECT_EQ(selectedNames(preparation), (Names{"Threshold", "Erode", "Canny"}));
+    expectSlot3Kept(preparation);
+    for (int slot = 0; slot < Preparation::slots; ++slot)
+        EXPECT_EQ(preparation.getFilterNames(slot), keys);
+    Image frame = syntheticFrame(40, 30, 3);
+    preparation.process(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreparationTest, PreparationRejection,
+    testing::Values(
+        Rejection{
+            "TooManySets", {{"<count>3</count>", "<count>4</count>"}}, "array size too short"},
+        Rejection{"TooManySelections",
+                  {{R"(<count>3</count>(\s*<item class_id_reference="7"))", "<count>4</count>$1"}},
+                  "array size too short"},
+        Rejection{"SharedFilter",
+                  {{set3Threshold,
+                    R"(<Filter class_id_reference="7" object_id_reference="_6"></Filter>)"}},
+                  "Preparation::serialize - Shared filter or filter set"},
+        Rejection{
+            "SharedSet",
+            {{set3, R"(<item class_id_reference="2" object_id_reference="_7"></item>)"},
+             {selection3, R"(<item class_id_reference="6" object_id_reference="_12"></item>)"}},
+            "Preparation::serialize - Shared filter or filter set"},
+        Rejection{"NothingToFallBackTo",
+                  {{"<first>No Filter</first>", "<first>Nothing</first>"},
+                   {selection1, R"(<item class_id="-1"></item>)"}},
+                  "Preparation::serialize - Invalid filter selection"},
+        Rejection{
+            "UnknownType",
+            {{"(<item class_id_reference=\"2\" object_id=\"_7\">[\\s\\S]*?)To Zero", "$1Median"}},
+            "Threshold::serialize - Unknown Threshold Type"}));

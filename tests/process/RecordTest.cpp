@@ -1,0 +1,245 @@
+#include "process/Record.h"
+
+#include "process/Recording.h"
+
+#include <boost/archive/polymorphic_binary_iarchive.hpp>
+#include <boost/archive/polymorphic_binary_oarchive.hpp>
+#include <boost/archive/polymorphic_text_iarchive.hpp>
+#include <boost/archive/polymorphic_text_oarchive.hpp>
+#include <boost/archive/polymorphic_xml_iarchive.hpp>
+#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+
+namespace {
+
+// A clock the test sets.
+struct ControlledClock {
+    ptime now = time_from_string("2005-08-16 11:23:07");
+    Record::ClockOverride guard{[this] { return now; }};
+};
+
+std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
+    std::vector<std::string> names;
+    for (const auto& child : tree)
+        if (child.first != "<xmlattr>")
+            names.push_back(child.first);
+    return names;
+}
+
+std::string toXml(Recording::SeriesList& list) {
+    std::ostringstream stream;
+    {
+        boost::archive::polymorphic_xml_oarchive archive(stream);
+        archive << boost::serialization::make_nvp("Records", list);
+    }
+    return stream.str();
+}
+
+} // namespace
+
+TEST(RecordTest, TakesTheClockSecondAsIsoBasicText) {
+    ControlledClock clock;
+    const Record record;
+    EXPECT_EQ(record.getTimeStamp(), "20050816T112307");
+    EXPECT_EQ(record.getPoint().getX(), 0.0);
+    EXPECT_EQ(record.getPoint().getY(), 0.0);
+    EXPECT_EQ(record.getTime(), clock.now);
+}
+
+TEST(RecordTest, KeepsThePointsCoordinatesExactly) {
+    ControlledClock clock;
+    const Record record(Point2D(0.1, -2.5e-7));
+    EXPECT_EQ(record.getPoint().getX(), 0.1);
+    EXPECT_EQ(record.getPoint().getY(), -2.5e-7);
+    EXPECT_EQ(record.getTimeStamp(), "20050816T112307");
+}
+
+TEST(RecordTest, WithoutOverrideUsesTheLocalClockInWholeSeconds) {
+    const ptime before = boost::posix_time::second_clock::local_time();
+    const Record record;
+    const ptime after = boost::posix_time::second_clock::local_time();
+    EXPECT_EQ(record.getTimeStamp().size(), 15u);
+    EXPECT_GE(record.getTime(), before);
+    EXPECT_LE(record.getTime(), after);
+}
+
+TEST(RecordTest, ClockOverrideRestoresTheClockItReplaced) {
+    ControlledClock outer;
+    {
+        Record::ClockOverride inner([] { return time_from_string("1999-12-31 23:59:59"); });
+        EXPECT_EQ(Record().getTimeStamp(), "19991231T235959");
+    }
+    EXPECT_EQ(Record().getTimeStamp(), "20050816T112307");
+}
+
+TEST(RecordTest, RecordsOfOneClockSecondHaveEqualTimes) {
+    ControlledClock clock;
+    const Record first;
+    const Record second(Point2D(5, 5));
+    EXPECT_EQ(first.getTimeStamp(), second.getTimeStamp());
+    EXPECT_EQ(first.getTime(), second.getTime());
+}
+
+TEST(RecordTest, StampsSortChronologicallyAsText) {
+    const std::vector<std::string> times = {"1400-01-01 00:00:00", "1999-12-31 23:59:59",
+                                            "2000-01-01 00:00:00", "2005-08-16 09:59:59",
+                                            "2005-08-16 10:00:00", "9999-12-31 23:59:59"};
+    std::vector<std::string> stamps;
+    for (const std::string& time : times) {
+        ControlledClock clock;
+        clock.now = time_from_string(time);
+        stamps.push_back(Record().getTimeStamp());
+    }
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_LT(stamps[i - 1], stamps[i]) << times[i - 1] << " / " << times[i];
+}
+
+TEST(RecordTest, AClockSetBackGivesAnEarlierStamp) {
+    ControlledClock clock;
+    const Record before;
+    clock.now -= boost::posix_time::hours(1);
+    const Record after;
+    EXPECT_LT(after.getTimeStamp(), before.getTimeStamp());
+    EXPECT_LT(after.getTime(), before.getTime());
+}
+
+TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
+    ControlledClock clock;
+    Recording::SeriesList list = {{Record(Point2D(1, 2)), Record(Point2D(3, 4))}};
+    std::istringstream xml(toXml(list));
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(xml, tree);
+    const auto& records = tree.get_child("boost_serialization.Records");
+    EXPECT_EQ(records.get<int>("count"), 1);
+    const auto& series = records.get_child("item");
+    EXPECT_EQ(series.get<int>("count"), 2);
+    const auto& record = series.get_child("item");
+    EXPECT_EQ(childNames(record), (std::vector<std::string>{"TimeStamp", "Point"}));
+    EXPECT_EQ(record.get<std::string>("TimeStamp"), "20050816T112307");
+    EXPECT_EQ(childNames(record.get_child("Point")),
+              (std::vector<std::string>{"Geometry2D", "Point"}));
+}
+
+TEST(RecordTest, EmptySeriesListSavesACountOfZeroAndLoadsEmpty) {
+    Recording::SeriesList empty;
+    const std::string text = toXml(empty);
+    std::istringstream xml(text);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(xml, tree);
+    const auto& records = tree.get_child("boost_serialization.Records");
+    EXPECT_EQ(records.get<int>("count"), 0);
+    EXPECT_EQ(records.count("item"), 0u);
+
+    Recording::SeriesList loaded = {{Record()}};
+    std::istringstream stream(text);
+    boost::archive::polymorphic_xml_iarchive archive(stream);
+    archive >> boost::serialization::make_nvp("Records", loaded);
+    EXPECT_TRUE(loaded.empty());
+}
+
+// The three archive kinds of project files.
+enum class ArchiveKind { Xml, Text, Binary };
+
+class RecordArchiveTest : public testing::TestWithParam<ArchiveKind> {
+protected:
+    std::string save(const Recording::SeriesList& list) {
+        std::ostringstream stream;
+        switch (GetParam()) {
+        case ArchiveKind::Xml: {
+            boost::archive::polymorphic_xml_oarchive archive(stream);
+            archive << boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        case ArchiveKind::Text: {
+            boost::archive::polymorphic_text_oarchive archive(stream);
+            archive << boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        case ArchiveKind::Binary: {
+            boost::archive::polymorphic_binary_oarchive archive(stream);
+            archive << boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        }
+        return stream.str();
+    }
+
+    Recording::SeriesList load(const std::string& text) {
+        Recording::SeriesList list;
+        std::istringstream stream(text);
+        switch (GetParam()) {
+        case ArchiveKind::Xml: {
+            boost::archive::polymorphic_xml_iarchive archive(stream);
+            archive >> boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        case ArchiveKind::Text: {
+            boost::archive::polymorphic_text_iarchive archive(stream);
+            archive >> boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        case ArchiveKind::Binary: {
+            boost::archive::polymorphic_binary_iarchive archive(stream);
+            archive >> boost::serialization::make_nvp("Records", list);
+            break;
+        }
+        }
+        return list;
+    }
+};
+
+TEST_P(RecordArchiveTest, StampsAndPointsComeBackFromTheFileNotTheLoadTime) {
+    Recording::SeriesList list(2);
+    {
+        ControlledClock clock;
+        for (int i = 0; i < 3; ++i) {
+            list[0].emplace_back(Point2D(i + 0.1, -i * 1e-9));
+            clock.now += boost::posix_time::seconds(31);
+        }
+        clock.now = time_from_string("1999-12-31 23:59:59");
+        list[1].emplace_back(Point2D(1.0 / 3, 640));
+    }
+    const std::string saved = save(list);
+
+    ControlledClock loadTime;
+    loadTime.now = time_from_string("2030-01-01 00:00:00");
+    const Recording::SeriesList loaded = load(saved);
+    ASSERT_EQ(loaded.size(), 2u);
+    ASSERT_EQ(loaded[0].size(), 3u);
+    ASSERT_EQ(loaded[1].size(), 1u);
+    EXPECT_EQ(loaded[0][0].getTimeStamp(), "20050816T112307");
+    EXPECT_EQ(loaded[0][1].getTimeStamp(), "20050816T112338");
+    EXPECT_EQ(loaded[0][2].getTimeStamp(), "20050816T112409");
+    EXPECT_EQ(loaded[1][0].getTimeStamp(), "19991231T235959");
+    for (std::size_t s = 0; s < list.size(); ++s)
+        for (std::size_t r = 0; r < list[s].size(); ++r) {
+            EXPECT_EQ(loaded[s][r].getPoint().getX(), list[s][r].getPoint().getX());
+            EXPECT_EQ(loaded[s][r].getPoint().getY(), list[s][r].getPoint().getY());
+            EXPECT_EQ(loaded[s][r].getTime(), list[s][r].getTime());
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, RecordArchiveTest,
+                         testing::Values(ArchiveKind::Xml, ArchiveKind::Text, ArchiveKind::Binary),
+                         [](const testing::TestParamInfo<ArchiveKind>& info) {
+                             switch (info.param) {
+                             case ArchiveKind::Xml:
+                                 return "Xml";
+                             case ArchiveKind::Text:
+                                 return "Text";
+                             default:
+                                 return "Binary";
+                             }
+                         });

@@ -1,0 +1,843 @@
+#include "process/Recording.h"
+
+#include "FltkWait.h"
+#include "TestHost.h"
+#include "geometry/Point2D.h"
+#include "imaging/Image.h"
+#include "imaging/Serialization.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Float_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Slider.H>
+#include <FL/Fl_Window.H>
+
+#include <boost/archive/polymorphic_binary_iarchive.hpp>
+#include <boost/archive/polymorphic_binary_oarchive.hpp>
+#include <boost/archive/polymorphic_text_iarchive.hpp>
+#include <boost/archive/polymorphic_text_oarchive.hpp>
+#include <boost/archive/polymorphic_xml_iarchive.hpp>
+#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+using boost::posix_time::time_from_string;
+
+namespace {
+
+// A data source whose point the test moves. Persistent, so that a Recording holding it can be
+// saved and loaded like the program's Recording holding its Tracking.
+class MovablePoint : public PointSource {
+public:
+    MovablePoint() : PointSource("Movable") {}
+    const Process* getNext() const override { return nullptr; }
+    Process* getNext() override { return nullptr; }
+    void setup() override {}
+    void process(Image&) override { ++frames; }
+    bool getPoint(Point2D& p) const override {
+        if (!hasPoint)
+            return false;
+        p.setX(point.getX());
+        p.setY(point.getY());
+        return true;
+    }
+    void setPoint(const Point2D& p) override {
+        point = p;
+        hasPoint = true;
+        ++seeds;
+    }
+    void reset() override {}
+    void moveBy(double dx, double dy) { point.translate(Vector2D(dx, dy)); }
+
+    template <class Archive> void serialize(Archive& archive, unsigned) {
+        archive& boost::serialization::make_nvp(
+            "PointSource", boost::serialization::base_object<PointSource>(*this));
+        archive& boost::serialization::make_nvp("Marker", marker);
+    }
+
+    Point2D point;
+    bool hasPoint = false;
+    int seeds = 0;
+    int frames = 0;
+    int marker = 0;
+};
+
+// A smooth seeded colour texture, different for every index (see HighGuiWriterTest for the
+// measured codec errors on it).
+Image texture(int index, int width = 64, int height = 48) {
+    cv::RNG rng(4321 + index);
+    cv::Mat noise(height, width, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 6);
+    cv::normalize(noise, noise, 0, 255, cv::NORM_MINMAX);
+    return Image(noise);
+}
+
+double meanAbsoluteDifference(const cv::Mat& a, const cv::Mat& b) {
+    return cv::norm(a, b, cv::NORM_L1) / static_cast<double>(a.total() * a.channels());
+}
+
+enum class ArchiveKind { Xml, Text, Binary };
+
+std::string kindName(const testing::TestParamInfo<ArchiveKind>& info) {
+    switch (info.param) {
+    case ArchiveKind::Xml:
+        return "Xml";
+    case ArchiveKind::Text:
+        return "Text";
+    default:
+        return "Binary";
+    }
+}
+
+// Writes the Recording as the program does: the data source's class registered first.
+std::string save(Recording& recording, ArchiveKind kind = ArchiveKind::Xml) {
+    std::ostringstream stream;
+    auto write = [&recording](boost::archive::polymorphic_oarchive& archive) {
+        archive.register_type<MovablePoint>();
+        archive << boost::serialization::make_nvp("Recording", recording);
+    };
+    switch (kind) {
+    case ArchiveKind::Xml: {
+        boost::archive::polymorphic_xml_oarchive archive(stream);
+        write(archive);
+        break;
+    }
+    case ArchiveKind::Text: {
+        boost::archive::polymorphic_text_oarchive archive(stream);
+        write(archive);
+        break;
+    }
+    case ArchiveKind::Binary: {
+        boost::archive::polymorphic_binary_oarchive archive(stream);
+        write(archive);
+        break;
+    }
+    }
+    return stream.str();
+}
+
+void load(Recording& recording, const std::string& text, ArchiveKind kind = ArchiveKind::Xml) {
+    std::istringstream stream(text);
+    auto read = [&recording](boost::archive::polymorphic_iarchive& archive) {
+        archive.register_type<MovablePoint>();
+        archive >> boost::serialization::make_nvp("Recording", recording);
+    };
+    switch (kind) {
+    case ArchiveKind::Xml: {
+        boost::archive::polymorphic_xml_iarchive archive(stream);
+        read(archive);
+        break;
+    }
+    case ArchiveKind::Text: {
+        boost::archive::polymorphic_text_iarchive archive(stream);
+        read(archive);
+        break;
+    }
+    case ArchiveKind::Binary: {
+        boost::archive::polymorphic_binary_iarchive archive(stream);
+        read(archive);
+        break;
+    }
+    }
+}
+
+// Loading makes the data source anew; the test owns it.
+std::unique_ptr<Process> takeDataSource(Recording& recording) {
+    return std::unique_ptr<Process>(recording.getNext());
+}
+
+boost::property_tree::ptree parseXml(const std::string& text) {
+    std::istringstream stream(text);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(stream, tree);
+    return tree;
+}
+
+std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
+    std::vector<std::string> names;
+    for (const auto& child : tree)
+        if (child.first != "<xmlattr>")
+            names.push_back(child.first);
+    return names;
+}
+
+// A Recording on a movable point, a host holding the current frame and a clock the test sets.
+class RecordingTest : public testing::Test {
+protected:
+    RecordingTest() {
+        Image picture = texture(0);
+        host.image.swap(picture);
+    }
+
+    // Advances the clock, moves the point and runs a frame; true when a Record was added.
+    bool step(int secondsLater, double dx = 10, double dy = 0) {
+        const std::size_t before = recording.getCurrentSeries().size();
+        now += seconds(secondsLater);
+        source.moveBy(dx, dy);
+        Image frame(host.image);
+        recording.process(frame);
+        return recording.getCurrentSeries().size() > before;
+    }
+    // A step long enough for any period the tests use: adds one Record, 10 px to the right.
+    void recordOne() { ASSERT_TRUE(step(1000)); }
+    Point2D currentPoint() {
+        Point2D p(-1, -1);
+        EXPECT_TRUE(recording.getPoint(p));
+        return p;
+    }
+
+    ptime now = time_from_string("2005-08-16 11:23:07");
+    Record::ClockOverride clock{[this] { return now; }};
+    TestHost host;
+    MovablePoint source;
+    Recording recording{&source};
+};
+
+} // namespace
+
+TEST_F(RecordingTest, Defaults) {
+    EXPECT_EQ(recording.getName(), "Recording");
+    EXPECT_EQ(recording.getNext(), &source);
+    EXPECT_FALSE(recording.isImageRecordingEnabled());
+    EXPECT_EQ(recording.getPixelDistThreshold(), 0u);
+    EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 30);
+    EXPECT_EQ(recording.getRecordingDir(), ".");
+    EXPECT_EQ(recording.getRecordingType(), "jpg");
+    EXPECT_EQ(recording.getRecordCount(), 0u);
+}
+
+TEST_F(RecordingTest, IdleRecordingAddsNothingButForwardsTheFrame) {
+    EXPECT_FALSE(step(100));
+    EXPECT_EQ(source.frames, 1);
+    Point2D p(7, 8);
+    EXPECT_FALSE(recording.getPoint(p));
+    EXPECT_FALSE(recording.getFirstPoint(p));
+    EXPECT_EQ(p.getX(), 7);
+    EXPECT_EQ(p.getY(), 8);
+}
+
+TEST_F(RecordingTest, SetPointSeedsASeriesOfOneAndTheDataSource) {
+    recording.setPoint(Point2D(12.5, -3.25));
+    EXPECT_EQ(source.seeds, 1);
+    EXPECT_EQ(source.point.getX(), 12.5);
+    const Point2D p = currentPoint();
+    EXPECT_EQ(p.getX(), 12.5);
+    EXPECT_EQ(p.getY(), -3.25);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(recording.getCurrentSeries().front().getTimeStamp(), "20050816T112307");
+    // A seeded series counts as nothing to save.
+    EXPECT_EQ(recording.getRecordCount(), 0u);
+}
+
+TEST_F(RecordingTest, NewestAndOldestRecords) {
+    recording.setPoint(Point2D(1, 2));
+    recordOne();
+    recordOne();
+    EXPECT_EQ(recording.getRecordCount(), 3u);
+    EXPECT_EQ(currentPoint().getX(), 21);
+    Point2D first;
+    EXPECT_TRUE(recording.getFirstPoint(first));
+    EXPECT_EQ(first.getX(), 1);
+    EXPECT_EQ(first.getY(), 2);
+}
+
+TEST_F(RecordingTest, SetPointDropsASeriesOfOne) {
+    recording.setPoint(Point2D(1, 1));
+    recording.setPoint(Point2D(2, 2));
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
+    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(currentPoint().getX(), 2);
+}
+
+TEST_F(RecordingTest, SetPointKeepsASeriesOfTwo) {
+    recording.setPoint(Point2D(1, 1));
+    recordOne();
+    recording.setPoint(Point2D(5, 5));
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 2u);
+    EXPECT_EQ(recording.getFinishedSeries()[0][1].getPoint().getX(), 11);
+    EXPECT_EQ(recording.getRecordCount(), 0u);
+    EXPECT_EQ(currentPoint().getX(), 5);
+}
+
+TEST_F(RecordingTest, WithoutDataSourceSetPointAndProcessChangeNothing) {
+    recording.setPoint(Point2D(1, 1));
+    recordOne();
+    recording.setDataSource(nullptr);
+    recording.setPoint(Point2D(9, 9));
+    EXPECT_FALSE(step(100));
+    EXPECT_EQ(recording.getRecordCount(), 2u);
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
+    EXPECT_EQ(currentPoint().getX(), 11);
+    EXPECT_EQ(source.seeds, 1);
+}
+
+TEST_F(RecordingTest, FrameWithoutPixelsOrSourceWithoutPointAddsNothing) {
+    recording.setPoint(Point2D(1, 1));
+    now += seconds(100);
+    source.moveBy(10, 0);
+    Image empty;
+    recording.process(empty);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+
+    MovablePoint pointless;
+    recording.setDataSource(&pointless);
+    EXPECT_FALSE(step(100));
+}
+
+TEST_F(RecordingTest, ResetForgetsBothSeriesAndKeepsTheSettings) {
+    recording.setPixelDistThreshold(4);
+    recording.setPoint(Point2D(1, 1));
+    recordOne();
+    recording.setPoint(Point2D(1, 1));
+    recordOne();
+    recording.reset();
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
+    EXPECT_EQ(recording.getPixelDistThreshold(), 4u);
+    EXPECT_EQ(recording.getNext(), &source);
+}
+
+struct PeriodCase {
+    double frequency;
+    // Seconds between successive Records when the clock moves on by whole seconds: the period
+    // truncated to whole seconds, plus one, as a Record must come strictly after it.
+    int gap;
+};
+
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+    *os << c.frequency << " Hz";
+}
+
+class RecordingPeriodTest : public RecordingTest, public testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(RecordingPeriodTest, SuccessiveRecordsAreTheTruncatedPeriodPlusOneSecondApart) {
+    recording.setRecordingFrequency(GetParam().frequency);
+    recording.setPoint(Point2D(0, 0));
+    // Long enough for three gaps.
+    const int span = 3 * GetParam().gap + 10;
+    for (int s = 0; s < span; ++s) {
+        step(1);
+        // A second frame in the same clock second never records.
+        EXPECT_FALSE(step(0));
+    }
+    const Recording::Series& series = recording.getCurrentSeries();
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(1 + span / GetParam().gap));
+    for (std::size_t i = 1; i < series.size(); ++i)
+        EXPECT_EQ((series[i].getTime() - series[i - 1].getTime()).total_seconds(), GetParam().gap)
+            << "Record " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, RecordingPeriodTest,
+                         testing::Values(PeriodCase{1.0 / 30, 31}, PeriodCase{1, 2},
+                                         PeriodCase{2, 1}, PeriodCase{0.4, 3},
+                                         PeriodCase{1.0 / 900, 901}, PeriodCase{0.5, 3},
+                                         // A delay of 0.35 min, 21 s.
+                                         PeriodCase{(1.0 / 60) / 0.35, 22},
+                                         // 0.125 Hz as the dialog's delay text gives it back.
+                                         PeriodCase{0.12500000000000003, 9}));
+
+TEST_F(RecordingTest, RecordsAtTheFirstSecondStrictlyAfterThePeriod) {
+    // 0.4 Hz: 1 / 0.4 = 2.5 s, truncated to 2 s.
+    recording.setRecordingFrequency(0.4);
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_FALSE(step(1));
+    EXPECT_FALSE(step(1));
+    EXPECT_TRUE(step(1));
+}
+
+TEST_F(RecordingTest, AfterTheClockIsSetBackNothingIsRecordedUntilItPassesTheNewestRecord) {
+    recording.setRecordingFrequency(1);
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_TRUE(step(2));
+    EXPECT_FALSE(step(-3600));
+    EXPECT_FALSE(step(3601));
+    EXPECT_TRUE(step(1));
+}
+
+struct DistanceCase {
+    std::uint32_t threshold;
+    double dx;
+    double dy;
+    bool records;
+};
+
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+    *os << "threshold " << c.threshold << ", move (" << c.dx << ", " << c.dy << ")";
+}
+
+class RecordingDistanceTest : public RecordingTest,
+                              public testing::WithParamInterface<DistanceCase> {};
+
+TEST_P(RecordingDistanceTest, RecordsOnlyMovesFartherThanTheThreshold) {
+    recording.setPixelDistThreshold(GetParam().threshold);
+    recording.setPoint(Point2D(100, 100));
+    EXPECT_EQ(step(100, GetParam().dx, GetParam().dy), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RecordingDistanceTest,
+    testing::Values(DistanceCase{3, 3, 0, false}, DistanceCase{3, 3.01, 0, true},
+                    DistanceCase{3, 0, -3, false}, DistanceCase{3, -2.2, 2.2, true},
+                    DistanceCase{0, 0, 0, false}, DistanceCase{0, 1e-9, 0, true},
+                    DistanceCase{100, 99.9, 0, false}));
+
+class RecordingFrequencyErrorTest : public RecordingTest,
+                                    public testing::WithParamInterface<double> {};
+
+TEST_P(RecordingFrequencyErrorTest, InvalidFrequencyRaisesOnceThePointHasMoved) {
+    recording.setRecordingFrequency(GetParam());
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_FALSE(step(100, 0, 0));
+    try {
+        step(100);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Recording::isTimeToRecord - Invalid recording frequency");
+    }
+    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotAboveZero, RecordingFrequencyErrorTest,
+                         testing::Values(0.0, -1.0, std::numeric_limits<double>::quiet_NaN()));
+
+TEST_F(RecordingTest, TinyFrequencyNeverRecordsAgain) {
+    recording.setRecordingFrequency(1e-300);
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_FALSE(step(1000000000));
+}
+
+TEST_F(RecordingTest, XmlFormInOrder) {
+    recording.setPoint(Point2D(1, 1));
+    recordOne();
+    const boost::property_tree::ptree tree = parseXml(save(recording));
+    const auto& item = tree.get_child("boost_serialization.Recording");
+    EXPECT_EQ(childNames(item),
+              (std::vector<std::string>{"PointSource", "DataSource", "Records",
+                                        "ImageRecordingEnabled", "TresholdPixelDist2D",
+                                        "RecordingFrequency", "RecordingType", "RecordingDir"}));
+    EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Recording");
+    EXPECT_EQ(item.get<std::string>("DataSource.PointSource.Process.Name"), "Movable");
+    EXPECT_EQ(item.get<int>("Records.count"), 1);
+    EXPECT_EQ(item.get<int>("Records.item.count"), 2);
+    EXPECT_EQ(item.get<int>("ImageRecordingEnabled"), 0);
+    EXPECT_EQ(item.get<unsigned>("TresholdPixelDist2D"), 0u);
+    EXPECT_EQ(item.get<double>("RecordingFrequency"), 1.0 / 30);
+    EXPECT_EQ(item.get<std::string>("RecordingType"), "jpg");
+    EXPECT_EQ(item.get<std::string>("RecordingDir"), ".");
+}
+
+TEST_F(RecordingTest, SavingClosesTheSeriesSoThatSavingTwiceStoresItOnce) {
+    recording.setPoint(Point2D(1, 1));
+    for (int i = 0; i < 4; ++i)
+        recordOne();
+    ASSERT_EQ(recording.getRecordCount(), 5u);
+    for (int time = 0; time < 2; ++time) {
+        const boost::property_tree::ptree tree = parseXml(save(recording));
+        const auto& records = tree.get_child("boost_serialization.Recording.Records");
+        EXPECT_EQ(records.get<int>("count"), 1) << "save " << time;
+        EXPECT_EQ(records.get<int>("item.count"), 5) << "save " << time;
+    }
+    // Saving leaves the Recording idle.
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    EXPECT_EQ(recording.getRecordCount(), 0u);
+    EXPECT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_FALSE(step(100));
+}
+
+TEST_F(RecordingTest, SavingDropsASeriesOfOne) {
+    recording.setPoint(Point2D(1, 1));
+    const boost::property_tree::ptree tree = parseXml(save(recording));
+    EXPECT_EQ(tree.get<int>("boost_serialization.Recording.Records.count"), 0);
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+}
+
+class RecordingArchiveTest : public RecordingTest,
+                             public testing::WithParamInterface<ArchiveKind> {};
+
+TEST_P(RecordingArchiveTest, RoundTripRestoresSettingsRecordsAndANewDataSource) {
+    source.marker = 7;
+    recording.setRecordingFrequency(0.25);
+    recording.setRecordingType("png");
+    recording.setRecordingDir("runs/day one");
+    recording.setPoint(Point2D(1.5, 2.5));
+    recordOne();
+    recording.setPoint(Point2D(3, 4));
+    recordOne();
+    recordOne();
+    recording.setImageRecordingEnabled(true);
+    recording.setPixelDistThreshold(42);
+    const std::string saved = save(recording, GetParam());
+
+    Recording loaded;
+    MovablePoint other;
+    loaded.setDataSource(&other);
+    loaded.setPoint(Point2D(8, 8));
+    load(loaded, saved, GetParam());
+    const std::unique_ptr<Process> created = takeDataSource(loaded);
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(created.get(), &source);
+    EXPECT_NE(created.get(), &other);
+    ASSERT_NE(dynamic_cast<MovablePoint*>(created.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<MovablePoint&>(*created).marker, 7);
+    EXPECT_EQ(loaded.getPixelDistThreshold(), 42u);
+    EXPECT_EQ(loaded.getRecordingFrequency(), 0.25);
+    EXPECT_TRUE(loaded.isImageRecordingEnabled());
+    EXPECT_EQ(loaded.getRecordingType(), "png");
+    EXPECT_EQ(loaded.getRecordingDir(), "runs/day one");
+    const Recording::SeriesList& expected = recording.getFinishedSeries();
+    const Recording::SeriesList& got = loaded.getFinishedSeries();
+    ASSERT_EQ(got.size(), 2u);
+    for (std::size_t s = 0; s < got.size(); ++s) {
+        ASSERT_EQ(got[s].size(), expected[s].size());
+        for (std::size_t r = 0; r < got[s].size(); ++r) {
+            EXPECT_EQ(got[s][r].getTimeStamp(), expected[s][r].getTimeStamp());
+            EXPECT_EQ(got[s][r].getPoint().getX(), expected[s][r].getPoint().getX());
+            EXPECT_EQ(got[s][r].getPoint().getY(), expected[s][r].getPoint().getY());
+        }
+    }
+    // The series in progress is not touched by loading.
+    ASSERT_EQ(loaded.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(loaded.getCurrentSeries()[0].getPoint().getX(), 8);
+}
+
+TEST_P(RecordingArchiveTest, NullDataSourceRoundTrips) {
+    Recording alone;
+    const std::string saved = save(alone, GetParam());
+    Recording loaded(&source);
+    load(loaded, saved, GetParam());
+    EXPECT_EQ(loaded.getNext(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, RecordingArchiveTest,
+                         testing::Values(ArchiveKind::Xml, ArchiveKind::Text, ArchiveKind::Binary),
+                         kindName);
+
+class RecordingTypeTest : public RecordingTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordingTypeTest, ProjectWithAnUnsafeTypeIsRefused) {
+    std::string text = save(recording);
+    const std::string stored = "<RecordingType>jpg</RecordingType>";
+    ASSERT_NE(text.find(stored), std::string::npos);
+    text.replace(text.find(stored), stored.size(),
+                 std::string("<RecordingType>") + GetParam() + "</RecordingType>");
+    Recording loaded;
+    try {
+        load(loaded, text);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Recording::serialize - Invalid recording type");
+    }
+    takeDataSource(loaded);
+    EXPECT_EQ(loaded.getRecordingType(), "jpg");
+    EXPECT_THROW(recording.setRecordingType(GetParam()), std::domain_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsafe, RecordingTypeTest,
+                         testing::Values("", "/", "..", "../jpg", "jpg/x", "jp.g", "a b", "jpg\\x",
+                                         "\xc3\xa9"));
+
+TEST_F(RecordingTest, PlainTypesAreAccepted) {
+    for (const char* type : {"png", "AVI", "jpeg2000", "x"}) {
+        recording.setRecordingType(type);
+        Recording loaded;
+        load(loaded, save(recording));
+        takeDataSource(loaded);
+        EXPECT_EQ(loaded.getRecordingType(), type);
+    }
+}
+
+// Image recording into a fresh directory.
+class RecordingImageTest : public RecordingTest {
+protected:
+    void SetUp() override {
+        directory = fs::temp_directory_path() /
+                    ("RecordingImageTest_" + std::to_string(::getpid()) + "_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        recording.setRecordingDir(directory.string());
+        recording.setImageRecordingEnabled(true);
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    // Puts a new texture into the host and steps until it is recorded; returns the texture.
+    cv::Mat recordTexture(int index) {
+        Image picture = texture(index);
+        host.image.swap(picture);
+        recordOne();
+        return host.image.get().clone();
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string stamp() const { return recording.getCurrentSeries().front().getTimeStamp(); }
+    std::string pictureName(const std::string& first, int number, const std::string& type) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "_%06d.", number);
+        return (directory / (first + digits + type)).string();
+    }
+    // The frames of an avi, in order.
+    std::vector<cv::Mat> videoFrames(const std::string& first) const {
+        cv::VideoCapture video((directory / (first + ".avi")).string(), cv::CAP_FFMPEG);
+        std::vector<cv::Mat> frames;
+        for (cv::Mat frame; video.read(frame);)
+            frames.push_back(frame.clone());
+        return frames;
+    }
+
+    fs::path directory;
+};
+
+struct SeriesCase {
+    const char* type;
+    int records;
+    double tolerance; // mean absolute difference; 0 for lossless types
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os) {
+    *os << c.records << " x " << c.type;
+}
+
+class RecordingSeriesTest : public RecordingImageTest,
+                            public testing::WithParamInterface<SeriesCase> {};
+
+// Record 1 has no frame of its own: frames 1 and 2 are both the image of Record 2.
+TEST_P(RecordingSeriesTest, SeriesOfNRecordsLeavesExactlyNFrames) {
+    const std::string type = GetParam().type;
+    const int n = GetParam().records;
+    recording.setRecordingType(type);
+    recording.setPoint(Point2D(0, 0));
+    const std::string first = stamp();
+    std::vector<cv::Mat> expected;
+    for (int i = 2; i <= n; ++i) {
+        const cv::Mat frame = recordTexture(i);
+        if (i == 2)
+            expected.push_back(frame);
+        expected.push_back(frame);
+    }
+    // Closing the series completes its files.
+    recording.setPoint(Point2D(0, 0));
+
+    std::vector<cv::Mat> read;
+    std::set<std::string> names;
+    if (type == "avi") {
+        names.insert(first + ".avi");
+        read = videoFrames(first);
+    } else {
+        for (int k = 1; k <= n; ++k) {
+            names.insert(fs::path(pictureName(first, k, type)).filename().string());
+            read.push_back(cv::imread(pictureName(first, k, type), cv::IMREAD_COLOR));
+        }
+    }
+    EXPECT_EQ(files(), names);
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(read[k].size(), expected[k].size()) << "frame " << k + 1;
+        if (GetParam().tolerance == 0)
+            EXPECT_EQ(cv::norm(read[k], expected[k], cv::NORM_INF), 0.0) << "frame " << k + 1;
+        else
+            EXPECT_LE(meanAbsoluteDifference(read[k], expected[k]), GetParam().tolerance)
+                << "frame " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RecordingSeriesTest,
+                         testing::Values(SeriesCase{"png", 2, 0}, SeriesCase{"png", 5, 0},
+                                         SeriesCase{"jpg", 3, 5}, SeriesCase{"avi", 2, 6},
+                                         SeriesCase{"avi", 4, 6}),
+                         [](const testing::TestParamInfo<SeriesCase>& info) {
+                             return std::string(info.param.type) +
+                                    std::to_string(info.param.records);
+                         });
+
+TEST_F(RecordingImageTest, SeriesOfOneWritesNothing) {
+    recording.setRecordingType("png");
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_FALSE(step(100, 0, 0));
+    recording.setPoint(Point2D(5, 5));
+    save(recording);
+    EXPECT_TRUE(files().empty());
+}
+
+class RecordingCloseTest : public RecordingImageTest,
+                           public testing::WithParamInterface<const char*> {};
+
+// The writer belongs to its series: whichever way a series ends, its video is complete at once.
+TEST_P(RecordingCloseTest, ClosingTheSeriesCompletesItsVideo) {
+    recording.setRecordingType("avi");
+    recording.setPoint(Point2D(0, 0));
+    const std::string first = stamp();
+    recordTexture(1);
+    recordTexture(2);
+    const std::string how = GetParam();
+    if (how == "setPoint")
+        recording.setPoint(Point2D(0, 0));
+    else if (how == "reset")
+        recording.reset();
+    else
+        save(recording);
+    EXPECT_EQ(videoFrames(first).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RecordingCloseTest, testing::Values("setPoint", "reset", "save"));
+
+class RecordingSwitchTest : public RecordingImageTest,
+                            public testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordingSwitchTest, SwitchingOnMidSeriesNeverWritesIntoAnEarlierSeriesFiles) {
+    const std::string type = GetParam();
+    recording.setRecordingType(type);
+    recording.setPoint(Point2D(0, 0));
+    const std::string first = stamp();
+    recordTexture(1);
+    recordTexture(2);
+    const std::set<std::string> earlier = files();
+
+    recording.setImageRecordingEnabled(false);
+    recording.setPoint(Point2D(0, 0));
+    recordTexture(3);
+    recordTexture(4);
+    recording.setImageRecordingEnabled(true);
+    recordTexture(5);
+    recordTexture(6);
+    recording.setPoint(Point2D(0, 0));
+
+    EXPECT_EQ(files(), earlier);
+    if (type == "avi")
+        EXPECT_EQ(videoFrames(first).size(), 3u);
+    else
+        EXPECT_EQ(earlier.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RecordingSwitchTest, testing::Values("png", "avi"));
+
+TEST_F(RecordingImageTest, UnwritableDirectoryRaisesTheWritersErrorAndKeepsTheRecord) {
+    // A directory below a plain file can be neither created nor written, not even by root.
+    std::ofstream(directory / "file") << "x";
+    recording.setRecordingDir((directory / "file" / "sub").string());
+    recording.setRecordingType("png");
+    recording.setPoint(Point2D(0, 0));
+    for (unsigned count = 2; count <= 3; ++count) {
+        try {
+            step(100);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "HighGuiWriter::write - failed");
+        }
+        EXPECT_EQ(recording.getRecordCount(), count);
+    }
+    EXPECT_EQ(files(), std::set<std::string>{"file"});
+}
+
+TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {
+    Recording defaults(&source);
+    defaults.setImageRecordingEnabled(true);
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    defaults.setPoint(Point2D(0, 0));
+    const std::string first = defaults.getCurrentSeries().front().getTimeStamp();
+    now += seconds(31);
+    source.moveBy(1, 0);
+    Image frame(host.image);
+    defaults.process(frame);
+    fs::current_path(previous);
+    EXPECT_EQ(files(), (std::set<std::string>{first + "_000001.jpg", first + "_000002.jpg"}));
+}
+
+// The set-up dialog, with real widgets.
+class RecordingSetupTest : public RecordingTest {
+protected:
+    Fl_Window* dialog() {
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+            if (window->label() && std::string(window->label()) == "Recording")
+                return window;
+        return nullptr;
+    }
+    // Finds the dialog's widget with the given label.
+    template <class Widget> Widget* widget(const char* label) {
+        Fl_Window* window = dialog();
+        for (int i = 0; window && i < window->children(); ++i)
+            if (window->child(i)->label() && std::string(window->child(i)->label()) == label)
+                return dynamic_cast<Widget*>(window->child(i));
+        return nullptr;
+    }
+};
+
+TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem) {
+    recording.setPixelDistThreshold(20);
+    recording.setRecordingFrequency(5);
+    recording.setImageRecordingEnabled(true);
+    recording.setRecordingType("avi");
+    recording.setup();
+    Fl_Window* window = dialog();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->w(), 480);
+    EXPECT_EQ(window->h(), 216);
+    EXPECT_EQ(host.processed, 0);
+    runEventsFor(0.7);
+    EXPECT_EQ(host.processed, 1);
+    EXPECT_EQ(recording.getPixelDistThreshold(), 20u);
+    // The delay clamps to 1/120 minute.
+    EXPECT_EQ(recording.getRecordingFrequency(), 2.0);
+    EXPECT_TRUE(recording.isImageRecordingEnabled());
+    EXPECT_EQ(recording.getRecordingDir(), fs::current_path().string());
+    // "avi" has no filter in the chooser: the chooser's filter, "*.jpg", gives the type.
+    EXPECT_EQ(recording.getRecordingType(), "jpg");
+    window->hide();
+}
+
+TEST_F(RecordingSetupTest, AChangeIsAppliedHalfASecondLater) {
+    recording.setRecordingType("png");
+    recording.setup();
+    runEventsFor(0.7);
+    ASSERT_EQ(host.processed, 1);
+    EXPECT_EQ(recording.getRecordingType(), "png");
+    EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 30);
+
+    auto* pixels = widget<Fl_Int_Input>("[px]");
+    ASSERT_NE(pixels, nullptr);
+    pixels->value("7");
+    pixels->do_callback();
+    auto* delay = widget<Fl_Float_Input>("Delay [min]");
+    ASSERT_NE(delay, nullptr);
+    delay->value("1");
+    delay->do_callback();
+    EXPECT_EQ(recording.getPixelDistThreshold(), 0u);
+    runEventsFor(0.7);
+    EXPECT_EQ(host.processed, 2);
+    EXPECT_EQ(recording.getPixelDistThreshold(), 7u);
+    EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 60);
+
+    // A second set-up shows the same dialog again.
+    Fl_Window* first = dialog();
+    recording.setup();
+    EXPECT_EQ(dialog(), first);
+    runEventsFor(0.7);
+    first->hide();
+}

@@ -1,0 +1,147 @@
+#include "ui/OutputDialog.h"
+#include "FltkWait.h"
+#include "TestHost.h"
+#include "process/Output.h"
+#include "ui/ErrorReport.h"
+
+#include <FL/Fl_Check_Button.H>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+Fl_Check_Button* findBox(Fl_Group& window, const char* label) {
+    for (int i = 0; i < window.children(); ++i) {
+        auto* box = dynamic_cast<Fl_Check_Button*>(window.child(i));
+        if (box && box->label() && std::strcmp(box->label(), label) == 0)
+            return box;
+    }
+    return nullptr;
+}
+
+void tick(Fl_Check_Button& box, bool on) {
+    box.value(on);
+    box.do_callback();
+}
+
+// The output stage of a host that shows a black 640 x 480 frame; the message log it writes is
+// kept off the test's output.
+class OutputDialogTest : public testing::Test {
+protected:
+    OutputDialogTest() : previous(std::cout.rdbuf(log.rdbuf())) {
+        // An error report must not open a modal alert box in a test.
+        ErrorReport::setAlert([](const std::string&) {});
+        Image frame(640, 480, 3, 0);
+        frame.get().setTo(cv::Scalar::all(0));
+        host.image.swap(frame);
+        host.chain = &output;
+    }
+    ~OutputDialogTest() override { std::cout.rdbuf(previous); }
+
+    void open() {
+        output.setup();
+        ASSERT_NE(output.getDialog(), nullptr);
+        dialog = output.getDialog();
+        point = findBox(*dialog, "Draw Tracking Point");
+        scale = findBox(*dialog, "Draw Scale");
+        text = findBox(*dialog, "Textual Output");
+        ASSERT_TRUE(point && scale && text);
+    }
+
+    std::ostringstream log;
+    std::streambuf* previous;
+    TestHost host;
+    Output output;
+    OutputDialog* dialog = nullptr;
+    Fl_Check_Button* point = nullptr;
+    Fl_Check_Button* scale = nullptr;
+    Fl_Check_Button* text = nullptr;
+};
+
+TEST_F(OutputDialogTest, Layout) {
+    open();
+    EXPECT_STREQ(dialog->label(), "Output");
+    EXPECT_EQ(dialog->w(), 480);
+    EXPECT_EQ(dialog->h(), 96);
+    EXPECT_TRUE(dialog->shown());
+    const std::pair<Fl_Check_Button*, int> rows[] = {{point, 0}, {scale, 24}, {text, 72}};
+    for (const auto& [box, y] : rows) {
+        EXPECT_EQ(box->x(), 158);
+        EXPECT_EQ(box->y(), y);
+        EXPECT_EQ(box->w(), 321);
+        EXPECT_EQ(box->h(), 24);
+        EXPECT_EQ(box->user_data(), nullptr);
+    }
+}
+
+TEST_F(OutputDialogTest, OpeningLoadsTheSwitchesAndAppliesNothing) {
+    output.setPointDrawn(false);
+    output.setScaleDrawn(true);
+    output.setTraceEnabled(false);
+    open();
+    EXPECT_EQ(point->value(), 0);
+    EXPECT_EQ(scale->value(), 1);
+    EXPECT_EQ(text->value(), 0);
+    EXPECT_FALSE(dialog->isApplyPending());
+    runEventsFor(0.7);
+    EXPECT_EQ(host.processed, 0);
+}
+
+TEST_F(OutputDialogTest, TickingABoxAppliesHalfASecondLater) {
+    open();
+    tick(*scale, true);
+    runEventsFor(0.3);
+    EXPECT_FALSE(output.isScaleDrawn());
+    EXPECT_EQ(host.processed, 0);
+    runEventsFor(0.3);
+    EXPECT_TRUE(output.isScaleDrawn());
+    EXPECT_TRUE(output.isPointDrawn());
+    EXPECT_TRUE(output.isTraceEnabled());
+    EXPECT_EQ(host.processed, 1);
+    // The frame shown again carries the scale bar.
+    ASSERT_TRUE(host.result.hasData());
+    EXPECT_EQ(host.result.get().at<cv::Vec3b>(240, 64), cv::Vec3b(0, 255, 0));
+}
+
+TEST_F(OutputDialogTest, OneApplyTakesEverySwitch) {
+    open();
+    tick(*point, false);
+    tick(*text, false);
+    runEventsFor(0.6);
+    EXPECT_EQ(host.processed, 1);
+    EXPECT_FALSE(output.isPointDrawn());
+    EXPECT_FALSE(output.isScaleDrawn());
+    EXPECT_FALSE(output.isTraceEnabled());
+}
+
+TEST_F(OutputDialogTest, DialogIsCreatedOnceAndReloaded) {
+    open();
+    OutputDialog* first = dialog;
+    dialog->hide();
+    output.setPointDrawn(false);
+    open();
+    EXPECT_EQ(dialog, first);
+    EXPECT_EQ(point->value(), 0);
+    EXPECT_TRUE(dialog->shown());
+}
+
+TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheStage) {
+    TestHost host;
+    auto output = std::make_unique<Output>();
+    output->setup();
+    Fl_Check_Button* scale = findBox(*output->getDialog(), "Draw Scale");
+    ASSERT_NE(scale, nullptr);
+    tick(*scale, true);
+    ASSERT_TRUE(output->getDialog()->isApplyPending());
+    output.reset();
+    runEventsFor(0.6);
+    EXPECT_EQ(host.processed, 0);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "ui/CannyDialog.h"
+
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Float_Input.H>
+#include <FL/Fl_Slider.H>
+
+namespace {
+
+Fl_Slider* thresholdSlider(int x, int y, int width, int height) {
+    Fl_Slider* slider = new Fl_Slider(FL_HOR_NICE_SLIDER, x, y, width, height, 0);
+    slider->bounds(0.0, 255.0);
+    slider->step(1.0);
+    slider->callback(Dialog::widgetCallback, slider);
+    return slider;
+}
+
+} // namespace
+
+CannyDialog::CannyDialog() : Dialog(480, 0, "Canny Filter") {
+    int y = 0;
+    threshold1Input = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Threshold 1");
+    threshold1Input->callback(widgetCallback, threshold1Input);
+    y += rowHeight;
+    threshold1Slider = thresholdSlider(valueX(), y, valueWidth(), rowHeight);
+    y += rowHeight + rowGap;
+    threshold2Input = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Threshold 2");
+    threshold2Input->callback(widgetCallback, threshold2Input);
+    y += rowHeight;
+    threshold2Slider = thresholdSlider(valueX(), y, valueWidth(), rowHeight);
+    y += rowHeight + rowGap;
+    apertureChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Aperture Size");
+    // A choice change only schedules the apply.
+    apertureChoice->callback(widgetCallback);
+    apertureChoice->deactivate();
+    endLayout(*apertureChoice);
+    syncInputFromSlider(*threshold1Slider, *threshold1Input);
+    syncInputFromSlider(*threshold2Slider, *threshold2Input);
+}
+
+void CannyDialog::setThreshold1(double value) {
+    threshold1Slider->value(value);
+    threshold1Slider->do_callback();
+}
+
+void CannyDialog::setThreshold2(double value) {
+    threshold2Slider->value(value);
+    threshold2Slider->do_callback();
+}
+
+void CannyDialog::addApertureSize(const std::string& label) {
+    addChoiceItem(*apertureChoice, label);
+}
+
+void CannyDialog::selectApertureSize(const std::string& label) {
+    selectChoiceItem(*apertureChoice, label);
+    apertureChoice->do_callback();
+}
+
+double CannyDialog::getThreshold1() const {
+    return threshold1Slider->value();
+}
+
+double CannyDialog::getThreshold2() const {
+    return threshold2Slider->value();
+}
+
+std::string CannyDialog::getApertureSize() const {
+    return choiceLabel(*apertureChoice);
+}
+
+void CannyDialog::widgetChanged(void* widget) {
+    if ((widget == threshold1Input || widget == threshold1Slider) &&
+        !syncPair(widget, *threshold1Input, *threshold1Slider))
+        return;
+    if ((widget == threshold2Input || widget == threshold2Slider) &&
+        !syncPair(widget, *threshold2Input, *threshold2Slider))
+        return;
+    Dialog::widgetChanged(widget);
+}

@@ -1,0 +1,33 @@
+#include "ui/DilateDialog.h"
+
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Slider.H>
+
+DilateDialog::DilateDialog() : Dialog(480, 0, "Dilate Filter") {
+    iterationsInput = new Fl_Int_Input(valueX(), 0, valueWidth(), rowHeight, "Iterations");
+    iterationsInput->callback(widgetCallback, iterationsInput);
+    iterationsSlider =
+        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), rowHeight, valueWidth(), rowHeight, 0);
+    iterationsSlider->bounds(1.0, 16.0);
+    iterationsSlider->step(1.0);
+    iterationsSlider->value(1.0);
+    iterationsSlider->callback(widgetCallback, iterationsSlider);
+    endLayout(*iterationsSlider);
+    syncInputFromSlider(*iterationsSlider, *iterationsInput);
+}
+
+void DilateDialog::setIterations(unsigned iterations) {
+    iterationsSlider->value(static_cast<double>(iterations));
+    iterationsSlider->do_callback();
+}
+
+double DilateDialog::getIterations() const {
+    return iterationsSlider->value();
+}
+
+void DilateDialog::widgetChanged(void* widget) {
+    if ((widget == iterationsInput || widget == iterationsSlider) &&
+        !syncPair(widget, *iterationsInput, *iterationsSlider))
+        return;
+    Dialog::widgetChanged(widget);
+}

@@ -1,0 +1,33 @@
+#include "ui/ErodeDialog.h"
+
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Slider.H>
+
+ErodeDialog::ErodeDialog() : Dialog(480, 0, "Erode Filter") {
+    iterationsInput = new Fl_Int_Input(valueX(), 0, valueWidth(), rowHeight, "Iterations");
+    iterationsInput->callback(widgetCallback, iterationsInput);
+    iterationsSlider =
+        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), rowHeight, valueWidth(), rowHeight, 0);
+    iterationsSlider->bounds(1.0, 16.0);
+    iterationsSlider->step(1.0);
+    iterationsSlider->value(1.0);
+    iterationsSlider->callback(widgetCallback, iterationsSlider);
+    endLayout(*iterationsSlider);
+    syncInputFromSlider(*iterationsSlider, *iterationsInput);
+}
+
+void ErodeDialog::setIterations(unsigned iterations) {
+    iterationsSlider->value(static_cast<double>(iterations));
+    iterationsSlider->do_callback();
+}
+
+double ErodeDialog::getIterations() const {
+    return iterationsSlider->value();
+}
+
+void ErodeDialog::widgetChanged(void* widget) {
+    if ((widget == iterationsInput || widget == iterationsSlider) &&
+        !syncPair(widget, *iterationsInput, *iterationsSlider))
+        return;
+    Dialog::widgetChanged(widget);
+}
