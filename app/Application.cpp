@@ -1,0 +1,127 @@
+#include "app/Application.h"
+
+#include "geometry/Point2D.h"
+#include "geometry/Vector2D.h"
+#include "imaging/Capture.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
+#include "ui/ScaleDialog.h"
+#include "ui/SetupDialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+
+#include <stdexcept>
+
+namespace {
+
+Application* current = nullptr;
+
+} // namespace
+
+Application::Application(int argc, char** argv)
+    : argc(argc), argv(argv), project(std::make_unique<Project>()) {
+    current = this;
+    Fl::visual(FL_RGB);
+    window = std::make_unique<MainWindow>(640, 480, getProgramName());
+    loadProject(getFileName());
+    buildMenus();
+}
+
+Application::~Application() {
+    closeCapture();
+    generalDialog.reset();
+    scaleDialog.reset();
+    window.reset();
+    if (current == this)
+        current = nullptr;
+}
+
+Application& Application::instance() {
+    if (!current)
+        throw std::logic_error("Application::instance - No application");
+    return *current;
+}
+
+int Application::run() {
+    int result = 0;
+    int answer = 0;
+    do {
+        window->show(argc, argv);
+        result = Fl::run();
+        // A failing save must not lose the recording either: the window comes back.
+        answer = 0;
+        ErrorReport::guard([this, &answer] { answer = askForSaving(); });
+    } while (answer == 0);
+    return result;
+}
+
+void Application::processImage() {
+    Image copy(image);
+    // A still image stays as loaded, so that it can be processed again after every change of
+    // settings; a camera frame is replaced by the next one anyway.
+    Image& frame = capture ? image : copy;
+    project->getOutput().process(frame);
+    // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.
+    if (frame.hasData()) {
+        Image& shown = window->getImage();
+        const bool zoomed = shown.hasData();
+        const cv::Rect zoom = shown.getROI();
+        shown.swap(frame);
+        // The zoom carries over to the new frame; one that lies wholly outside a frame of another
+        // size is dropped.
+        if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
+            shown.setROI(zoom);
+    }
+    window->redraw();
+}
+
+void Application::openImage() {
+    const std::string fileName = chooseImageFile("Open an image file");
+    if (fileName.empty())
+        return;
+    // Read first: a file that cannot be read leaves the source, the frame and the view as they
+    // were.
+    Image loaded(fileName, -1);
+    closeCapture();
+    // Emptying the view drops the zoom of the previous picture.
+    Image().swap(window->getImage());
+    image.swap(loaded);
+    processImage();
+}
+
+void Application::setPoint(const Point2D& point) {
+    project->getOutput().setPoint(point);
+    processImage();
+}
+
+Vector2D Application::scaleToWCS(const Vector2D& v) const {
+    if (!(project->m > 0 && project->n > 0))
+        throw std::runtime_error("Application::scaleToWCS - Invalid scale value");
+    return v * (project->m / project->n);
+}
+
+Vector2D Application::scaleToPCS(const Vector2D& v) const {
+    if (!(project->m > 0 && project->n > 0))
+        throw std::runtime_error("Application::scaleToPCS - Invalid scale value");
+    return v * (project->n / project->m);
+}
+
+void Application::setScale(double newM, double newN, double newAngle) {
+    project->m = newM;
+    project->n = newN;
+    project->angle = newAngle;
+}
+
+std::string Application::getFileName() const {
+    const std::string label = window->label() ? window->label() : "";
+    const std::string prefix = std::string(getProgramName()) + " - ";
+    if (label.compare(0, prefix.size(), prefix) == 0)
+        return label.substr(prefix.size());
+    return std::string(getProgramName()) + ".xml";
+}
+
+void Application::setTitle(const std::string& fileName) {
+    // The window keeps its own copy: getFileName() reads the title back later.
+    window->copy_label((std::string(getProgramName()) + " - " + fileName).c_str());
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/ToolkitLock.h"
+#include "imaging/Image.h"
+#include "process/Host.h"
+#include "app/Project.h"
+
+#include <memory>
+#include <string>
+
+class Capture;
+class Fl_File_Chooser;
+class MainWindow;
+class ScaleDialog;
+class SetupDialog;
+
+// The one application object: owns the current frame, the frame source, the main window and
+// its dialogs, the chain of stages (Output -> Recording -> Tracking -> Preparation) and the
+// scale. Every frame goes through processImage(). All of it runs on the toolkit's thread.
+class Application : public Host {
+public:
+    // A modal question with two or three buttons (button2 may be null); returns the index of the
+    // chosen button, 0 when the box is closed.
+    using Question = int (*)(const std::string& text, const char* button0, const char* button1,
+                             const char* button2);
+
+    // Builds the chain, the main window and the menus, and reads the default project.
+    Application(int argc, char** argv);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The application constructed last and still alive; std::logic_error when there is none.
+    static Application& instance();
+    static const char* getProgramName() { return "Odrel"; }
+    // Replaces the toolkit's question box (tests); null restores it.
+    static void setQuestion(Question question);
+
+    // Shows the main window and runs the event loop until the window is closed and the user
+    // does not cancel the save prompt. Returns the event loop's result.
+    int run();
+
+    // Host
+    Image& getImage() override { return image; }
+    void processImage() override;
+    void setPoint(const Point2D& point) override;
+    double getAngle() const override { return project->angle; }
+    // Pixels to world units: v * m / n. std::runtime_error "Application::scaleToWCS - Invalid
+    // scale value" unless m > 0 and n > 0.
+    Vector2D scaleToWCS(const Vector2D& v) const override;
+    // World units to pixels: v * n / m; the same check, "Application::scaleToPCS - ...".
+    Vector2D scaleToPCS(const Vector2D& v) const override;
+
+    // The scale: m world length units correspond to n pixels, along a line at angle degrees.
+    double getM() const { return project->m; }
+    double getN() const { return project->n; }
+    void setScale(double m, double n, double angle);
+
+    Output& getOutput() { return project->getOutput(); }
+    MainWindow& getWindow() { return *window; }
+
+    // Frame sources. openImage asks for a file and stops the camera once the file is read;
+    // openCapture (re)opens the first camera and takes its frames whenever the toolkit is idle.
+    void openImage();
+    void openCapture();
+    // Closes the open source and takes the frames of the given one whenever the toolkit is idle.
+    void openCapture(std::unique_ptr<Capture> source);
+    bool isCaptureOpen() const { return capture != nullptr; }
+
+    // The project file named in the window title, "Odrel.xml" when the title names none.
+    std::string getFileName() const;
+    // Titles the window "Odrel - fileName".
+    void setTitle(const std::string& fileName);
+    void loadProject(const std::string& fileName);
+    // Returns true only when the project file was written.
+    bool saveProject(const std::string& fileName);
+
+    // Menus, choosers and prompts.
+    void buildMenus();
+    // Run the project or image file chooser; the empty string when nothing was chosen. A name
+    // typed without extension gets the one of the selected pattern.
+    std::string chooseProjectFile(const std::string& title);
+    std::string chooseImageFile(const std::string& title);
+    // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
+    int askForOverwriting(const std::string& fileName);
+    // 0 "Cancel" (also when saving was chosen but the file was not written), 1 saved,
+    // 2 "Don't Save" or nothing to save.
+    int askForSaving();
+
+    // Menu commands.
+    void newProject();
+    void openProject();
+    void saveCurrentProject();
+    void saveProjectAs();
+    void quit();
+    void about();
+    // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale
+    // every time; the general one keeps its own state.
+    void setupGeneral();
+    void setupScale();
+
+protected:
+    // Whether the recording holds data that a project file would lose.
+    virtual bool hasUnsavedData();
+
+private:
+    static void cameraIdle(void* application);
+    void takeCameraFrame();
+    void closeCapture();
+    // A file chooser, created on first use, and the title it shows: the toolkit's chooser keeps
+    // only a pointer to its title.
+    struct Chooser {
+        std::unique_ptr<Fl_File_Chooser> dialog;
+        std::string title;
+    };
+    std::string runChooser(Chooser& chooser, const char* filter, const std::string& title);
+
+    int argc;
+    char** argv;
+    ToolkitLock lock;
+    // The chain of stages and the scale; replaced as a whole when a project is opened.
+    std::unique_ptr<Project> project;
+    Image image;
+    std::unique_ptr<Capture> capture;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SetupDialog> generalDialog;
+    std::unique_ptr<ScaleDialog> scaleDialog;
+    Chooser projectChooser;
+    Chooser imageChooser;
+};

@@ -1,0 +1,61 @@
+#include "app/Application.h"
+
+#include "ui/MainWindow.h"
+#include "ui/ScaleDialog.h"
+#include "ui/SetupDialog.h"
+
+namespace {
+
+// Applies the general settings: the view keeps the picture's aspect ratio or stretches it, and
+// the current frame is shown again.
+class UpdateGeneralSetup : public Dialog::Action {
+public:
+    UpdateGeneralSetup(Application& application, SetupDialog& dialog)
+        : application(&application), dialog(&dialog) {}
+    UpdateGeneralSetup* clone() const override { return new UpdateGeneralSetup(*this); }
+    void execute() override {
+        application->getWindow().getView().setAspectRatioFixed(dialog->isAspectRatioFixed());
+        application->processImage();
+    }
+
+private:
+    Application* application;
+    SetupDialog* dialog;
+};
+
+// Applies the scale dialog's M, N and angle and shows the current frame again.
+class UpdateScaleSetup : public Dialog::Action {
+public:
+    UpdateScaleSetup(Application& application, ScaleDialog& dialog)
+        : application(&application), dialog(&dialog) {}
+    UpdateScaleSetup* clone() const override { return new UpdateScaleSetup(*this); }
+    void execute() override {
+        application->setScale(dialog->getM(), dialog->getN(), dialog->getAngle());
+        application->processImage();
+    }
+
+private:
+    Application* application;
+    ScaleDialog* dialog;
+};
+
+} // namespace
+
+void Application::setupGeneral() {
+    if (!generalDialog) {
+        generalDialog = std::make_unique<SetupDialog>();
+        generalDialog->addAction(UpdateGeneralSetup(*this, *generalDialog));
+    }
+    generalDialog->show();
+}
+
+void Application::setupScale() {
+    if (!scaleDialog) {
+        scaleDialog = std::make_unique<ScaleDialog>();
+        scaleDialog->addAction(UpdateScaleSetup(*this, *scaleDialog));
+    }
+    scaleDialog->setM(project->m);
+    scaleDialog->setN(project->n);
+    scaleDialog->setAngle(project->angle);
+    scaleDialog->show();
+}

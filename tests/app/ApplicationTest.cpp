@@ -1,0 +1,758 @@
+// GoogleTest comes before the toolkit's headers: the X11 macros they bring (None, Bool) clash
+// with it.
+#include <gtest/gtest.h>
+
+#include "FltkWait.h"
+#include "app/Application.h"
+#include "geometry/Point2D.h"
+#include "geometry/Vector2D.h"
+#include "imaging/Capture.h"
+#include "process/Preparation.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
+#include "ui/ScaleDialog.h"
+#include "ui/SetupDialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_File_Chooser.H>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+char programName[] = "odrel";
+char* arguments[] = {programName, nullptr};
+
+// Reports and questions of the application, recorded instead of shown.
+std::vector<std::string> alerts;
+void recordAlert(const std::string& text) {
+    alerts.push_back(text);
+}
+
+struct Asked {
+    std::string text;
+    std::string buttons;
+};
+std::vector<Asked> questions;
+std::vector<int> answers;
+int answerQuestion(const std::string& text, const char* b0, const char* b1, const char* b2) {
+    questions.push_back({text, std::string(b0) + "|" + b1 + "|" + (b2 ? b2 : "(none)")});
+    if (answers.empty())
+        return 0;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+// Every shown window with the given label, or any shown window when label is null.
+Fl_Window* findWindow(const char* label) {
+    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+        if (!label || (window->label() && std::strcmp(window->label(), label) == 0))
+            return window;
+    return nullptr;
+}
+
+template <class W> W* findWidget(Fl_Group& group, const char* label) {
+    for (int i = 0; i < group.children(); ++i) {
+        if (W* widget = dynamic_cast<W*>(group.child(i)))
+            if (!label || (widget->label() && std::strcmp(widget->label(), label) == 0))
+                return widget;
+        if (Fl_Group* inner = group.child(i)->as_group())
+            if (W* widget = findWidget<W>(*inner, label))
+                return widget;
+    }
+    return nullptr;
+}
+
+// The longest label of the box's widgets: the message of a toolkit message box.
+std::string messageOf(Fl_Window& window) {
+    std::string text;
+    for (int i = 0; i < window.children(); ++i)
+        if (auto* box = dynamic_cast<Fl_Box*>(window.child(i)))
+            if (box->label() && std::strlen(box->label()) > text.size())
+                text = box->label();
+    return text;
+}
+
+// Runs work once the toolkit's event loop runs (in a chooser's or a question box's wait).
+void whenShown(std::function<void()> work) {
+    static std::function<void()> pending;
+    pending = std::move(work);
+    Fl::add_timeout(0.05, [](void*) { pending(); });
+}
+
+// Answers the next file chooser: selects the pattern at filterIndex, types name and closes it.
+// The chooser's title is written into title.
+void answerChooser(const std::string& name, int filterIndex, std::string* title = nullptr) {
+    whenShown([=] {
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+            if (!findWidget<Fl_File_Input>(*window, nullptr))
+                continue;
+            auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
+            if (title)
+                *title = chooser->label();
+            chooser->filter_value(filterIndex);
+            chooser->value(name.c_str());
+            chooser->hide();
+            return;
+        }
+    });
+}
+
+struct CaptureLog {
+    int queries = 0;
+    bool destroyed = false;
+};
+
+// Yields the given frames, then none; throws at the query numbered failAt (0: never).
+class TestCapture : public Capture {
+public:
+    TestCapture(std::vector<cv::Mat> frames, CaptureLog& log, int failAt = 0)
+        : frames(std::move(frames)), log(log), failAt(failAt) {}
+    ~TestCapture() override { log.destroyed = true; }
+    int getWidth() const override { return 0; }
+    int getHeight() const override { return 0; }
+    Image queryFrame() override {
+        ++log.queries;
+        if (log.queries == failAt)
+            throw std::runtime_error("TestCapture::queryFrame - failed");
+        if (next < frames.size())
+            return Image(frames[next++].clone());
+        return Image();
+    }
+
+private:
+    std::vector<cv::Mat> frames;
+    CaptureLog& log;
+    int failAt;
+    std::size_t next = 0;
+};
+
+cv::Mat filled(int width, int height, int value) {
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(value));
+}
+
+class ApplicationTest : public testing::Test {
+protected:
+    ApplicationTest() { unfiltered(application); }
+    void SetUp() override {
+        alerts.clear();
+        questions.clear();
+        answers.clear();
+        ErrorReport::setAlert(recordAlert);
+        Application::setQuestion(answerQuestion);
+        directory =
+            std::filesystem::temp_directory_path() / ("odrel-app-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override {
+        ErrorReport::setAlert(nullptr);
+        Application::setQuestion(nullptr);
+        std::filesystem::remove_all(directory);
+    }
+
+    std::string file(const std::string& name) const { return (directory / name).string(); }
+
+    Image& view() { return application.getWindow().getImage(); }
+
+    void loadStill(const cv::Mat& picture) {
+        const std::string name = file("still.png");
+        cv::imwrite(name, picture);
+        answerChooser(name, 0);
+        application.openImage();
+    }
+
+    // These tests are about the frame flow, not the filters: frames pass the preparation
+    // unchanged.
+    static Application& unfiltered(Application& application) {
+        auto& preparation = dynamic_cast<Preparation&>(
+            *application.getOutput().getRecording().getNext()->getNext());
+        for (int slot = 0; slot < 3; ++slot)
+            preparation.selectFilter(slot, "No Filter");
+        return application;
+    }
+
+    std::filesystem::path directory;
+    Application application{1, arguments};
+};
+
+TEST_F(ApplicationTest, IsTheInstanceAndStartsTitledWithTheProgramName) {
+    EXPECT_EQ(&Application::instance(), &application);
+    EXPECT_EQ(&Host::instance(), &application);
+    EXPECT_STREQ(application.getWindow().label(), "Odrel");
+    EXPECT_EQ(application.getWindow().w(), 640);
+    EXPECT_EQ(application.getWindow().h(), 480);
+    // The chain: Output -> Recording -> the application's Tracking -> Preparation.
+    Process* source = application.getOutput().getRecording().getNext();
+    ASSERT_NE(dynamic_cast<Tracking*>(source), nullptr);
+    EXPECT_EQ(source->getNext()->getName(), "Preparation");
+}
+
+TEST_F(ApplicationTest, ConvertsBetweenPixelsAndWorldUnitsWithTheDefaultScale) {
+    const Vector2D world = application.scaleToWCS(Vector2D(1600, 0));
+    EXPECT_DOUBLE_EQ(world[0], 120.0);
+    EXPECT_DOUBLE_EQ(world[1], 0.0);
+    const Vector2D pixels = application.scaleToPCS(Vector2D(120, 60));
+    EXPECT_DOUBLE_EQ(pixels[0], 1600.0);
+    EXPECT_DOUBLE_EQ(pixels[1], 800.0);
+    EXPECT_DOUBLE_EQ(application.getAngle(), 45.0);
+}
+
+struct BadScale {
+    double m, n;
+};
+std::ostream& operator<<(std::ostream& out, const BadScale& s) {
+    return out << "m " << s.m << " n " << s.n;
+}
+
+class ApplicationScaleTest : public ApplicationTest,
+                             public testing::WithParamInterface<BadScale> {};
+
+TEST_P(ApplicationScaleTest, RefusesAScaleThatIsNotPositive) {
+    application.setScale(GetParam().m, GetParam().n, 45.0);
+    try {
+        application.scaleToWCS(Vector2D(1, 1));
+        FAIL() << "scaleToWCS accepted the scale";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Application::scaleToWCS - Invalid scale value");
+    }
+    try {
+        application.scaleToPCS(Vector2D(1, 1));
+        FAIL() << "scaleToPCS accepted the scale";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Application::scaleToPCS - Invalid scale value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroNegativeOrNotANumber, ApplicationScaleTest,
+                         testing::Values(BadScale{0, 1600}, BadScale{120, 0}, BadScale{-1, 1600},
+                                         BadScale{120, -5}, BadScale{std::nan(""), 1600}));
+
+struct Title {
+    const char* label;
+    const char* fileName;
+};
+std::ostream& operator<<(std::ostream& out, const Title& t) {
+    return out << '"' << t.label << '"';
+}
+
+class ApplicationTitleTest : public ApplicationTest, public testing::WithParamInterface<Title> {};
+
+TEST_P(ApplicationTitleTest, ReadsTheProjectFileNameFromTheTitle) {
+    application.getWindow().copy_label(GetParam().label);
+    EXPECT_EQ(application.getFileName(), GetParam().fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, ApplicationTitleTest,
+                         testing::Values(Title{"Odrel", "Odrel.xml"},
+                                         Title{"Odrel - data/run.xml", "data/run.xml"},
+                                         Title{"Odrel -data/run.xml", "Odrel.xml"},
+                                         Title{"Odrel: run.xml", "Odrel.xml"},
+                                         Title{"Other - run.xml", "Odrel.xml"},
+                                         Title{"", "Odrel.xml"}, Title{"Odrel - ", ""}));
+
+TEST_F(ApplicationTest, SetTitleKeepsItsOwnCopyOfTheName) {
+    {
+        std::string name = "data/run1.xml";
+        application.setTitle(name);
+        name.assign("overwritten");
+    }
+    EXPECT_STREQ(application.getWindow().label(), "Odrel - data/run1.xml");
+    EXPECT_EQ(application.getFileName(), "data/run1.xml");
+}
+
+TEST_F(ApplicationTest, ProcessesAStillImageOnACopy) {
+    loadStill(filled(64, 48, 90));
+    ASSERT_TRUE(application.getImage().hasData());
+    ASSERT_TRUE(view().hasData());
+    EXPECT_NE(application.getImage().get().data, view().get().data);
+    EXPECT_EQ(cv::norm(application.getImage().get(), view().get(), cv::NORM_INF), 0.0);
+    const uchar* loaded = application.getImage().get().data;
+    application.processImage();
+    EXPECT_EQ(application.getImage().get().data, loaded);
+    EXPECT_NE(view().get().data, loaded);
+}
+
+TEST_F(ApplicationTest, TheZoomIsCarriedAcrossFrames) {
+    loadStill(filled(64, 48, 90));
+    view().setROI(cv::Rect(10, 5, 20, 15));
+    application.processImage();
+    EXPECT_EQ(view().getROI(), cv::Rect(10, 5, 20, 15));
+    Image next(filled(64, 48, 30));
+    application.getImage().swap(next);
+    application.processImage();
+    EXPECT_EQ(view().getROI(), cv::Rect(10, 5, 20, 15));
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 30);
+}
+
+TEST_F(ApplicationTest, AZoomOutsideAFrameOfAnotherSizeIsDropped) {
+    loadStill(filled(64, 48, 90));
+    view().setROI(cv::Rect(40, 30, 20, 15));
+    Image smaller(filled(32, 24, 30));
+    application.getImage().swap(smaller);
+    application.processImage();
+    EXPECT_EQ(view().getROI(), cv::Rect(0, 0, 32, 24));
+}
+
+TEST_F(ApplicationTest, OpeningAnImageDropsTheZoomOfThePreviousPicture) {
+    loadStill(filled(64, 48, 90));
+    view().setROI(cv::Rect(10, 5, 20, 15));
+    loadStill(filled(64, 48, 20));
+    EXPECT_EQ(view().getROI(), cv::Rect(0, 0, 64, 48));
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 20);
+}
+
+TEST_F(ApplicationTest, AChooserThatIsCancelledOpensNothing) {
+    answerChooser("", 0);
+    application.openImage();
+    EXPECT_FALSE(application.getImage().hasData());
+    EXPECT_FALSE(view().hasData());
+}
+
+TEST_F(ApplicationTest, AnImageThatCannotBeReadLeavesEverythingAsItWas) {
+    loadStill(filled(64, 48, 90));
+    std::ofstream(file("bad.jpg")) << "not a picture";
+    CaptureLog log;
+    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    answerChooser(file("bad.jpg"), 0);
+    EXPECT_THROW(application.openImage(), std::runtime_error);
+    EXPECT_TRUE(application.isCaptureOpen());
+    EXPECT_FALSE(log.destroyed);
+    // The camera gave no frame, so the view still shows the picture.
+    ASSERT_TRUE(view().hasData());
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 90);
+}
+
+TEST_F(ApplicationTest, TheImageMenuReportsAnUnreadableFileAndGoesOn) {
+    std::ofstream(file("bad.jpg")) << "not a picture";
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    const Fl_Menu_Item* item = menu.find_item("&File/&Open/&Image...");
+    ASSERT_NE(item, nullptr);
+    answerChooser(file("bad.jpg"), 0);
+    menu.picked(item);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Image - C'tor failed");
+}
+
+TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {
+    CaptureLog log;
+    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    loadStill(filled(64, 48, 90));
+    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_TRUE(log.destroyed);
+    const int queries = log.queries;
+    runEventsFor(0.1);
+    EXPECT_EQ(log.queries, queries);
+}
+
+TEST_F(ApplicationTest, TheCameraIdleCallbackShowsFramesAndKeepsTheLastWhenThereAreNoMore) {
+    CaptureLog log;
+    application.openCapture(std::make_unique<TestCapture>(
+        std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20), filled(64, 48, 30)}, log));
+    runEventsFor(0.2);
+    EXPECT_GT(log.queries, 3); // it keeps asking after the frames ran out
+    ASSERT_TRUE(view().hasData());
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 30);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(application.isCaptureOpen());
+}
+
+TEST_F(ApplicationTest, CameraFramesAreProcessedInPlaceWithTheZoomCarriedOver) {
+    CaptureLog log;
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < 50; ++i)
+        frames.push_back(filled(64, 48, i));
+    application.openCapture(std::make_unique<TestCapture>(frames, log));
+    Fl::wait(0); // one pass of the loop takes one frame
+    ASSERT_TRUE(view().hasData());
+    view().setROI(cv::Rect(8, 8, 16, 16));
+    for (int i = 0; i < 10; ++i)
+        Fl::wait(0);
+    EXPECT_EQ(view().getROI(), cv::Rect(8, 8, 16, 16));
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 10);
+    // In place: the frame went to the view, the application holds the view's previous picture.
+    ASSERT_TRUE(application.getImage().hasData());
+    EXPECT_EQ(application.getImage().get().at<cv::Vec3b>(0, 0)[0], 9);
+}
+
+TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrames) {
+    CaptureLog log;
+    application.openCapture(std::make_unique<TestCapture>(
+        std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20)}, log, 3));
+    runEventsFor(0.2);
+    EXPECT_EQ(log.queries, 3);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "TestCapture::queryFrame - failed");
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 20);
+    // Opening the camera again takes frames again.
+    CaptureLog again;
+    application.openCapture(
+        std::make_unique<TestCapture>(std::vector<cv::Mat>{filled(64, 48, 70)}, again));
+    runEventsFor(0.1);
+    EXPECT_TRUE(log.destroyed);
+    EXPECT_GT(again.queries, 1);
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 70);
+}
+
+TEST_F(ApplicationTest, OpeningTheCameraAgainReplacesTheOpenOne) {
+    CaptureLog first;
+    CaptureLog second;
+    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, first));
+    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, second));
+    EXPECT_TRUE(first.destroyed);
+    const int before = first.queries;
+    // One idle callback: each pass of the loop asks the open camera once.
+    for (int i = 0; i < 5; ++i)
+        Fl::wait(0);
+    EXPECT_EQ(first.queries, before);
+    EXPECT_EQ(second.queries, 5);
+}
+
+TEST_F(ApplicationTest, SetPointPassesThePointOnAndProcessesTheFrameAgain) {
+    loadStill(filled(64, 48, 90));
+    Image().swap(view());
+    application.setPoint(Point2D(10, 20));
+    EXPECT_TRUE(view().hasData());
+}
+
+struct Entry {
+    const char* path;
+    int shortcut;
+    bool divider;
+};
+
+TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
+    const std::vector<Entry> expected{
+        {"&File/&New Project", 0x4006e, false},
+        {"&File/&Open", 0, true},
+        {"&File/&Open/&Capture...", 0x4006f, false},
+        {"&File/&Open/&Image...", 0x40069, true},
+        {"&File/&Open/&Project...", 0x40070, false},
+        {"&File/&Save Project", 0x40073, false},
+        {"&File/&Save Project As...", 0x50073, true},
+        {"&File/&Quit", 0, false},
+        {"&Setup/&General...", 0, false},
+        {"&Setup/&Scale...", 0, false},
+        {"&Setup/Processes", 0, false},
+        {"&Setup/Processes/&Preparation...", 0, false},
+        {"&Setup/Processes/&Tracking...", 0, false},
+        {"&Setup/Processes/&Recording...", 0, false},
+        {"&Setup/Processes/&Output...", 0, false},
+    };
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    std::vector<std::string> paths;
+    for (int i = 0; i < menu.size(); ++i) {
+        const Fl_Menu_Item& item = menu.menu()[i];
+        char path[256];
+        if (item.label() && menu.item_pathname(path, sizeof path, &item) == 0 &&
+            std::strncmp(path, "&Info", 5) != 0 && path[0] == '&' && std::strchr(path, '/')) {
+            paths.push_back(path);
+            const auto entry = std::find_if(expected.begin(), expected.end(),
+                                            [&](const Entry& e) { return paths.back() == e.path; });
+            ASSERT_NE(entry, expected.end()) << path;
+            EXPECT_EQ(item.shortcut(), entry->shortcut) << path;
+            EXPECT_EQ((item.flags & FL_MENU_DIVIDER) != 0, entry->divider) << path;
+        }
+    }
+    std::vector<std::string> wanted;
+    for (const Entry& e : expected)
+        wanted.push_back(e.path);
+    EXPECT_EQ(paths, wanted);
+    EXPECT_NE(menu.find_item("&Info/&About..."), nullptr);
+}
+
+TEST_F(ApplicationTest, TheProcessesEntriesSetUpTheStagesInnermostFirst) {
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    Process* output = &application.getOutput();
+    Process* recording = output->getNext();
+    Process* tracking = recording->getNext();
+    Process* preparation = tracking->getNext();
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Preparation...")->user_data(), preparation);
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Tracking...")->user_data(), tracking);
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Recording...")->user_data(), recording);
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Output...")->user_data(), output);
+    const Fl_Menu_Item* first = menu.find_item("&Setup/Processes/&Preparation...");
+    const Fl_Menu_Item* last = menu.find_item("&Setup/Processes/&Output...");
+    EXPECT_LT(first, last);
+}
+
+struct Choice {
+    const char* typed;
+    int filterIndex;
+    const char* endsWith;
+};
+std::ostream& operator<<(std::ostream& out, const Choice& c) {
+    return out << c.typed << " pattern " << c.filterIndex;
+}
+
+class ApplicationChooserTest : public ApplicationTest,
+                               public testing::WithParamInterface<Choice> {};
+
+TEST_P(ApplicationChooserTest, ANameWithoutExtensionGetsTheSelectedPatternsOne) {
+    answerChooser(file(GetParam().typed), GetParam().filterIndex);
+    const std::string chosen = application.chooseProjectFile("Save project file");
+    const std::string ending = std::string("/") + GetParam().endsWith;
+    ASSERT_GE(chosen.size(), ending.size());
+    EXPECT_EQ(chosen.substr(chosen.size() - ending.size()), ending) << chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ApplicationChooserTest,
+                         testing::Values(Choice{"run", 0, "run.xml"}, Choice{"run", 1, "run.txt"},
+                                         Choice{"run", 2, "run.bin"},
+                                         Choice{"run", 3, "run"}, // All Files
+                                         Choice{"run.dat", 1, "run.dat"},
+                                         Choice{"run.xml", 2, "run.xml"}));
+
+TEST_F(ApplicationTest, TheImageChooserUsesItsOwnPatterns) {
+    answerChooser(file("picture"), 1);
+    const std::string chosen = application.chooseImageFile("Open an image file");
+    EXPECT_EQ(chosen.substr(chosen.size() - 12), "/picture.png");
+}
+
+TEST_F(ApplicationTest, TheProjectChooserShowsTheTitleOfEachUse) {
+    std::string title;
+    answerChooser("", 0, &title);
+    application.chooseProjectFile("Open a project file");
+    EXPECT_EQ(title, "Open a project file");
+    answerChooser("", 0, &title);
+    application.chooseProjectFile("Save project file");
+    EXPECT_EQ(title, "Save project file");
+    answerChooser("", 0, &title);
+    application.chooseProjectFile("Open a project file");
+    EXPECT_EQ(title, "Open a project file");
+}
+
+TEST_F(ApplicationTest, SaveProjectAsTitlesTheWindowWithTheChosenName) {
+    answerChooser(file("run"), 1);
+    application.saveProjectAs();
+    EXPECT_EQ(application.getFileName(), file("run.txt"));
+}
+
+TEST_F(ApplicationTest, AskForOverwritingGoesAheadWithoutAskingForANewFile) {
+    EXPECT_EQ(application.askForOverwriting(file("new.xml")), 1);
+    EXPECT_TRUE(questions.empty());
+}
+
+class ApplicationOverwriteTest : public ApplicationTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ApplicationOverwriteTest, AsksBeforeOverwritingAnExistingFile) {
+    std::ofstream(file("a%sb.xml")) << "x";
+    answers = {GetParam()};
+    EXPECT_EQ(application.askForOverwriting(file("a%sb.xml")), GetParam());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "File \"a%sb.xml\" is already existing.\nOverwrite it?");
+    EXPECT_EQ(questions[0].buttons, "Cancel|Overwrite|(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ApplicationOverwriteTest, testing::Values(0, 1));
+
+TEST_F(ApplicationTest, AnOverwriteAnswerOutsideTheButtonsIsAnError) {
+    std::ofstream(file("a.xml")) << "x";
+    for (int answer : {-1, 3}) {
+        answers = {answer};
+        try {
+            application.askForOverwriting(file("a.xml"));
+            FAIL() << answer;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Application::askForOverwriting - Invalid Choice");
+        }
+    }
+}
+
+TEST_F(ApplicationTest, TheToolkitsQuestionBoxShowsTheTextAsItStands) {
+    Application::setQuestion(nullptr);
+    std::ofstream(file("100%d.xml")) << "x";
+    std::string shown;
+    whenShown([&shown] {
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+            if (Fl_Button* overwrite = findWidget<Fl_Button>(*window, "Overwrite")) {
+                shown = messageOf(*window);
+                overwrite->do_callback();
+                return;
+            }
+    });
+    EXPECT_EQ(application.askForOverwriting(file("100%d.xml")), 1);
+    EXPECT_EQ(shown, "File \"100%d.xml\" is already existing.\nOverwrite it?");
+}
+
+TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
+    std::string shown;
+    whenShown([&shown] {
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+            if (Fl_Button* close = findWidget<Fl_Button>(*window, "Close")) {
+                shown = messageOf(*window);
+                close->do_callback();
+                return;
+            }
+    });
+    application.about();
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), "Odrel V0.9");
+    EXPECT_GT(shown.size(), std::string("Odrel V0.9\n").size());
+}
+
+TEST_F(ApplicationTest, NothingRecordedNeedsNoSaving) {
+    EXPECT_EQ(application.askForSaving(), 2);
+    EXPECT_TRUE(questions.empty());
+}
+
+// An application whose recording holds data that is not saved yet.
+class UnsavedApplication : public Application {
+public:
+    UnsavedApplication() : Application(1, arguments) {}
+
+protected:
+    bool hasUnsavedData() override { return true; }
+};
+
+class ApplicationSavingTest : public ApplicationTest {
+protected:
+    UnsavedApplication& unsaved() {
+        if (!other)
+            other = std::make_unique<UnsavedApplication>();
+        return *other;
+    }
+    void TearDown() override {
+        other.reset();
+        ApplicationTest::TearDown();
+    }
+    std::unique_ptr<UnsavedApplication> other;
+};
+
+struct SavingAnswer {
+    int answer;
+    int result;
+};
+std::ostream& operator<<(std::ostream& out, const SavingAnswer& a) {
+    return out << "answer " << a.answer;
+}
+
+class ApplicationSavingAnswerTest : public ApplicationSavingTest,
+                                    public testing::WithParamInterface<SavingAnswer> {};
+
+TEST_P(ApplicationSavingAnswerTest, AsksWhetherToSaveTheRecording) {
+    unsaved().setTitle(file("run.xml"));
+    answers = {GetParam().answer};
+    EXPECT_EQ(unsaved().askForSaving(), GetParam().result);
+    ASSERT_GE(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "It existing unsaved recording data.\nSave now?");
+    EXPECT_EQ(questions[0].buttons, "Cancel|Save|Don't Save");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ApplicationSavingAnswerTest,
+                         testing::Values(SavingAnswer{0, 0}, SavingAnswer{1, 1},
+                                         SavingAnswer{2, 2}));
+
+TEST_F(ApplicationSavingTest, SaveWritesTheProjectUnderTheNameInTheTitle) {
+    unsaved().setTitle(file("run.xml"));
+    answers = {1};
+    EXPECT_EQ(unsaved().askForSaving(), 1);
+    EXPECT_TRUE(std::filesystem::exists(file("run.xml")));
+}
+
+TEST_F(ApplicationSavingTest, SaveCountsOnlyWhenTheFileWasWritten) {
+    // A title naming a file of none of the three kinds cannot be saved: the answer is Cancel,
+    // and the error is thrown to the caller's report.
+    unsaved().setTitle(file("run.dat"));
+    answers = {1};
+    EXPECT_THROW(unsaved().askForSaving(), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(file("run.dat")));
+}
+
+TEST_F(ApplicationSavingTest, SaveAsksToOverwriteAnExistingProject) {
+    std::ofstream(file("run.xml")) << "x";
+    unsaved().setTitle(file("run.xml"));
+    answers = {1, 0};
+    EXPECT_EQ(unsaved().askForSaving(), 0);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].text, "File \"run.xml\" is already existing.\nOverwrite it?");
+}
+
+TEST_F(ApplicationSavingTest, ASavingAnswerOutsideTheButtonsIsAnError) {
+    answers = {3};
+    try {
+        unsaved().askForSaving();
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Application::askForSaving - Invalid Choice");
+    }
+}
+
+TEST_F(ApplicationSavingTest, RunShowsTheWindowAgainWhenTheSavePromptIsCancelled) {
+    UnsavedApplication& app = unsaved();
+    answers = {0, 2};
+    // Quit whenever the main window is shown.
+    struct Quitter {
+        static void tick(void* data) {
+            auto* application = static_cast<Application*>(data);
+            if (application->getWindow().shown())
+                application->quit();
+            Fl::repeat_timeout(0.05, tick, data);
+        }
+    };
+    Fl::add_timeout(0.05, Quitter::tick, &app);
+    EXPECT_EQ(app.run(), 0);
+    Fl::remove_timeout(Quitter::tick, &app);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(app.getWindow().shown());
+}
+
+TEST_F(ApplicationTest, QuitHidesTheMainWindow) {
+    application.getWindow().show();
+    application.quit();
+    EXPECT_FALSE(application.getWindow().shown());
+}
+
+TEST_F(ApplicationTest, TheScaleDialogShowsAndAppliesTheScale) {
+    application.setupScale();
+    auto* dialog = dynamic_cast<ScaleDialog*>(findWindow("Scale Setup"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_DOUBLE_EQ(dialog->getM(), 120.0);
+    EXPECT_DOUBLE_EQ(dialog->getN(), 1600.0);
+    EXPECT_DOUBLE_EQ(dialog->getAngle(), 45.0);
+    dialog->setM(100.0);
+    dialog->setN(200.0);
+    dialog->setAngle(30.0);
+    runEventsFor(0.7);
+    EXPECT_DOUBLE_EQ(application.getM(), 100.0);
+    EXPECT_DOUBLE_EQ(application.getN(), 200.0);
+    EXPECT_DOUBLE_EQ(application.getAngle(), 30.0);
+    application.setupScale();
+    EXPECT_EQ(findWindow("Scale Setup"), dialog);
+    dialog->hide();
+}
+
+TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
+    application.setupGeneral();
+    Fl_Window* dialog = findWindow("General Setup");
+    ASSERT_NE(dynamic_cast<SetupDialog*>(dialog), nullptr);
+    auto* box = findWidget<Fl_Check_Button>(*dialog, "Fixed window aspect-ratio");
+    ASSERT_NE(box, nullptr);
+    box->value(1);
+    box->do_callback();
+    runEventsFor(0.7);
+    EXPECT_TRUE(application.getWindow().getView().isAspectRatioFixed());
+    box->value(0);
+    box->do_callback();
+    runEventsFor(0.7);
+    EXPECT_FALSE(application.getWindow().getView().isAspectRatioFixed());
+    dialog->hide();
+}
+
+} // namespace
