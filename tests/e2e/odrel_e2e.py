@@ -122,10 +122,12 @@ def expected_view(picture_file, width, height, crop=None):
 
 
 class Odrel:
-    """The program, started in an empty temporary directory; stdout and stderr go to files."""
+    """The program, started in an empty temporary directory with the given command-line
+    arguments; stdout and stderr go to files."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, arguments=()):
         self.binary = os.path.abspath(binary)
+        self.arguments = list(arguments)
         self.directory = tempfile.mkdtemp(prefix="odrel-e2e-")
         self.process = None
         self.window = None
@@ -133,8 +135,9 @@ class Odrel:
     def __enter__(self):
         self.stdout = open(os.path.join(self.directory, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr.txt"), "wb")
-        self.process = subprocess.Popen([self.binary], cwd=self.directory, stdout=self.stdout,
-                                        stderr=self.stderr, stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen([self.binary, *self.arguments], cwd=self.directory,
+                                        stdout=self.stdout, stderr=self.stderr,
+                                        stdin=subprocess.DEVNULL)
         self.window = wait_for(self._main_window, what="the main window")
         return self
 
