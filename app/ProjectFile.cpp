@@ -25,6 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Set by sanitizer runtimes only: what runs when a sanitizer ends the process.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace {
 
 const char* const damaged = "Application::loadProject - the project file is damaged";
@@ -160,6 +163,12 @@ void checkInChild(const std::string& fileName, ProjectFile::Kind kind,
     }
     if (child == 0) {
         ::close(channel[0]);
+        // A crash must end the child plainly: handlers installed by the program (or by a
+        // sanitizer or fuzzer) belong to the parent.
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGALRM})
+            std::signal(signal, SIG_DFL);
+        if (__sanitizer_set_death_callback)
+            __sanitizer_set_death_callback(nullptr);
         if (limitAddressSpace) {
             const rlim_t limit = static_cast<rlim_t>(mappedBytes() + childMemory);
             const rlimit memory{limit, limit};

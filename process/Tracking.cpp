@@ -2,25 +2,184 @@
 
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
+#include "process/Host.h"
+#include "process/TermCriteria.h"
+#include "ui/TermCriteriaDialog.h"
+#include "ui/TrackingDialog.h"
 
-Tracking::Tracking() : PointSource("Tracking") {}
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The tracker's window and pyramid level are edited as 8-bit values.
+unsigned lowByte(double value) {
+    return static_cast<unsigned>(value) & 0xFFu;
+}
+
+} // namespace
+
+class Tracking::Update : public Dialog::Action {
+public:
+    Update(Tracking& tracking, TrackingDialog& dialog) : tracking(&tracking), dialog(&dialog) {}
+    Update* clone() const override { return new Update(*this); }
+    void execute() override {
+        tracking->tracker.setSearchWinSize(lowByte(dialog->getSearchWindowSize()));
+        tracking->tracker.setMaxPyramidLevel(lowByte(dialog->getMaxPyramidLevel()));
+        tracking->clusterWinSize = static_cast<unsigned>(dialog->getClusterWinSize());
+        tracking->clusterDensity = dialog->getDensity() * 0.01;
+        tracking->pixelRange = static_cast<unsigned>(dialog->getRange());
+        Host::instance().processImage();
+    }
+
+private:
+    Tracking* tracking;
+    TrackingDialog* dialog;
+};
+
+class Tracking::UpdateTermCriteria : public Dialog::Action {
+public:
+    UpdateTermCriteria(TermCriteria& criteria, TermCriteriaDialog& dialog)
+        : criteria(&criteria), dialog(&dialog) {}
+    UpdateTermCriteria* clone() const override { return new UpdateTermCriteria(*this); }
+    void execute() override {
+        criteria->setMaxIterations(static_cast<int>(dialog->getMaxIterations()));
+        criteria->setEpsilon(dialog->getEpsilon());
+        int type = 0;
+        const std::string name = dialog->getType();
+        if (!name.empty() && TermCriteria::typeFromName(name, type))
+            criteria->setType(type);
+        Host::instance().processImage();
+    }
+
+private:
+    TermCriteria* criteria;
+    TermCriteriaDialog* dialog;
+};
+
+Tracking::Tracking()
+    : PointSource("Tracking"),
+      tracker(24, 3, TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03)) {
+    std::srand(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)));
+}
 
 Tracking::~Tracking() = default;
 
-void Tracking::setup() {}
+void Tracking::setup() {
+    if (!dialog) {
+        dialog = std::make_unique<TrackingDialog>(480, getName());
+        dialog->addAction(Update(*this, *dialog));
+        dialog->getTermCriteriaDialog().addAction(
+            UpdateTermCriteria(tracker.getTermCriteria(), dialog->getTermCriteriaDialog()));
+    }
+    dialog->setSearchWindowSize(static_cast<unsigned char>(tracker.getSearchWinSize()));
+    dialog->setMaxPyramidLevel(static_cast<unsigned char>(tracker.getMaxPyramidLevel()));
+    dialog->setClusterWinSize(clusterWinSize);
+    dialog->setDensity(clusterDensity * 100);
+    dialog->setRange(pixelRange);
+    const TermCriteria& criteria = tracker.getTermCriteria();
+    TermCriteriaDialog& criteriaDialog = dialog->getTermCriteriaDialog();
+    criteriaDialog.setMaxIterations(static_cast<unsigned>(criteria.getMaxIterations()));
+    criteriaDialog.setEpsilon(criteria.getEpsilon());
+    std::string name;
+    if (TermCriteria::typeName(criteria.getType(), name))
+        criteriaDialog.selectType(name);
+    dialog->show();
+}
 
-void Tracking::process(Image& image) { Process::process(image); }
+void Tracking::process(Image& image) {
+    Process::process(image);
+    if (!image.hasData())
+        return;
+    recorded.clear();
+    for (const Tracker::FoundPoint found : tracker.foundPoints())
+        recorded.push_back({found.index, Vector2D(found.position.x, found.position.y)});
 
-bool Tracking::getPoint(Point2D&) const { return false; }
+    tracker.process(image);
 
-void Tracking::setPoint(const Point2D& p) { point = p; }
+    // Both sequences run in the order of the tracker's points.
+    displacements.clear();
+    auto before = recorded.begin();
+    for (const Tracker::FoundPoint found : tracker.foundPoints()) {
+        while (before != recorded.end() && before->index < found.index)
+            ++before;
+        if (before != recorded.end() && before->index == found.index)
+            displacements.push_back(Vector2D(found.position.x, found.position.y) -
+                                    before->position);
+    }
+    if (displacements.empty())
+        return;
+    const double dx = dominantComponent(displacements, 0, pixelRange);
+    const double dy = dominantComponent(displacements, 1, pixelRange);
+    setPoint(Point2D(point.getX() + dx, point.getY() + dy));
+}
 
-void Tracking::reset() {}
+bool Tracking::getPoint(Point2D& p) const {
+    if (tracker.foundPoints().empty())
+        return false;
+    p = point;
+    return true;
+}
+
+void Tracking::setPoint(const Point2D& p) {
+    tracker.clear();
+    point = p;
+    const unsigned size = clusterWinSize;
+    const unsigned half = size / 2;
+    // A density that is not a finite number gives no count; it adds no points either.
+    const double count = std::trunc((size * clusterDensity) * size);
+    if (std::isfinite(count))
+        for (double added = 0; added < count; ++added) {
+            const unsigned dy = static_cast<unsigned>(std::rand()) % size;
+            const unsigned dx = static_cast<unsigned>(std::rand()) % size;
+            tracker.addPoint(Point2D(point.getX() - half + dx, point.getY() - half + dy));
+        }
+    tracker.addPoint(point);
+}
+
+void Tracking::reset() {
+    tracker.clear();
+}
+
+double Tracking::dominantComponent(std::vector<Vector2D>& displacements, int component,
+                                   unsigned range) {
+    const double width = range == 0 ? 1.0 : range;
+    std::sort(
+        displacements.begin(), displacements.end(),
+        [component](const Vector2D& a, const Vector2D& b) { return a[component] < b[component]; });
+    const auto above = [component](double edge, const Vector2D& v) { return edge < v[component]; };
+    auto best = displacements.begin();
+    auto bestEnd = displacements.begin();
+    // The edges are accumulated, one addition per bin, from the smallest value; an empty bin
+    // costs one search and is never chosen, since bin 0 holds at least the smallest value.
+    double edge = displacements.front()[component];
+    for (auto bin = displacements.begin(); bin != displacements.end();) {
+        edge += width;
+        const auto binEnd = std::upper_bound(bin, displacements.end(), edge, above);
+        if (binEnd - bin > bestEnd - best) {
+            best = bin;
+            bestEnd = binEnd;
+        }
+        bin = binEnd;
+    }
+    const auto count = bestEnd - best;
+    const auto middle = best + count / 2;
+    if (count % 2 == 1)
+        return (*middle)[component];
+    return ((*(middle - 1))[component] + (*middle)[component]) / 2;
+}
 
 template <class Archive> void Tracking::serialize(Archive& archive, unsigned) {
-    archive& boost::serialization::make_nvp("PointSource",
-                                            boost::serialization::base_object<PointSource>(*this));
-    archive& boost::serialization::make_nvp("Preparation", preparation);
+    using boost::serialization::make_nvp;
+    archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
+    archive& make_nvp("Preparation", preparation);
+    archive& make_nvp("Tracker", tracker);
+    archive& make_nvp("ClusterWinSize", clusterWinSize);
+    archive& make_nvp("ClusterDensity", clusterDensity);
+    archive& make_nvp("PixelRange", pixelRange);
 }
 
 ODREL_SERIALIZE_INSTANCES(Tracking);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <opencv2/core/types.hpp>
+
+#include <memory>
+#include <string>
+
+// The stopping rule of the tracker's iterative search: which limits apply (Type 1 = the number
+// of iterations, 2 = the accuracy, 3 = both; the library's COUNT and EPS bits), the largest
+// number of iterations and the accuracy. It owns the library's own record, which is handed to
+// the flow call unchanged. Copies are deep.
+class TermCriteria {
+public:
+    TermCriteria(int type, int maxIterations, double epsilon);
+    TermCriteria(const TermCriteria& other);
+    TermCriteria& operator=(const TermCriteria& other);
+    ~TermCriteria();
+
+    int getType() const { return criteria->type; }
+    void setType(int type) { criteria->type = type; }
+    int getMaxIterations() const { return criteria->maxCount; }
+    void setMaxIterations(int maxIterations) { criteria->maxCount = maxIterations; }
+    double getEpsilon() const { return criteria->epsilon; }
+    void setEpsilon(double epsilon) { criteria->epsilon = epsilon; }
+
+    // The record for the library call.
+    const cv::TermCriteria& get() const { return *criteria; }
+
+    // The display name of a kind 1 to 3 ("Limit Iterations", "Limit Epsilon", "Limit Both");
+    // false, and name unchanged, for any other kind.
+    static bool typeName(int type, std::string& name);
+    // The kind of a display name (exact, case-sensitive); false, and type unchanged, otherwise.
+    static bool typeFromName(const std::string& name, int& type);
+
+    // Persistent form: "Type", "MaxIterations", "Epsilon".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    // Never null.
+    std::unique_ptr<cv::TermCriteria> criteria;
+};

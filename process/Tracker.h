@@ -1,0 +1,141 @@
+#pragma once
+
+#include "imaging/Image.h"
+#include "process/Process.h"
+#include "process/TermCriteria.h"
+
+#include <opencv2/core/types.hpp>
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+class Point2D;
+
+// Moves a set of feature points from one frame to the next with pyramidal Lucas-Kanade optical
+// flow, one search per frame for all points. Between frames it keeps the grey picture of
+// the last frame and its pyramid, so that each step builds only the new frame's pyramid.
+//
+// A step searches the points only when there are points, the frame and the stored grey picture
+// hold pixels, and the frame's region of interest is the one stored last; otherwise it restarts:
+// it stores the frame's grey picture and moves no point. A point is found where the library
+// finds it, unless its new position lies in a patch of the frame without texture. Frames of one
+// (used as they are), three (BGR) or four (BGRA) 8-bit channels are accepted; other layouts throw
+// std::runtime_error. The frame is read only. Not part of the getNext() chain: Tracking drives it.
+class Tracker : public Process {
+public:
+    // A point that the last step found (or that was added since), with its index in getPoints().
+    struct FoundPoint {
+        std::size_t index;
+        cv::Point2f position;
+    };
+    class FoundPoints;
+
+    Tracker(unsigned searchWinSize, unsigned maxPyramidLevel, const TermCriteria& criteria);
+
+    const Process* getNext() const override { return nullptr; }
+    Process* getNext() override { return nullptr; }
+    // The tracker's settings are edited in the tracking dialog.
+    void setup() override {}
+    void process(Image& frame) override;
+
+    // Side of the square search window in pixels. The library searches with at least 3.
+    unsigned getSearchWinSize() const { return searchWinSize; }
+    void setSearchWinSize(unsigned size) { searchWinSize = size; }
+    // Highest pyramid level searched (0 = no pyramid).
+    unsigned getMaxPyramidLevel() const { return maxPyramidLevel; }
+    void setMaxPyramidLevel(unsigned level) { maxPyramidLevel = level; }
+    const TermCriteria& getTermCriteria() const { return criteria; }
+    TermCriteria& getTermCriteria() { return criteria; }
+
+    // Appends the point (in single precision), marked as found.
+    void addPoint(const Point2D& point);
+    // Removes all points. The stored grey picture and pyramid stay, so that points added now
+    // are searched on the very next frame.
+    void clear();
+    // The points whose status is non-zero, in the order of the points.
+    FoundPoints foundPoints() const;
+
+    const std::vector<cv::Point2f>& getPoints() const { return points; }
+    // One byte per point: non-zero = found by the last step or added since, 0 = lost.
+    const std::vector<unsigned char>& getStatus() const { return status; }
+    // Region of interest of the frame converted last; (0, 0, 0, 0) after a frame without pixels.
+    const cv::Rect& getLastRegion() const { return lastRegion; }
+    // Grey picture of the frame converted last.
+    const Image& getPreviousGrey() const { return previousGrey; }
+    // True when the stored pyramid belongs to the stored grey picture, so that the next step
+    // builds only one pyramid.
+    bool isPyramidReady() const { return pyramidReady; }
+
+    // Persistent form: "Process", "SearchWinSize", "MaxPyramidLevel", "TermCriteria". A loaded
+    // tracker has no points and no stored picture.
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    void dropMatchesWithoutTexture();
+    void restart(const Image& frame);
+    void buildPyramid(const Image& grey, std::vector<cv::Mat>& pyramid) const;
+    cv::Size window() const;
+    int levels() const;
+
+    unsigned searchWinSize;
+    unsigned maxPyramidLevel;
+    TermCriteria criteria;
+    std::vector<cv::Point2f> points;
+    std::vector<unsigned char> status;
+    Image previousGrey;
+    cv::Rect lastRegion;
+    std::vector<cv::Mat> previousPyramid;
+    bool pyramidReady = false;
+    // The window and level the stored pyramid was built for; it serves only those.
+    cv::Size pyramidWindow;
+    int pyramidLevels = 0;
+
+    // Work areas, kept from frame to frame so that a step allocates nothing of its own.
+    Image currentGrey;
+    std::vector<cv::Mat> currentPyramid;
+    std::vector<cv::Point2f> nextPoints;
+    std::vector<cv::Point2f> checkedPoints;
+    std::vector<unsigned char> checkedStatus;
+};
+
+// A forward range over the found points of a tracker; valid until the tracker changes.
+class Tracker::FoundPoints {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = FoundPoint;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const FoundPoint*;
+        using reference = FoundPoint;
+
+        Iterator(const Tracker& tracker, std::size_t index)
+            : tracker(&tracker), index(nextFound(index)) {}
+        FoundPoint operator*() const { return {index, tracker->points[index]}; }
+        Iterator& operator++() {
+            index = nextFound(index + 1);
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index == other.index; }
+        bool operator!=(const Iterator& other) const { return index != other.index; }
+
+    private:
+        std::size_t nextFound(std::size_t from) const {
+            while (from < tracker->status.size() && !tracker->status[from])
+                ++from;
+            return from;
+        }
+
+        const Tracker* tracker;
+        std::size_t index;
+    };
+
+    explicit FoundPoints(const Tracker& tracker) : tracker(tracker) {}
+    Iterator begin() const { return Iterator(tracker, 0); }
+    Iterator end() const { return Iterator(tracker, tracker.status.size()); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    const Tracker& tracker;
+};

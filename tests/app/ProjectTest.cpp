@@ -1,0 +1,300 @@
+#include "app/Project.h"
+#include "ArchiveTesting.h"
+#include "TestHost.h"
+#include "fuzz/FuzzInput.h"
+#include "process/Filter.h"
+#include "process/MovingTexture.h"
+#include "process/Preparation.h"
+#include "process/Record.h"
+#include "process/Threshold.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using archive_testing::find;
+using archive_testing::xmlElements;
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+Preparation& preparationOf(Project& project) {
+    return dynamic_cast<Preparation&>(*project.getTracking().getNext());
+}
+
+class ProjectTest : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = fs::temp_directory_path() /
+                    ("odrel-projects-" + std::to_string(::getpid()) + "-" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override { fs::remove_all(directory); }
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+
+    TestHost host;
+    fs::path directory;
+};
+
+TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale) {
+    Project project;
+    project.save(path("p.xml"));
+    const auto elements = xmlElements(readAll(path("p.xml")));
+    std::vector<std::string> top;
+    for (const auto& element : elements)
+        if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
+            top.push_back(element.path);
+    EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle"}));
+    EXPECT_EQ(elements.front().path, "Odrel");
+    EXPECT_EQ(find(elements, "Odrel").attributes.at("version"), "0");
+    EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/M").text), 120.0);
+    EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/N").text), 1600.0);
+    EXPECT_EQ(std::stod(find(elements, "Odrel/Angle").text), 45.0);
+    // The chain is inside "Process": the Recording with its data source and the Preparation.
+    EXPECT_EQ(find(elements, "Odrel/Process/Recording/DataSource/PointSource/Process/Name").text,
+              "Tracking");
+    EXPECT_EQ(find(elements, "Odrel/Process/PointSource/Process/Name").text, "Output");
+}
+
+TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        Project saved;
+        saved.m = 7.5;
+        saved.n = 300.0;
+        saved.angle = 12.25;
+        saved.getOutput().setScaleDrawn(true);
+        saved.getOutput().setTraceEnabled(false);
+        Recording& recording = saved.getOutput().getRecording();
+        recording.setPixelDistThreshold(4);
+        recording.setRecordingFrequency(0.5);
+        recording.setImageRecordingEnabled(true);
+        recording.setRecordingType("png");
+        recording.setRecordingDir("records");
+        Preparation& preparation = preparationOf(saved);
+        preparation.setChannel("G");
+        ASSERT_TRUE(preparation.selectFilter(0, "Canny"));
+        ASSERT_TRUE(preparation.selectFilter(2, "Threshold"));
+        auto* threshold = dynamic_cast<Threshold*>(preparation.findFilter(2, "Threshold"));
+        ASSERT_NE(threshold, nullptr);
+        threshold->threshold = 99.5;
+        threshold->type = 1;
+        saved.save(path(name));
+
+        std::unique_ptr<Project> read = Project::load(path(name));
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_EQ(read->m, 7.5) << name;
+        EXPECT_EQ(read->n, 300.0) << name;
+        EXPECT_EQ(read->angle, 12.25) << name;
+        EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
+        EXPECT_FALSE(read->getOutput().isTraceEnabled()) << name;
+        EXPECT_TRUE(read->getOutput().isPointDrawn()) << name;
+        Recording& readRecording = read->getOutput().getRecording();
+        EXPECT_EQ(readRecording.getPixelDistThreshold(), 4u) << name;
+        EXPECT_EQ(readRecording.getRecordingFrequency(), 0.5) << name;
+        EXPECT_TRUE(readRecording.isImageRecordingEnabled()) << name;
+        EXPECT_EQ(readRecording.getRecordingType(), "png") << name;
+        EXPECT_EQ(readRecording.getRecordingDir(), "records") << name;
+        // The Recording's data source is the project's own Tracking, read from the file.
+        EXPECT_EQ(readRecording.getNext(), &read->getTracking()) << name;
+        Preparation& readPreparation = preparationOf(*read);
+        EXPECT_EQ(readPreparation.getChannel(), "G") << name;
+        EXPECT_EQ(readPreparation.getFilter(0).getName(), "Canny") << name;
+        EXPECT_EQ(readPreparation.getFilter(1).getName(), "Erode") << name;
+        EXPECT_EQ(readPreparation.getFilter(2).getName(), "Threshold") << name;
+        // The selected filters are those of the sets read for their slots.
+        EXPECT_EQ(&readPreparation.getFilter(2), readPreparation.findFilter(2, "Threshold"))
+            << name;
+        auto* readThreshold = dynamic_cast<Threshold*>(&readPreparation.getFilter(2));
+        ASSERT_NE(readThreshold, nullptr) << name;
+        EXPECT_EQ(readThreshold->threshold, 99.5) << name;
+        EXPECT_EQ(readThreshold->type, 1) << name;
+    }
+}
+
+TEST_F(ProjectTest, ANameWithXmlBeforeAnotherExtensionIsWrittenAsXml) {
+    Project project;
+    project.save(path("run.xml.txt"));
+    EXPECT_NE(readAll(path("run.xml.txt")).find("<Odrel"), std::string::npos);
+    EXPECT_NE(Project::load(path("run.xml.txt")), nullptr);
+}
+
+TEST_F(ProjectTest, ANameOfNoKindIsNeitherReadNorWritten) {
+    std::ofstream(path("run.dat")) << "kept";
+    Project project;
+    EXPECT_THROW(project.save(path("run.dat")), std::runtime_error);
+    EXPECT_EQ(readAll(path("run.dat")), "kept");
+    EXPECT_EQ(Project::load(path("run.dat")), nullptr);
+    EXPECT_EQ(Project::load(path("missing.xml")), nullptr);
+}
+
+TEST_F(ProjectTest, AnEmptyFileOrATextProjectNamedXmlIsReported) {
+    std::ofstream(path("empty.txt")).flush();
+    EXPECT_THROW(Project::load(path("empty.txt")), std::exception);
+    Project project;
+    project.save(path("text.txt"));
+    fs::copy_file(path("text.txt"), path("text.xml"));
+    EXPECT_THROW(Project::load(path("text.xml")), std::exception);
+    fs::copy_file(path("text.txt"), path("text.bin"));
+    EXPECT_THROW(Project::load(path("text.bin")), std::exception);
+}
+
+TEST_F(ProjectTest, SavingAgainReplacesTheFileWholeAndAFailedSaveKeepsIt) {
+    Project project;
+    project.save(path("p.xml"));
+    const std::string first = readAll(path("p.xml"));
+    // A threshold type without a name cannot be stored: the save fails half way.
+    auto* threshold = dynamic_cast<Threshold*>(preparationOf(project).findFilter(0, "Threshold"));
+    ASSERT_NE(threshold, nullptr);
+    threshold->type = 7;
+    EXPECT_THROW(project.save(path("p.xml")), std::runtime_error);
+    EXPECT_EQ(readAll(path("p.xml")), first);
+    EXPECT_NE(Project::load(path("p.xml")), nullptr);
+}
+
+// A project with every stage away from its defaults and two finished series recorded from a
+// moving texture, with a clock that advances two seconds a frame.
+class RecordedProject {
+public:
+    RecordedProject() {
+        Project& p = *project;
+        p.m = 50.0;
+        p.n = 400.0;
+        p.angle = 30.0;
+        p.getOutput().setPointDrawn(false);
+        p.getOutput().setScaleDrawn(true);
+        Recording& recording = p.getOutput().getRecording();
+        recording.setPixelDistThreshold(0);
+        recording.setRecordingFrequency(1.0);
+        recording.setRecordingType("png");
+        recording.setRecordingDir("series");
+        Tracking& tracking = p.getTracking();
+        tracking.setClusterWinSize(16);
+        tracking.setClusterDensity(0.25);
+        tracking.setPixelRange(7);
+        tracking.getTracker().setSearchWinSize(20);
+        tracking.getTracker().setMaxPyramidLevel(2);
+        tracking.getTracker().getTermCriteria().setType(1);
+        tracking.getTracker().getTermCriteria().setMaxIterations(30);
+        tracking.getTracker().getTermCriteria().setEpsilon(0.02);
+        Preparation& preparation = preparationOf(p);
+        preparation.setChannel("BGR");
+        for (int slot = 0; slot < 3; ++slot)
+            preparation.selectFilter(slot, "No Filter");
+
+        const MovingTexture texture(MovingTexture::texture(400, 300, 7), cv::Size(320, 240), 40);
+        Record::ClockOverride clock([this] { return now; });
+        for (int series = 0; series < 2; ++series) {
+            Image first = texture.frame({0, 0});
+            host.image.swap(first);
+            p.getOutput().setPoint(Point2D(160.0 + 20 * series, 120.0));
+            for (int frame = 1; frame <= 4; ++frame) {
+                now += boost::posix_time::seconds(2);
+                Image moved = texture.frame({1.5 * frame, -0.75 * frame});
+                p.getOutput().process(moved);
+            }
+        }
+        // A third series is still in progress: saving closes it.
+    }
+
+    TestHost host;
+    boost::posix_time::ptime now{boost::gregorian::date(2026, 12, 21), boost::posix_time::hours(9)};
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+};
+
+TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
+    RecordedProject recorded;
+    Project& saved = *recorded.project;
+    const Recording::Series inProgress = saved.getOutput().getRecording().getCurrentSeries();
+    ASSERT_GE(inProgress.size(), 2u) << "the texture must be followed and recorded";
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        saved.save(path(name));
+        // Saving closed the series in progress; saving again stores it once.
+        EXPECT_EQ(saved.getOutput().getRecording().getRecordCount(), 0u);
+    }
+    const Recording::SeriesList& series = saved.getOutput().getRecording().getFinishedSeries();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series.back().size(), inProgress.size());
+
+    for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+        std::unique_ptr<Project> read = Project::load(path(name));
+        ASSERT_NE(read, nullptr) << name;
+        const Recording::SeriesList& readSeries =
+            read->getOutput().getRecording().getFinishedSeries();
+        ASSERT_EQ(readSeries.size(), series.size()) << name;
+        for (std::size_t s = 0; s < series.size(); ++s) {
+            ASSERT_EQ(readSeries[s].size(), series[s].size()) << name;
+            for (std::size_t r = 0; r < series[s].size(); ++r) {
+                EXPECT_EQ(readSeries[s][r].getTimeStamp(), series[s][r].getTimeStamp()) << name;
+                EXPECT_EQ(readSeries[s][r].getPoint().getX(), series[s][r].getPoint().getX())
+                    << name;
+                EXPECT_EQ(readSeries[s][r].getPoint().getY(), series[s][r].getPoint().getY())
+                    << name;
+            }
+        }
+        EXPECT_EQ(read->m, 50.0) << name;
+        EXPECT_EQ(read->n, 400.0) << name;
+        EXPECT_EQ(read->angle, 30.0) << name;
+        EXPECT_FALSE(read->getOutput().isPointDrawn()) << name;
+        EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
+        const Recording& recording = read->getOutput().getRecording();
+        EXPECT_EQ(recording.getRecordingFrequency(), 1.0) << name;
+        EXPECT_EQ(recording.getRecordingType(), "png") << name;
+        EXPECT_EQ(recording.getRecordingDir(), "series") << name;
+        Tracking& tracking = read->getTracking();
+        EXPECT_EQ(tracking.getClusterWinSize(), 16u) << name;
+        EXPECT_EQ(tracking.getClusterDensity(), 0.25) << name;
+        EXPECT_EQ(tracking.getPixelRange(), 7u) << name;
+        EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 20u) << name;
+        EXPECT_EQ(tracking.getTracker().getMaxPyramidLevel(), 2u) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getType(), 1) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getMaxIterations(), 30) << name;
+        EXPECT_EQ(tracking.getTracker().getTermCriteria().getEpsilon(), 0.02) << name;
+        // A loaded tracking stage follows nothing until a point is picked.
+        Point2D point(-1, -1);
+        EXPECT_FALSE(tracking.getPoint(point)) << name;
+        Preparation& preparation = preparationOf(*read);
+        EXPECT_EQ(preparation.getChannel(), "BGR") << name;
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(&preparation.getFilter(slot), preparation.findFilter(slot, "No Filter"))
+                << name;
+    }
+}
+
+// Writes the fuzzer's seed corpus (real saved projects of the three kinds) into the folder
+// named by ODREL_WRITE_FUZZ_SEEDS; skipped otherwise.
+TEST_F(ProjectTest, WritesTheFuzzSeeds) {
+    const char* folder = std::getenv("ODREL_WRITE_FUZZ_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "set ODREL_WRITE_FUZZ_SEEDS to write the fuzzer's seeds";
+    RecordedProject recorded;
+    Project plain;
+    for (const char* extension : {".xml", ".txt", ".bin"}) {
+        for (auto [project, stem] : {std::pair<Project*, const char*>{&plain, "default"},
+                                     {recorded.project.get(), "recorded"}}) {
+            project->save(path(std::string("p") + extension));
+            std::ofstream seed(fs::path(folder) / (std::string(stem) + extension),
+                               std::ios::binary);
+            seed << fuzz_input::kindByte(extension) << readAll(path(std::string("p") + extension));
+            seed.close();
+            EXPECT_NE(Project::load(path(std::string("p") + extension)), nullptr);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,468 @@
+#include "process/Tracking.h"
+
+#include "MovingTexture.h"
+#include "TestHost.h"
+#include "process/Preparation.h"
+
+#include <boost/archive/polymorphic_binary_iarchive.hpp>
+#include <boost/archive/polymorphic_binary_oarchive.hpp>
+#include <boost/archive/polymorphic_text_iarchive.hpp>
+#include <boost/archive/polymorphic_text_oarchive.hpp>
+#include <boost/archive/polymorphic_xml_iarchive.hpp>
+#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <boost/serialization/nvp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The dominant displacement along one component.
+struct BinCase {
+    const char* name;
+    std::vector<double> values;
+    unsigned range;
+    double expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const BinCase& binCase) {
+    return out << binCase.name;
+}
+
+class DominantComponent : public testing::TestWithParam<BinCase> {};
+
+TEST_P(DominantComponent, IsTheMedianOfTheMostPopulousBin) {
+    for (int component : {0, 1}) {
+        // The other component counts backwards, so that sorting is seen to keep pairs intact.
+        std::vector<Vector2D> displacements;
+        for (std::size_t i = 0; i < GetParam().values.size(); ++i) {
+            Vector2D v;
+            v[component] = GetParam().values[i];
+            v[1 - component] = -static_cast<double>(i) - GetParam().values[i];
+            displacements.push_back(v);
+        }
+        EXPECT_DOUBLE_EQ(Tracking::dominantComponent(displacements, component, GetParam().range),
+                         GetParam().expected)
+            << "component " << component;
+        ASSERT_EQ(displacements.size(), GetParam().values.size());
+        for (std::size_t i = 0; i + 1 < displacements.size(); ++i)
+            EXPECT_LE(displacements[i][component], displacements[i + 1][component]);
+        for (const Vector2D& v : displacements) {
+            const auto at =
+                std::find(GetParam().values.begin(), GetParam().values.end(), v[component]);
+            ASSERT_NE(at, GetParam().values.end());
+            EXPECT_EQ(v[1 - component],
+                      -static_cast<double>(at - GetParam().values.begin()) - v[component]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bins, DominantComponent,
+    testing::Values(BinCase{"OutlierOutsideTheFirstBin", {0.5, 0.6, 0.7, 14.0}, 10, 0.6},
+                    BinCase{"UnsortedInput", {14.0, 0.7, 0.5, 0.6}, 10, 0.6},
+                    BinCase{"TieGoesToTheLowestBin", {1, 2, 13, 14}, 10, 1.5},
+                    BinCase{"RangeZeroActsAsOne", {0, 0.9, 1.5, 1.6, 1.7}, 0, 1.6},
+                    BinCase{"RangeOne", {0, 0.9, 1.5, 1.6, 1.7}, 1, 1.6},
+                    BinCase{"EmptyBinsArePassedOver", {0, 0.5, 25, 25.5, 26, 40}, 10, 25.5},
+                    BinCase{"UpperEdgeBelongsToTheBin", {0, 10, 10.5}, 10, 5},
+                    BinCase{"NegativeValues", {-3.2, -3.0, -2.9, 5}, 1, -3.0},
+                    BinCase{"EvenCountTakesTheMeanOfTheMiddleTwo", {1, 2, 3, 4}, 10, 2.5},
+                    BinCase{"OneValue", {2.5}, 10, 2.5}),
+    [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
+
+// Points of the cluster as the seeding rule draws them after srand(seed).
+std::vector<cv::Point2f> expectedCluster(unsigned seed, double x, double y, unsigned size,
+                                         int count) {
+    std::srand(seed);
+    std::vector<cv::Point2f> points;
+    const unsigned half = size / 2;
+    for (int i = 0; i < count; ++i) {
+        const unsigned dy = static_cast<unsigned>(std::rand()) % size;
+        const unsigned dx = static_cast<unsigned>(std::rand()) % size;
+        points.emplace_back(static_cast<float>(x - half + dx), static_cast<float>(y - half + dy));
+    }
+    points.emplace_back(static_cast<float>(x), static_cast<float>(y));
+    return points;
+}
+
+TEST(TrackingSeeding, DefaultsGive120RandomPointsInTheWindowAndThePointLast) {
+    Tracking tracking;
+    std::srand(42);
+    tracking.setPoint(Point2D(100, 100));
+    const std::vector<cv::Point2f>& points = tracking.getTracker().getPoints();
+    ASSERT_EQ(points.size(), 121u);
+    EXPECT_EQ(points.back(), cv::Point2f(100, 100));
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        EXPECT_GE(points[i].x, 90);
+        EXPECT_LE(points[i].x, 109);
+        EXPECT_GE(points[i].y, 90);
+        EXPECT_LE(points[i].y, 109);
+        EXPECT_EQ(points[i].x, std::floor(points[i].x));
+        EXPECT_EQ(points[i].y, std::floor(points[i].y));
+    }
+    // The y offset is drawn first.
+    EXPECT_EQ(points, expectedCluster(42, 100, 100, 20, 120));
+    EXPECT_EQ(tracking.getTracker().getStatus(), std::vector<unsigned char>(121, 1));
+}
+
+struct Cluster {
+    unsigned size;
+    double density;
+    int count;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cluster& cluster) {
+    return out << "window " << cluster.size << ", density " << cluster.density;
+}
+
+class TrackingClusters : public testing::TestWithParam<Cluster> {};
+
+TEST_P(TrackingClusters, SeedTruncatedCountsWithOffsetsInTheWindow) {
+    Tracking tracking;
+    tracking.setClusterWinSize(GetParam().size);
+    tracking.setClusterDensity(GetParam().density);
+    std::srand(7);
+    tracking.setPoint(Point2D(50.25, 60.5));
+    const int drawnAfter = std::rand();
+    EXPECT_EQ(tracking.getTracker().getPoints(),
+              expectedCluster(7, 50.25, 60.5, GetParam().size, GetParam().count));
+    // The random generator has been used exactly 2 * count times.
+    EXPECT_EQ(drawnAfter, std::rand());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TrackingClusters,
+                         testing::Values(Cluster{5, 1.0, 25}, Cluster{7, 0.5, 24},
+                                         Cluster{20, 0.3, 120}, Cluster{10, 0.0, 0},
+                                         Cluster{3, -1.0, 0}));
+
+TEST(TrackingSeeding, WindowZeroAddsOnlyThePointAndDrawsNoRandomNumber) {
+    Tracking tracking;
+    tracking.setClusterWinSize(0);
+    std::srand(9);
+    const int first = std::rand();
+    std::srand(9);
+    tracking.setPoint(Point2D(12.5, 7));
+    EXPECT_EQ(std::rand(), first);
+    EXPECT_EQ(tracking.getTracker().getPoints(), (std::vector<cv::Point2f>{{12.5f, 7.f}}));
+}
+
+TEST(TrackingPoint, IsReportedOnlyWhileAPointIsFound) {
+    Tracking tracking;
+    Point2D answer(-1, -2);
+    EXPECT_FALSE(tracking.getPoint(answer));
+    EXPECT_EQ(answer.getX(), -1);
+    tracking.setPoint(Point2D(30, 40));
+    ASSERT_TRUE(tracking.getPoint(answer));
+    EXPECT_EQ(answer.getX(), 30);
+    EXPECT_EQ(answer.getY(), 40);
+    tracking.reset();
+    Point2D after(-1, -2);
+    EXPECT_FALSE(tracking.getPoint(after));
+    EXPECT_EQ(after.getY(), -2);
+    EXPECT_TRUE(tracking.getTracker().getPoints().empty());
+}
+
+TEST(TrackingChain, ThePreparationIsTheInnerStage) {
+    Tracking tracking;
+    EXPECT_EQ(tracking.getName(), "Tracking");
+    ASSERT_NE(dynamic_cast<const Preparation*>(tracking.getNext()), nullptr);
+}
+
+// Runs a tracking stage on frames of a moving texture, with or without the default filters.
+class TrackingFixture : public testing::Test {
+protected:
+    TrackingFixture() : moving(MovingTexture::texture(400, 320, 23), cv::Size(320, 240), 40) {
+        std::srand(1);
+    }
+
+    void withoutFilters() { removeFilters(tracking); }
+    static void removeFilters(Tracking& tracking) {
+        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+        for (int slot = 0; slot < Preparation::slots; ++slot)
+            ASSERT_TRUE(preparation.selectFilter(slot, "No Filter"));
+    }
+
+    Point2D step(Image frame) {
+        tracking.process(frame);
+        Point2D result(-1000, -1000);
+        tracking.getPoint(result);
+        return result;
+    }
+
+    Tracking tracking;
+    MovingTexture moving;
+};
+
+TEST_F(TrackingFixture, AFrameWithoutPixelsIsIgnored) {
+    step(moving.frame({0, 0}));
+    tracking.setPoint(Point2D(100, 100));
+    const std::vector<cv::Point2f> before = tracking.getTracker().getPoints();
+    Image none;
+    tracking.process(none);
+    EXPECT_FALSE(none.hasData());
+    EXPECT_EQ(tracking.getTracker().getPoints(), before);
+    Point2D p;
+    ASSERT_TRUE(tracking.getPoint(p));
+    EXPECT_EQ(p.getX(), 100);
+}
+
+TEST_F(TrackingFixture, AStillFrameMovesNothingAndSeedsANewCluster) {
+    withoutFilters();
+    step(moving.frame({0, 0}));
+    tracking.setPoint(Point2D(160.3, 120.6));
+    std::srand(77);
+    const Point2D p = step(moving.frame({0, 0}));
+    EXPECT_DOUBLE_EQ(p.getX(), 160.3);
+    EXPECT_DOUBLE_EQ(p.getY(), 120.6);
+    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(77, 160.3, 120.6, 20, 120));
+}
+
+TEST_F(TrackingFixture, AnotherFrameSizeRestartsWithoutMovingThePoint) {
+    step(moving.frame({0, 0}));
+    tracking.setPoint(Point2D(150, 100));
+    const MovingTexture larger(MovingTexture::texture(500, 400, 29), cv::Size(400, 300), 50);
+    std::srand(5);
+    const Point2D restarted = step(larger.frame({3, 3}));
+    EXPECT_EQ(restarted.getX(), 150);
+    EXPECT_EQ(restarted.getY(), 100);
+    // All points were found before and none moved: the cluster is seeded again.
+    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(5, 150, 100, 20, 120));
+    const Point2D followed = step(larger.frame({4, 2.5}));
+    EXPECT_NEAR(followed.getX(), 151, 0.1);
+    EXPECT_NEAR(followed.getY(), 99.5, 0.1);
+}
+
+struct LostCase {
+    bool filters;
+    int level; // grey value of the flat frames
+};
+
+std::ostream& operator<<(std::ostream& out, const LostCase& lost) {
+    return out << (lost.filters ? "default filters" : "no filters") << ", flat " << lost.level;
+}
+
+class TrackingLost : public TrackingFixture, public testing::WithParamInterface<LostCase> {};
+
+TEST_P(TrackingLost, APointLostInFlatFramesKeepsItsPositionAndIsFoundAgain) {
+    if (!GetParam().filters)
+        withoutFilters();
+    const cv::Point2d start(160.3, 120.6);
+    const cv::Point2d velocity(0.5, 0.25);
+    step(moving.frame({0, 0}));
+    tracking.setPoint(Point2D(start.x, start.y));
+    Point2D before;
+    for (int k = 1; k <= 3; ++k)
+        before = step(moving.frame(velocity * k));
+    // The scene goes dark and stands still until the picture returns.
+    for (int k = 0; k < 3; ++k) {
+        Image flat(cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(GetParam().level)));
+        tracking.process(flat);
+        Point2D none(-1, -1);
+        EXPECT_FALSE(tracking.getPoint(none)) << "flat frame " << k;
+    }
+    // Searched from a flat frame, nothing is found; then the points are found again, but with
+    // no position found before the step the point does not move yet.
+    Image back = moving.frame(velocity * 3);
+    tracking.process(back);
+    Point2D p;
+    EXPECT_FALSE(tracking.getPoint(p));
+    p = step(moving.frame(velocity * 3));
+    EXPECT_EQ(p.getX(), before.getX());
+    EXPECT_EQ(p.getY(), before.getY());
+    for (int k = 4; k <= 10; ++k) {
+        p = step(moving.frame(velocity * k));
+        const cv::Point2d truth = start + velocity * k;
+        EXPECT_NEAR(p.getX(), truth.x, 0.15) << k;
+        EXPECT_NEAR(p.getY(), truth.y, 0.15) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TrackingLost,
+                         testing::Values(LostCase{true, 90}, LostCase{true, 20},
+                                         LostCase{false, 90}, LostCase{false, 0}));
+
+// Following known motion: paths of offsets from the first frame.
+std::vector<cv::Point2d> constantVelocity() {
+    std::vector<cv::Point2d> path;
+    for (int k = 0; k <= 24; ++k)
+        path.push_back(cv::Point2d(0.7, -0.35) * k);
+    return path;
+}
+
+std::vector<cv::Point2d> changingDirection() {
+    std::vector<cv::Point2d> path{{0, 0}};
+    for (const cv::Point2d velocity : {cv::Point2d(0.8, 0.3), cv::Point2d(-0.6, 0.9),
+                                       cv::Point2d(-0.45, -0.7), cv::Point2d(0.9, -0.25)})
+        for (int k = 0; k < 6; ++k)
+            path.push_back(path.back() + velocity);
+    return path;
+}
+
+struct Motion {
+    const char* name;
+    bool photograph;
+    bool filters;
+    bool turning;
+    cv::Point2d start;
+    double tolerance; // pixels
+    int channels;     // of the frames
+};
+
+std::ostream& operator<<(std::ostream& out, const Motion& motion) {
+    return out << motion.name;
+}
+
+class TrackingMotion : public testing::TestWithParam<Motion> {};
+
+TEST_P(TrackingMotion, ThePointStaysWithTheTruth) {
+    const Motion& motion = GetParam();
+    cv::Mat source = motion.photograph ? cv::imread(std::string(ODREL_TEST_DATA) + "/aero1.jpg")
+                                       : MovingTexture::texture(400, 320, 7);
+    ASSERT_FALSE(source.empty());
+    if (motion.channels == 1)
+        cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
+    else if (motion.channels == 4)
+        cv::cvtColor(source, source, cv::COLOR_BGR2BGRA);
+    const MovingTexture moving(source, motion.photograph ? cv::Size(480, 360) : cv::Size(320, 240),
+                               motion.photograph ? 80 : 40);
+    Tracking tracking;
+    std::srand(1);
+    if (!motion.filters) {
+        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+        for (int slot = 0; slot < Preparation::slots; ++slot)
+            ASSERT_TRUE(preparation.selectFilter(slot, "No Filter"));
+    }
+    const std::vector<cv::Point2d> path = motion.turning ? changingDirection() : constantVelocity();
+    Image first = moving.frame(path[0]);
+    tracking.process(first);
+    tracking.setPoint(Point2D(motion.start.x, motion.start.y));
+    double worst = 0;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        Image frame = moving.frame(path[k]);
+        tracking.process(frame);
+        Point2D p;
+        ASSERT_TRUE(tracking.getPoint(p)) << "frame " << k;
+        const cv::Point2d truth = motion.start + path[k];
+        const double error = cv::norm(cv::Point2d(p.getX(), p.getY()) - truth);
+        worst = std::max(worst, error);
+        EXPECT_LT(error, motion.tolerance) << "frame " << k;
+    }
+    RecordProperty("worst_error_px", std::to_string(worst));
+    std::cout << motion.name << ": worst error " << worst << " px\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackingMotion,
+    testing::Values(
+        Motion{"TextureConstantVelocityFiltered", false, true, false, {160.3, 120.6}, 0.15, 3},
+        Motion{"TextureConstantVelocityUnfiltered", false, false, false, {160.3, 120.6}, 0.15, 3},
+        Motion{"TextureTurningFiltered", false, true, true, {100, 80}, 0.15, 3},
+        Motion{"TextureTurningUnfiltered", false, false, true, {200.5, 150.5}, 0.15, 3},
+        Motion{"PhotoConstantVelocityFiltered", true, true, false, {240.45, 180.9}, 0.3, 3},
+        Motion{"PhotoConstantVelocityUnfiltered", true, false, false, {240.45, 180.9}, 0.3, 3},
+        Motion{"PhotoTurningFiltered", true, true, true, {150, 120}, 0.3, 3},
+        Motion{"PhotoTurningUnfiltered", true, false, true, {300.75, 225.75}, 0.3, 3},
+        Motion{"GreyTextureFiltered", false, true, false, {160.3, 120.6}, 0.15, 1},
+        Motion{"GreyPhotoUnfiltered", true, false, true, {150, 120}, 0.3, 1},
+        Motion{"BgraTextureFiltered", false, true, true, {100, 80}, 0.15, 4}),
+    [](const testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
+    std::vector<std::string> names;
+    for (const auto& child : tree)
+        if (child.first != "<xmlattr>")
+            names.push_back(child.first);
+    return names;
+}
+
+void configure(Tracking& tracking) {
+    tracking.setClusterWinSize(13);
+    tracking.setClusterDensity(0.75);
+    tracking.setPixelRange(4);
+    tracking.getTracker().setSearchWinSize(31);
+    tracking.getTracker().setMaxPyramidLevel(2);
+    tracking.getTracker().getTermCriteria().setEpsilon(0.0625);
+}
+
+TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrder) {
+    Tracking tracking;
+    configure(tracking);
+    tracking.setPoint(Point2D(10, 20));
+    std::stringstream stream;
+    {
+        boost::archive::polymorphic_xml_oarchive archive(stream);
+        archive << boost::serialization::make_nvp("Tracking", tracking);
+    }
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(stream, tree);
+    const auto& item = tree.get_child("boost_serialization.Tracking");
+    EXPECT_EQ(childNames(item),
+              (std::vector<std::string>{"PointSource", "Preparation", "Tracker", "ClusterWinSize",
+                                        "ClusterDensity", "PixelRange"}));
+    EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Tracking");
+    EXPECT_EQ(item.get<std::string>("Tracker.Process.Name"), "Tracker");
+    EXPECT_EQ(item.get<unsigned>("Tracker.SearchWinSize"), 31u);
+    EXPECT_EQ(item.get<unsigned>("ClusterWinSize"), 13u);
+    EXPECT_EQ(item.get<double>("ClusterDensity"), 0.75);
+    EXPECT_EQ(item.get<unsigned>("PixelRange"), 4u);
+}
+
+template <class Out, class In> struct ArchivePair {
+    using OArchive = Out;
+    using IArchive = In;
+};
+
+template <class Archives> class TrackingRoundTrip : public testing::Test {};
+
+using ArchiveKinds = testing::Types<
+    ArchivePair<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>,
+    ArchivePair<boost::archive::polymorphic_text_oarchive,
+                boost::archive::polymorphic_text_iarchive>,
+    ArchivePair<boost::archive::polymorphic_binary_oarchive,
+                boost::archive::polymorphic_binary_iarchive>>;
+TYPED_TEST_SUITE(TrackingRoundTrip, ArchiveKinds);
+
+TYPED_TEST(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
+    std::stringstream stream;
+    {
+        Tracking stored;
+        configure(stored);
+        stored.setPoint(Point2D(10, 20));
+        typename TypeParam::OArchive archive(stream);
+        archive << boost::serialization::make_nvp("Tracking", stored);
+    }
+    Tracking loaded;
+    loaded.setPoint(Point2D(1, 1));
+    {
+        typename TypeParam::IArchive archive(stream);
+        archive >> boost::serialization::make_nvp("Tracking", loaded);
+    }
+    EXPECT_EQ(loaded.getClusterWinSize(), 13u);
+    EXPECT_EQ(loaded.getClusterDensity(), 0.75);
+    EXPECT_EQ(loaded.getPixelRange(), 4u);
+    EXPECT_EQ(loaded.getTracker().getSearchWinSize(), 31u);
+    EXPECT_EQ(loaded.getTracker().getMaxPyramidLevel(), 2u);
+    EXPECT_EQ(loaded.getTracker().getTermCriteria().getEpsilon(), 0.0625);
+    Point2D p(-5, -5);
+    EXPECT_FALSE(loaded.getPoint(p));
+    EXPECT_EQ(p.getX(), -5);
+    loaded.setPoint(Point2D(3, 4));
+    EXPECT_TRUE(loaded.getPoint(p));
+    // ClusterWinSize 13 and density 0.75: trunc(126.75) random points and the point.
+    EXPECT_EQ(loaded.getTracker().getPoints().size(), 127u);
+}
+
+} // namespace
