@@ -4,6 +4,7 @@
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
 #include "imaging/FramePacer.h"
+#include "imaging/VideoFileCapture.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/ScaleDialog.h"

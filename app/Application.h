@@ -71,11 +71,13 @@ public:
     // Opens the picture without asking, as openImage does with the chosen file.
     void openImageFile(const std::string& fileName);
     // openVideo asks for a video file and plays it; openVideoFile plays the given one (also a
-    // picture of a numbered sequence, which plays the sequence). The frames go through the chain
-    // like camera frames, at the file's frame rate and never faster; none is left out, so slow
-    // processing slows playback down. The last frame stays as the current frame, like an opened
-    // picture. Opening an image, the camera or another video ends playback. A file that cannot
-    // be played throws and leaves the source as it was.
+    // picture of a numbered sequence, which plays the sequence). Each frame replaces the current
+    // frame and goes through the chain, at the file's frame rate and never faster; none is left
+    // out, so slow processing slows playback down. The chain works on a copy, as for a picture,
+    // so that a point picked or a setting applied while the video plays is processed on the
+    // frame as it came. The last frame stays as the current frame. Opening an image, the camera
+    // or another video ends playback. A file that cannot be played throws and leaves the source
+    // as it was.
     void openVideo();
     void openVideoFile(const std::string& fileName);
     bool isPlaying() const { return video != nullptr; }
@@ -160,8 +162,8 @@ private:
     Chooser imageChooser;
     Chooser videoChooser;
     Chooser recordsChooser;
-    // While a video plays: the capture as the video it is, and the schedule of its frames.
-    VideoFileCapture* video = nullptr;
+    // While a video plays: the video and the schedule of its frames.
+    std::unique_ptr<VideoFileCapture> video;
     std::unique_ptr<FramePacer> pacer;
     unsigned long framesPlayed = 0;
     std::string startFile;

@@ -12,9 +12,6 @@
 
 #include <boost/serialization/string.hpp>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <locale>
@@ -26,18 +23,6 @@ namespace {
 
 const char* const videoFilter = "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm";
 const char* const recordsFilter = "*.csv";
-
-// The extensions of File/Open/Image's patterns.
-constexpr std::array<const char*, 13> pictureExtensions{
-    "jpg", "png", "tif", "bmp", "dib", "jpe", "jpeg", "tiff", "pbm", "pgm", "ppm", "sr", "ras"};
-
-bool isPictureName(const std::string& fileName) {
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !extension.empty() && std::find(pictureExtensions.begin(), pictureExtensions.end(),
-                                           extension.substr(1)) != pictureExtensions.end();
-}
 
 void logMessage(const std::string& text) {
     MessageLog::instance().write("Message", text);
@@ -67,22 +52,23 @@ void Application::openVideoFile(const std::string& fileName) {
     closeCapture();
     // Emptying the view drops the zoom of the previous picture.
     Image().swap(window->getImage());
-    video = source.get();
-    capture = std::move(source);
+    video = std::move(source);
     pacer = std::move(schedule);
     framesPlayed = 0;
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << "Playing " << fileName << " at " << video->getFramesPerSecond() << " frames per second";
     logMessage(text.str());
+    // The first frame is due now. It is taken by the idle callback like every other one, so
+    // that an error with it ends playback as with any frame.
     pacer->start(FramePacer::Clock::now());
-    takeVideoFrame();
+    Fl::add_idle(videoIdle, this);
 }
 
 void Application::stopPlayback() {
     Fl::remove_timeout(videoFrameDue, this);
     Fl::remove_idle(videoIdle, this);
-    video = nullptr;
+    video.reset();
     pacer.reset();
 }
 
@@ -106,36 +92,34 @@ void Application::videoIdle(void* data) {
     Fl::remove_idle(videoIdle, data);
     if (!application || !application->video)
         return;
-    // An error stops playback where it is, as it stops the camera: no further frame is taken.
-    ErrorReport::guard([application] { application->takeVideoFrame(); });
+    // An error ends playback at the frame where it happened, which stays as the current frame:
+    // it is reported once, not again with every following frame.
+    if (!ErrorReport::guard([application] { application->takeVideoFrame(); }))
+        application->stopPlayback();
 }
 
 void Application::takeVideoFrame() {
-    Image frame = capture->queryFrame();
+    Image frame = video->queryFrame();
     pacer->frameTaken(FramePacer::Clock::now());
     ++framesPlayed;
-    if (!video->hasFrame()) {
-        // The last frame. The video is closed before the frame is processed: the frame then
-        // stays as it came, like an opened picture, and is processed again on a copy after
-        // every change of settings.
-        const unsigned long played = framesPlayed;
-        closeCapture();
-        image.swap(frame);
-        processImage();
-        logMessage("End of the video after " + std::to_string(played) + " frames");
-        return;
-    }
     image.swap(frame);
     processImage();
-    const std::chrono::duration<double> wait = pacer->timeUntilDue(FramePacer::Clock::now());
-    Fl::add_timeout(wait.count(), videoFrameDue, this);
+    if (video->hasFrame()) {
+        const std::chrono::duration<double> wait = pacer->timeUntilDue(FramePacer::Clock::now());
+        Fl::add_timeout(wait.count(), videoFrameDue, this);
+        return;
+    }
+    // The last frame stays as the current frame, like an opened picture.
+    stopPlayback();
+    logMessage("End of the video after " + std::to_string(framesPlayed) + " frames");
 }
 
 void Application::openFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::exists(fileName, error))
         throw std::runtime_error("Application::openFile - No such file \"" + fileName + "\"");
-    if (isPictureName(fileName) && !VideoFileCapture::isSequenceFile(fileName))
+    if (VideoFileCapture::hasPictureExtension(fileName) &&
+        !VideoFileCapture::isSequenceFile(fileName))
         openImageFile(fileName);
     else
         openVideoFile(fileName);

@@ -38,13 +38,18 @@ std::runtime_error cannotRead(const std::string& fileName) {
 
 } // namespace
 
-bool VideoFileCapture::isSequenceFile(const std::string& fileName) {
+bool VideoFileCapture::hasPictureExtension(const std::string& fileName) {
     const std::string::size_type dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot < numberDigits + 1)
+    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
         return false;
     const std::string extension = lowerCase(fileName.substr(dot + 1));
-    if (std::find(pictureExtensions.begin(), pictureExtensions.end(), extension) ==
-        pictureExtensions.end())
+    return std::find(pictureExtensions.begin(), pictureExtensions.end(), extension) !=
+           pictureExtensions.end();
+}
+
+bool VideoFileCapture::isSequenceFile(const std::string& fileName) {
+    const std::string::size_type dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot < numberDigits + 1 || !hasPictureExtension(fileName))
         return false;
     const std::string::size_type numberStart = dot - numberDigits;
     return fileName[numberStart - 1] == '_' &&

@@ -40,6 +40,9 @@ public:
     // used, sequenceFramesPerSecond for a picture sequence.
     double getFramesPerSecond() const { return framesPerSecond; }
 
+    // Whether the name ends in the extension of a picture format the image recording writes
+    // (those of File/Open/Image: jpg, png, tif, ...), in any letter case.
+    static bool hasPictureExtension(const std::string& fileName);
     // Whether the name is a file of a numbered picture sequence: "_", six digits and the
     // extension of a picture format at its end.
     static bool isSequenceFile(const std::string& fileName);

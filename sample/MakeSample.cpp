@@ -1,11 +1,15 @@
 // Writes the bundled sample: a video of a pendulum whose textured bob swings across a textured
-// background, and a text file with the bob's true centre in every frame.
+// background, a text file with the bob's true centre in every frame, and a project for it that
+// records at the highest frequency the recording dialog offers (2 Hz: a Record in every clock
+// second in which the bob has moved), so that the recorded point follows the swing.
 //
-//   make_sample VIDEO.avi TRUTH.txt
+//   make_sample VIDEO.avi TRUTH.txt PROJECT.xml
 //
 // The pendulum is held still at its start angle for the first seconds, so that there is time to
 // click the bob before it moves, then released; its swing dies away slowly (a damped
 // oscillation). Everything is drawn from a fixed seed, so every build writes the same video.
+
+#include "app/Project.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,7 +27,7 @@ namespace {
 constexpr int width = 640;
 constexpr int height = 480;
 constexpr double framesPerSecond = 25.0;
-constexpr int heldFrames = 75;      // 3 s held at the start angle
+constexpr int heldFrames = 100;     // 4 s held at the start angle
 constexpr int swingingFrames = 150; // 6 s of swinging
 constexpr double pi = 3.14159265358979323846;
 
@@ -122,12 +126,13 @@ void drawPendulum(cv::Mat& frame, const cv::Mat& bob, const cv::Mat& coverage, c
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: make_sample VIDEO.avi TRUTH.txt\n";
+    if (argc != 4) {
+        std::cerr << "Usage: make_sample VIDEO.avi TRUTH.txt PROJECT.xml\n";
         return 2;
     }
     const std::string videoName = argv[1];
     const std::string truthName = argv[2];
+    const std::string projectName = argv[3];
 
     cv::RNG rng(20050816);
     const cv::Mat background = makeBackground(rng);
@@ -170,5 +175,9 @@ int main(int argc, char** argv) {
         std::cerr << "make_sample: cannot write " << truthName << "\n";
         return 1;
     }
+
+    Project project;
+    project.getOutput().getRecording().setRecordingFrequency(2.0);
+    project.save(projectName);
     return 0;
 }

@@ -159,6 +159,14 @@ protected:
 
     Image& view() { return application.getWindow().getImage(); }
 
+    // Runs the event loop until the view shows a picture: a video's first frame is taken once
+    // the toolkit is idle.
+    void waitForFrame() {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (!view().hasData() && Clock::now() < end)
+            Fl::wait(0.002);
+    }
+
     // A frame number shown in the view, with the time it was first shown.
     struct Shown {
         int number;
@@ -191,13 +199,9 @@ TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
     const std::string video = writeVideo("run.avi", 10, 20.0);
     const Clock::time_point opened = Clock::now();
     application.openVideoFile(video);
-    // The first frame is shown at once.
-    EXPECT_EQ(numberOf(view()), 0);
     EXPECT_TRUE(application.isPlaying());
-    EXPECT_TRUE(application.isCaptureOpen());
-    std::vector<Shown> shown{{0, opened}};
-    for (const Shown& s : playToEnd())
-        shown.push_back(s);
+    EXPECT_FALSE(application.isCaptureOpen());
+    const std::vector<Shown> shown = playToEnd();
     ASSERT_FALSE(application.isPlaying());
     ASSERT_EQ(shown.size(), 10u);
     for (int n = 0; n < 10; ++n) {
@@ -231,8 +235,31 @@ TEST_F(ApplicationVideoTest, TheLastFrameStaysAsThePictureAndPlaybackStops) {
         << log.str();
 }
 
+TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrameAsItCame) {
+    // Frames whose left half is darker than the default threshold, which turns it black.
+    const cv::Size size(64, 48);
+    cv::VideoWriter writer(file("halves.avi"), cv::CAP_OPENCV_MJPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0, size, true);
+    cv::Mat frame(size, CV_8UC3, cv::Scalar::all(200));
+    frame.colRange(0, 32).setTo(cv::Scalar::all(30));
+    for (int n = 0; n < 3; ++n)
+        writer.write(frame);
+    writer.release();
+    application.openVideoFile(file("halves.avi"));
+    waitForFrame();
+    const auto leftHalf = [](const Image& image) {
+        return cv::mean(image.get().colRange(0, 16))[0];
+    };
+    EXPECT_LT(leftHalf(view()), 1.0);
+    EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
+    application.setPoint(Point2D(48, 24));
+    EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
+    EXPECT_TRUE(application.isPlaying());
+}
+
 TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
     application.openVideoFile(writeVideo("one.avi", 1, 25.0));
+    waitForFrame();
     EXPECT_FALSE(application.isPlaying());
     EXPECT_FALSE(application.isCaptureOpen());
     EXPECT_EQ(numberOf(application.getImage()), 0);
@@ -276,12 +303,12 @@ TEST_F(ApplicationVideoTest, OpeningAnotherVideoPlaysItFromItsFirstFrame) {
     application.openVideoFile(writeVideo("first.avi", 10, 25.0));
     runEventsFor(0.1);
     application.openVideoFile(writeVideo("second.avi", 3, 25.0, cv::Size(32, 16)));
-    EXPECT_EQ(view().getWidth(), 32u);
-    EXPECT_EQ(numberOf(view()), 0);
+    // The view was emptied: the zoom of the first video does not reach the second.
+    EXPECT_FALSE(view().hasData());
     const std::vector<Shown> shown = playToEnd();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].number, 1);
-    EXPECT_EQ(shown[1].number, 2);
+    ASSERT_EQ(shown.size(), 3u);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(shown[n].number, n);
     EXPECT_EQ(view().getWidth(), 32u);
 }
 
@@ -293,7 +320,7 @@ TEST_F(ApplicationVideoTest, AFileThatCannotBePlayedLeavesPlaybackAsItWas) {
     std::vector<int> numbers;
     for (const Shown& s : playToEnd())
         numbers.push_back(s.number);
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
@@ -307,6 +334,7 @@ TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
     answerChooser(video, 0);
     application.openVideo();
     EXPECT_TRUE(application.isPlaying());
+    waitForFrame();
     EXPECT_EQ(numberOf(view()), 0);
 }
 
@@ -331,7 +359,7 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
     for (const Shown& s : playToEnd(5.0))
         numbers.push_back(s.number);
     // One picture per second: the second arrives after a second, and the third a second later.
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 
     try {
         application.openFile(file("missing.jpg"));
@@ -357,7 +385,8 @@ TEST_F(ApplicationVideoTest, AFileToOpenAtStartIsOpenedOnceTheEventLoopRuns) {
     EXPECT_TRUE(application.isPlaying());
 }
 
-// A point source that reports the point it is told, standing in for the tracking stage.
+// A point source standing in for the tracking stage: reports the point it is told, moved on
+// to the right by step pixels every time it is asked.
 class StandIn : public PointSource {
 public:
     StandIn() : PointSource("StandIn") {}
@@ -365,13 +394,57 @@ public:
     Process* getNext() override { return nullptr; }
     void setup() override {}
     bool getPoint(Point2D& p) const override {
-        p = point;
+        moved += step;
+        p = Point2D(point.getX() + moved, point.getY());
         return true;
     }
     void setPoint(const Point2D& p) override { point = p; }
     void reset() override {}
     Point2D point;
+    double step = 0;
+    mutable double moved = 0;
 };
+
+// Makes a point source the Recording's data source for its lifetime.
+class DataSourceInPlace {
+public:
+    DataSourceInPlace(Recording& recording, PointSource& source)
+        : recording(recording), previous(dynamic_cast<PointSource*>(recording.getNext())) {
+        recording.setDataSource(&source);
+    }
+    ~DataSourceInPlace() { recording.setDataSource(previous); }
+    DataSourceInPlace(const DataSourceInPlace&) = delete;
+    DataSourceInPlace& operator=(const DataSourceInPlace&) = delete;
+
+private:
+    Recording& recording;
+    PointSource* previous;
+};
+
+TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere) {
+    // Every frame adds a Record (the stand-in moves on by a pixel, the clock by a second), and
+    // the Output's report of the offset fails once the scale is invalid.
+    StandIn source;
+    source.step = 1;
+    boost::posix_time::ptime now = boost::posix_time::time_from_string("2005-08-16 11:23:07");
+    Record::ClockOverride clock([&now] { return now += boost::posix_time::seconds(1); });
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(2.0);
+    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    waitForFrame();
+    application.setPoint(Point2D(10, 10));
+    application.setScale(0, 1600, 45);
+    const std::vector<Shown> shown = playToEnd();
+    EXPECT_FALSE(application.isPlaying());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Application::scaleToWCS - Invalid scale value");
+    // The frame whose processing failed is the current frame, as it came.
+    ASSERT_EQ(shown.size(), 0u);
+    EXPECT_EQ(numberOf(application.getImage()), 1);
+    runEventsFor(0.3);
+    EXPECT_EQ(alerts.size(), 1u);
+}
 
 class ApplicationExportTest : public ApplicationVideoTest {
 protected:
@@ -379,15 +452,8 @@ protected:
         ApplicationVideoTest::SetUp();
         cv::imwrite(file("still.png"), numberedFrame(0, cv::Size(64, 48)));
         application.openFile(file("still.png"));
-        Recording& recording = application.getOutput().getRecording();
-        tracking = dynamic_cast<PointSource*>(recording.getNext());
-        recording.setDataSource(&source);
         // Records at most once per clock second.
-        recording.setRecordingFrequency(2.0);
-    }
-    void TearDown() override {
-        application.getOutput().getRecording().setDataSource(tracking);
-        ApplicationVideoTest::TearDown();
+        application.getOutput().getRecording().setRecordingFrequency(2.0);
     }
 
     // A series of three Records: (10, 10) at 11:23:07, (22, 26) at 11:23:08 and (40, 50) at
@@ -417,7 +483,7 @@ protected:
     boost::posix_time::ptime now;
     Record::ClockOverride clock{[this] { return now; }};
     StandIn source;
-    PointSource* tracking = nullptr;
+    DataSourceInPlace inPlace{application.getOutput().getRecording(), source};
 };
 
 const std::string exported = "series,record,time stamp,time [s],x [px],y [px],distance [length "

@@ -1,28 +1,32 @@
-"""The bundled sample measured end to end: odrel starts with the sample video on the command
-line, the recording is set to its highest frequency while the pendulum is still held, the bob
-is clicked at its first position, the video plays to its end, the project is saved and the
-Records are exported as CSV. The recorded points must follow the true path that the sample
-generator wrote, and the CSV rows must be the saved Records.
+"""The bundled sample measured end to end, as ./scripts/run shows it: odrel starts with the
+sample video on the command line in a directory whose default project is the sample's (it
+records every second), the bob is clicked at its first position while the pendulum is still
+held, the video plays to its end, the project is saved and the Records are exported as CSV.
+The recorded points must follow the true path that the sample generator wrote, and the CSV rows
+must be the saved Records.
 
 The sample is taken from the build directory of the program (build/sample)."""
 
 import csv
 import math
 import os
+import shutil
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-from odrel_e2e import MENU_HEIGHT, Odrel, check, main, wait_for, window_name, xdotool
+from odrel_e2e import MENU_HEIGHT, Odrel, check, main, wait_for
 
 # The view is as large as the sample's frames, so a click lands on the pixel under it.
 GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT)
 FRAMES_PER_SECOND = 25
-# Largest distance in pixels between a recorded point and the true path. Measured on the sample:
-# 0.66 px (normal build) and 0.66 px (sanitizer build): the seed is the clicked pixel, up to
-# 0.5 px from the true centre in each direction, and optical flow on JPEG-compressed frames adds
-# little to it. The margin allows for other builds of the libraries.
-TOLERANCE = 1.5
+# Largest distance in pixels between a recorded point and the true path. Measured on the sample
+# in the normal and the sanitizer build: 0.54 to 0.62 px. Most of it is the seed: the clicked
+# pixel lies 0.54 px from the bob's true centre; with that offset taken away the recorded points
+# are at most 0.04 to 0.09 px off (DRIFT). The limits leave room for other builds of the
+# libraries.
+TOLERANCE = 1.0
+DRIFT = 0.4
 # The scale of a new project: 120 length units for 1600 pixels.
 UNITS_PER_PIXEL = 120.0 / 1600.0
 HEADER = ["series", "record", "time stamp", "time [s]", "x [px]", "y [px]",
@@ -83,40 +87,24 @@ def saved_records(path):
     return series
 
 
-def set_highest_recording_frequency(odrel):
-    """Setup/Processes/Recording...: 2 Hz, the highest frequency of the dialog, records at most
-    once per clock second."""
-    odrel.keys("alt+s")
-    time.sleep(0.3)
-    for key in ("Down", "Down", "Down", "Right", "Down", "Down", "Return"):
-        xdotool("key", key)
-        time.sleep(0.05)
-    dialog = wait_for(lambda: next((w for w in odrel.other_windows()
-                                    if window_name(w) == "Recording"), None),
-                      what="the Recording dialog")
-    xdotool("mousemove", "--window", dialog, 300, 96 + 12)
-    xdotool("click", 1)
-    for key in ("ctrl+a", "2", "Tab"):
-        xdotool("key", key)
-    # The dialog applies its values half a second after the change.
-    time.sleep(0.8)
-    xdotool("key", "Escape")
-    wait_for(lambda: dialog not in odrel.other_windows(), what="the dialog to close")
-
-
 def test(binary, data):
     sample = os.path.join(os.path.dirname(os.path.dirname(binary)), "sample")
     truth = read_truth(os.path.join(sample, "sample-truth.txt"))
     held = next(i for i, point in enumerate(truth) if point != truth[0])
 
-    with Odrel(binary, ["-geometry", GEOMETRY, os.path.join(sample, "sample.avi")]) as odrel:
+    odrel = Odrel(binary, ["-geometry", GEOMETRY, os.path.join(sample, "sample.avi")])
+    shutil.copy(os.path.join(sample, "sample.xml"), odrel.path("Odrel.xml"))
+    with odrel:
         started = time.monotonic()
-        set_highest_recording_frequency(odrel)
+        # The first frame has been processed when the Output reports its size.
+        wait_for(lambda: ("Message", "Resolution of image is W x H = 640 x 480 [px]")
+                 in odrel.messages(), what="the first frame")
         x0, y0 = round(truth[0][0]), round(truth[0][1])
         odrel.click(x0, y0)
-        clicked = time.monotonic() - started
-        check(clicked < held / FRAMES_PER_SECOND,
-              "the bob was clicked %.1f s after the start, after its release" % clicked)
+        # A click after the release would start the series off the bob: the path checks below
+        # fail then, and this says why.
+        print("the bob was clicked %.1f s after the start; it is held for %.1f s"
+              % (time.monotonic() - started, held / FRAMES_PER_SECOND))
 
         # Slow builds play slower: no frame is left out.
         ended = wait_for(lambda: next((text for name, text in odrel.messages()
@@ -124,8 +112,9 @@ def test(binary, data):
                          timeout=240, what="the end of the video")
         check(ended == "End of the video after %d frames" % len(truth), ended)
 
-        project = odrel.path("Odrel.xml")
-        odrel.keys("ctrl+s")
+        project = odrel.path("measured.xml")
+        odrel.keys("ctrl+shift+s")
+        odrel.choose_file("Save project file", project)
         wait_for(lambda: os.path.exists(project), what="the saved project")
         odrel.keys("ctrl+e")
         odrel.choose_file("Export records", odrel.path("records"))
@@ -151,9 +140,15 @@ def test(binary, data):
           % (points[0],))
 
     largest, frames = match_in_order(points, truth)
-    print("%d Records at frames %s; largest distance from the true path %.3f px"
-          % (len(points), [f + 1 for f in frames], largest))
+    # The same without the seed's offset from the true centre: what the tracking adds.
+    dx, dy = x0 - truth[0][0], y0 - truth[0][1]
+    drift, _ = match_in_order(points, [(x + dx, y + dy) for x, y in truth])
+    print("%d Records at frames %s; largest distance from the true path %.3f px, %.3f px "
+          "without the seed's offset" % (len(points), [f + 1 for f in frames], largest, drift))
+    for p, f in zip(points, frames):
+        print("  %s frame %d truth %s dist %.3f" % (p, f + 1, truth[f], math.dist(p, truth[f])))
     check(largest <= TOLERANCE, "the recorded points are %.3f px off the true path" % largest)
+    check(drift <= DRIFT, "the tracking drifted %.3f px from the true path" % drift)
     # Records followed the swing to its end: about one per second of playing.
     check(frames[-1] >= len(truth) - 2 * FRAMES_PER_SECOND,
           "the last Record is at frame %d of %d" % (frames[-1] + 1, len(truth)))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -155,22 +156,31 @@ TEST_F(VideoFileCaptureTest, DoesNotReadNamesAsProtocols) {
 
 struct NameCase {
     const char* name;
+    bool isPicture;
     bool isSequence;
 };
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << '"' << c.name << '"';
+}
 
 class SequenceNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SequenceNameTest, KnowsTheImageRecordingsNames) {
+    EXPECT_EQ(VideoFileCapture::hasPictureExtension(GetParam().name), GetParam().isPicture);
     EXPECT_EQ(VideoFileCapture::isSequenceFile(GetParam().name), GetParam().isSequence);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SequenceNameTest,
-    testing::Values(NameCase{"20050816T112307_000001.jpg", true},
-                    NameCase{"dir/run_000042.PNG", true}, NameCase{"_000001.tiff", true},
-                    NameCase{"run_000001.avi", false}, NameCase{"run000001.jpg", false},
-                    NameCase{"run_00001.jpg", false}, NameCase{"run_0000a1.jpg", false},
-                    NameCase{"20050816T112307.jpg", false}, NameCase{"000001.jpg", false},
-                    NameCase{"run_000001", false}));
+    testing::Values(NameCase{"20050816T112307_000001.jpg", true, true},
+                    NameCase{"dir/run_000042.PNG", true, true},
+                    NameCase{"_000001.tiff", true, true}, NameCase{"run_000001.avi", false, false},
+                    NameCase{"run000001.jpg", true, false}, NameCase{"run_00001.jpg", true, false},
+                    NameCase{"run_0000a1.jpg", true, false},
+                    NameCase{"20050816T112307.jpg", true, false},
+                    NameCase{"000001.jpg", true, false}, NameCase{"run_000001", false, false},
+                    NameCase{"dir.jpg/run_000001", false, false},
+                    NameCase{"run.jpeg.avi", false, false}));
 
 } // namespace

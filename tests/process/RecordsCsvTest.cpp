@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -160,6 +161,10 @@ struct NameCase {
     const char* given;
     const char* expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << '"' << c.given << '"';
+}
 
 class RecordsCsvNameTest : public testing::TestWithParam<NameCase> {};
 
