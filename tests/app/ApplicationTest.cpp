@@ -4,6 +4,7 @@
 
 #include "FltkWait.h"
 #include "app/Application.h"
+#include "app/Project.h"
 #include "geometry/Point2D.h"
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
@@ -758,3 +759,83 @@ TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
 }
 
 } // namespace
+
+namespace {
+
+void runCommandOf(Fl_Menu_Bar& menu, const char* path) {
+    const Fl_Menu_Item* item = menu.find_item(path);
+    ASSERT_NE(item, nullptr) << path;
+    item->do_callback(&menu, item->user_data());
+}
+
+} // namespace
+
+TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries) {
+    Project saved;
+    saved.m = 60.0;
+    saved.getOutput().setScaleDrawn(true);
+    saved.save(file("run.xml"));
+    Process* oldOutput = &application.getOutput();
+
+    answerChooser(file("run.xml"), 0);
+    application.openProject();
+    EXPECT_DOUBLE_EQ(application.getM(), 60.0);
+    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + file("run.xml")).c_str());
+    // The Processes entries carry the stages that now process frames.
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    Process* output = &application.getOutput();
+    EXPECT_NE(output, oldOutput);
+    Process* tracking = output->getNext()->getNext();
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Output...")->user_data(), output);
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Tracking...")->user_data(), tracking);
+    EXPECT_EQ(menu.find_item("&Setup/Processes/&Preparation...")->user_data(), tracking->getNext());
+    // Their dialogs act on the loaded stages (the sanitizer build shows that nothing reaches
+    // the freed ones).
+    loadStill(filled(64, 48, 90));
+    runCommandOf(menu, "&Setup/Processes/&Output...");
+    auto* dialog = findWindow("Output");
+    ASSERT_NE(dialog, nullptr);
+    runCommandOf(menu, "&Setup/Processes/&Preparation...");
+    runCommandOf(menu, "&Setup/Processes/&Tracking...");
+    runCommandOf(menu, "&Setup/Processes/&Recording...");
+    runEventsFor(0.7);
+    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
+    application.setScale(70.0, 700.0, 20.0);
+    Process* output = &application.getOutput();
+    std::ofstream(file("broken.xml")) << "<boost_serialization>not a project";
+    answerChooser(file("broken.xml"), 0);
+    runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Application::loadProject - the project file is damaged");
+    EXPECT_EQ(&application.getOutput(), output);
+    EXPECT_DOUBLE_EQ(application.getM(), 70.0);
+    EXPECT_STREQ(application.getWindow().label(), "Odrel");
+}
+
+TEST_F(ApplicationTest, SavingUnderANameOfNoKindIsReportedAndWritesNothing) {
+    std::ofstream(file("run.dat")) << "kept";
+    answerChooser(file("run.dat"), 3);
+    runCommandOf(application.getWindow().getMenuBar(), "&File/&Save Project As...");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Application::saveProject - Unknown project file type");
+    std::ifstream kept(file("run.dat"));
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "kept");
+}
+
+TEST_F(ApplicationTest, CancellingTheOverwriteQuestionWritesNothing) {
+    std::ofstream(file("run.xml")) << "kept";
+    application.setTitle(file("run.xml"));
+    answers = {0};
+    EXPECT_FALSE(application.saveProject(file("run.xml")));
+    std::ifstream kept(file("run.xml"));
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "kept");
+}

@@ -19,6 +19,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -164,6 +166,38 @@ TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
         EXPECT_EQ(readAll(path(name)), before) << name;
     }
     EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
+    save(path("p.xml"), Sample{"old", {1, 2, 3}});
+    const std::string before = readAll(path("p.xml"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // Writes a large project slowly, telling the parent once the writing has begun.
+        ProjectFile::save(path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
+            Sample large{"new", std::vector<int>(100000, 5)};
+            archive << boost::serialization::make_nvp("Sample", large);
+            const char started = 1;
+            (void)::write(ready[1], &started, 1);
+            ::sleep(30);
+        });
+        ::_exit(0);
+    }
+    char started = 0;
+    ASSERT_EQ(::read(ready[0], &started, 1), 1);
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readAll(path("p.xml")), before);
+    Sample read;
+    ASSERT_TRUE(load(path("p.xml"), read));
+    EXPECT_EQ(read.name, "old");
 }
 
 TEST_F(ProjectFileTest, AFullDiskLeavesThePreviousFileAndReportsTheError) {

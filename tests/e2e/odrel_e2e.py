@@ -108,12 +108,13 @@ class Picture:
         return self.pixels == first * (self.width * self.height)
 
 
-def expected_view(picture_file, width, height, crop=None):
-    """The picture (or a crop x, y, w, h of it) as the program shows it with its default
-    preparation (Threshold 48 "To Zero", then Erode with a 3 x 3 square), scaled bilinearly to
-    width x height as the view scales it."""
-    command = ["convert", picture_file, "-fx", "u > 48/255 ? u : 0", "-morphology", "Erode",
-               "Square:1"]
+def expected_view(picture_file, width, height, crop=None, filtered=True):
+    """The picture (or a crop x, y, w, h of it) as the program shows it, with its default
+    preparation (Threshold 48 "To Zero", then Erode with a 3 x 3 square) unless filtered is
+    false, scaled bilinearly to width x height as the view scales it."""
+    command = ["convert", picture_file]
+    if filtered:
+        command += ["-fx", "u > 48/255 ? u : 0", "-morphology", "Erode", "Square:1"]
     if crop:
         command += ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"]
     command += ["-interpolate", "bilinear", "-interpolative-resize", "%dx%d!" % (width, height),
@@ -125,10 +126,14 @@ class Odrel:
     """The program, started in an empty temporary directory with the given command-line
     arguments; stdout and stderr go to files."""
 
-    def __init__(self, binary, arguments=()):
+    def __init__(self, binary, files=None, arguments=()):
+        """files: name -> bytes, written into the working directory before the start."""
         self.binary = os.path.abspath(binary)
         self.arguments = list(arguments)
         self.directory = tempfile.mkdtemp(prefix="odrel-e2e-")
+        for name, content in (files or {}).items():
+            with open(os.path.join(self.directory, name), "wb") as f:
+                f.write(content)
         self.process = None
         self.window = None
 

@@ -28,7 +28,7 @@ def refused(binary, arguments, reason):
 
 
 def missing_file_is_reported(binary):
-    with Odrel(binary, ["missing.avi"]) as odrel:
+    with Odrel(binary, arguments=["missing.avi"]) as odrel:
         alert = wait_for(lambda: next(iter(odrel.other_windows()), None), what="the alert box")
         text = 'Application::openFile - No such file "missing.avi"'
         wait_for(lambda: "Error: " + text in odrel.errors(), what="the report on standard error")
@@ -46,10 +46,11 @@ def missing_file_is_reported(binary):
 
 def picture_is_opened(binary, data):
     picture = os.path.join(data, "aero1.jpg")  # 640 x 480
-    with Odrel(binary, ["-geometry", "640x%d+0+0" % (480 + MENU_HEIGHT), picture]) as odrel:
-        geometry = xdotool("getwindowgeometry", "--shell", odrel.window)
-        check("WIDTH=640" in geometry and "HEIGHT=%d" % (480 + MENU_HEIGHT) in geometry,
-              "the window's geometry: %s" % geometry)
+    geometry = "640x%d+0+0" % (480 + MENU_HEIGHT)
+    with Odrel(binary, arguments=["-geometry", geometry, picture]) as odrel:
+        shown = xdotool("getwindowgeometry", "--shell", odrel.window)
+        check("WIDTH=640" in shown and "HEIGHT=%d" % (480 + MENU_HEIGHT) in shown,
+              "the window's geometry: %s" % shown)
         difference = odrel.wait_for_view(expected_view(picture, 640, 480), TOLERANCE,
                                          "the picture in the view")
         print("picture from the command line: mean difference %.2f" % difference)

@@ -10,7 +10,6 @@ The sample is taken from the build directory of the program (build/sample)."""
 import csv
 import math
 import os
-import shutil
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
@@ -92,9 +91,10 @@ def test(binary, data):
     truth = read_truth(os.path.join(sample, "sample-truth.txt"))
     held = next(i for i, point in enumerate(truth) if point != truth[0])
 
-    odrel = Odrel(binary, ["-geometry", GEOMETRY, os.path.join(sample, "sample.avi")])
-    shutil.copy(os.path.join(sample, "sample.xml"), odrel.path("Odrel.xml"))
-    with odrel:
+    with open(os.path.join(sample, "sample.xml"), "rb") as file:
+        sample_project = file.read()
+    with Odrel(binary, files={"Odrel.xml": sample_project},
+               arguments=["-geometry", GEOMETRY, os.path.join(sample, "sample.avi")]) as odrel:
         started = time.monotonic()
         # The first frame has been processed when the Output reports its size.
         wait_for(lambda: ("Message", "Resolution of image is W x H = 640 x 480 [px]")

@@ -1,9 +1,9 @@
-#include "ui/ErodeDialog.h"
+#include "ui/IterationsDialog.h"
 
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Slider.H>
 
-ErodeDialog::ErodeDialog() : Dialog(480, 0, "Erode Filter") {
+IterationsDialog::IterationsDialog(const std::string& title) : Dialog(480, 0, title) {
     iterationsInput = new Fl_Int_Input(valueX(), 0, valueWidth(), rowHeight, "Iterations");
     iterationsInput->callback(widgetCallback, iterationsInput);
     iterationsSlider =
@@ -16,16 +16,16 @@ ErodeDialog::ErodeDialog() : Dialog(480, 0, "Erode Filter") {
     syncInputFromSlider(*iterationsSlider, *iterationsInput);
 }
 
-void ErodeDialog::setIterations(unsigned iterations) {
+void IterationsDialog::setIterations(unsigned iterations) {
     iterationsSlider->value(static_cast<double>(iterations));
     iterationsSlider->do_callback();
 }
 
-double ErodeDialog::getIterations() const {
+double IterationsDialog::getIterations() const {
     return iterationsSlider->value();
 }
 
-void ErodeDialog::widgetChanged(void* widget) {
+void IterationsDialog::widgetChanged(void* widget) {
     if ((widget == iterationsInput || widget == iterationsSlider) &&
         !syncPair(widget, *iterationsInput, *iterationsSlider))
         return;

@@ -1,0 +1,80 @@
+"""The output stage in the real program: the picked point is drawn green where it was clicked,
+the scale dialog opens with the default scale, and ticking "Draw Scale" in the output dialog
+draws the scale bar."""
+
+import os
+import subprocess
+import sys
+import time
+
+from odrel_e2e import Odrel, check, main, wait_for, window_name, xdotool
+
+
+def green(pixel):
+    r, g, b = pixel
+    return g > 200 and r < 80 and b < 80
+
+
+def field_text(window, x, y):
+    """The text of the input at (x, y) of a dialog, read through the clipboard."""
+    xdotool("mousemove", "--window", window, x, y)
+    xdotool("click", 1)
+    for key in ("ctrl+a", "ctrl+c"):
+        xdotool("key", key)
+    time.sleep(0.2)
+    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                          text=True, timeout=5).stdout
+
+
+def open_processes_entry(odrel, downs):
+    odrel.keys("alt+s")
+    time.sleep(0.3)
+    for key in ["Down"] * 3 + ["Right"] + ["Down"] * downs + ["Return"]:
+        xdotool("key", key)
+        time.sleep(0.15)
+
+
+def test(binary, data):
+    picture = os.path.join(data, "aero1.jpg")
+    with Odrel(binary) as odrel:
+        odrel.open_image(picture)
+        wait_for(lambda: not odrel.view().is_uniform(), what="the picture in the view")
+
+        # A click at (200, 150) of the 640 x 456 view picks the picture point (200, 157); the
+        # point is drawn there, which the view shows at (200, 149).
+        odrel.click(200, 150)
+        wait_for(lambda: green(odrel.view().pixel(200, 149)), what="the green point")
+        check(not green(odrel.view().pixel(200, 170)), "the point is larger than drawn")
+
+        # The scale dialog shows the default scale.
+        odrel.keys("alt+s")
+        time.sleep(0.3)
+        xdotool("key", "s")
+        scale = wait_for(lambda: next((w for w in odrel.other_windows()
+                                       if window_name(w) == "Scale Setup"), None),
+                         what="the scale dialog")
+        values = [field_text(scale, 170, y) for y in (12, 36, 84)]
+        check(values == ["120", "1600", "45"], "the scale dialog shows %r" % values)
+        xdotool("mousemove", "--window", scale, 20, 20)
+        xdotool("key", "Escape")
+        wait_for(lambda: scale not in odrel.other_windows(), what="the scale dialog to close")
+
+        # Ticking "Draw Scale" in the output dialog draws the bar from (64, 48) of the frame.
+        bar = (64, int(240 * 456 / 480))
+        check(not green(odrel.view().pixel(*bar)), "the scale bar is drawn before it is ticked")
+        open_processes_entry(odrel, 3)
+        dialog = wait_for(lambda: next((w for w in odrel.other_windows()
+                                        if window_name(w) == "Output"), None),
+                          what="the output dialog")
+        xdotool("mousemove", "--window", dialog, 170, 36)
+        xdotool("click", 1)
+        wait_for(lambda: green(odrel.view().pixel(*bar)), what="the scale bar")
+        xdotool("key", "Escape")
+        wait_for(lambda: dialog not in odrel.other_windows(), what="the output dialog to close")
+        check(odrel.quit() == 0, "exit code after Quit")
+        names = [name for name, _ in odrel.messages()]
+        check(names.count("Message") >= 2, "messages: %r" % odrel.messages())
+
+
+if __name__ == "__main__":
+    sys.exit(main(test))

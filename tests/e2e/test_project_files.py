@@ -1,0 +1,133 @@
+"""Project files with the real program: a malformed Odrel.xml ends the start with exit code 1;
+a prepared Odrel.xml is read at the start, saved under another name, opened again and saved
+over, and the stages it created process the frames and are set up from the Processes menu."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from xml.etree import ElementTree
+
+from odrel_e2e import (Odrel, check, expected_view, main, visible_windows, wait_for,
+                       xdotool)
+
+
+def settings(project_file):
+    """The settings of a saved XML project that the test compares, by element path."""
+    root = ElementTree.parse(project_file).getroot()
+    odrel = root.find("Odrel")
+    check(odrel is not None, "no element Odrel in %s" % project_file)
+    paths = {
+        "M": "Scale/M", "N": "Scale/N", "Angle": "Angle",
+        "Channel": "Process/Recording/DataSource/Preparation/Channel",
+        "ClusterWinSize": "Process/Recording/DataSource/ClusterWinSize",
+        "PixelRange": "Process/Recording/DataSource/PixelRange",
+        "DrawScale": "Process/DrawScale",
+        "RecordingType": "Process/Recording/RecordingType",
+        "Frequency": "Process/Recording/RecordingFrequency",
+    }
+    values = {}
+    for name, path in paths.items():
+        element = odrel.find(path)
+        check(element is not None, "no %s in %s" % (path, project_file))
+        values[name] = element.text
+    records = odrel.find("Process/Recording/Records")
+    values["Records"] = ElementTree.tostring(records)
+    return values
+
+
+def malformed_start(binary):
+    directory = tempfile.mkdtemp(prefix="odrel-e2e-")
+    with open(os.path.join(directory, "Odrel.xml"), "w") as f:
+        f.write("<this is not a project")
+    process = subprocess.Popen([binary], cwd=directory, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    try:
+        alert = wait_for(lambda: next(iter(visible_windows(process.pid)), None),
+                         what="the alert of the failed start")
+        xdotool("mousemove", "--window", alert, 20, 20)
+        xdotool("key", "Return")
+        stdout, stderr = process.communicate(timeout=10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+    check(process.returncode == 1, "exit code %d after a malformed Odrel.xml" % process.returncode)
+    check(stderr.decode().startswith("Error: "), "standard error: %r" % stderr)
+    print("malformed start:", stderr.decode())
+
+
+def test(binary, data):
+    malformed_start(binary)
+
+    # A project with settings away from the defaults and two recorded series (a seed of the
+    # fuzzer); its first byte names the archive kind.
+    fuzz = os.path.join(os.path.dirname(data), "fuzz", "corpus", "recorded.xml")
+    with open(fuzz, "rb") as f:
+        prepared = f.read()[1:]
+    picture = os.path.join(data, "aero1.jpg")
+    with Odrel(binary, files={"Odrel.xml": prepared}) as odrel:
+        original = settings(odrel.path("Odrel.xml"))
+        check(original["Channel"] == "BGR" and float(original["M"]) == 50.0 and
+              original["DrawScale"] == "1", "unexpected prepared project: %r" % original)
+
+        # Save Project As writes the loaded settings and records under a new name.
+        odrel.keys("ctrl+shift+s")
+        odrel.choose_file("Save project file", odrel.path("copy.xml"))
+        wait_for(lambda: os.path.exists(odrel.path("copy.xml")), what="copy.xml")
+        check(settings(odrel.path("copy.xml")) == original, "copy.xml differs from Odrel.xml")
+        wait_for(lambda: odrel.title() == "Odrel - " + odrel.path("copy.xml"),
+                 what="the title naming copy.xml")
+
+        # Open Project reads it back; Save Project writes it again after the overwrite question
+        # (Return answers "Overwrite").
+        os.rename(odrel.path("Odrel.xml"), odrel.path("original.xml"))
+        odrel.keys("ctrl+p")
+        odrel.choose_file("Open a project file", odrel.path("copy.xml"))
+        before = os.stat(odrel.path("copy.xml")).st_mtime_ns
+        time.sleep(0.05)
+        odrel.keys("ctrl+s")
+        question = wait_for(lambda: next(iter(odrel.other_windows()), None),
+                            what="the overwrite question")
+        xdotool("mousemove", "--window", question, 20, 20)
+        xdotool("key", "Return")
+        wait_for(lambda: os.stat(odrel.path("copy.xml")).st_mtime_ns != before,
+                 what="copy.xml written again")
+        check(settings(odrel.path("copy.xml")) == original, "copy.xml changed after reopening")
+
+        # The loaded preparation has "No Filter" in every slot: the picture is shown unfiltered,
+        # and the loaded Output draws the scale bar.
+        odrel.open_image(picture)
+        plain = expected_view(picture, 640, 456, filtered=False)
+        odrel.wait_for_view(plain, 2.0, "the unfiltered picture")
+
+        def scale_drawn():
+            view = odrel.view()
+            # The bar runs down from (64, 48) of the 640 x 480 frame, shown at 640 x 456.
+            r, g, b = view.pixel(64, int(240 * 456 / 480))
+            return g > 200 and r < 60 and b < 60
+
+        wait_for(scale_drawn, what="the scale bar drawn by the loaded Output")
+
+        # The Processes entry opens the dialog of the Output that draws the frames: unticking
+        # "Draw Scale" there removes the bar half a second later.
+        odrel.keys("alt+s")
+        time.sleep(0.3)
+        for key in ("Down", "Down", "Down", "Right", "Down", "Down", "Down", "Return"):
+            xdotool("key", key)
+            time.sleep(0.15)
+        dialog = wait_for(lambda: next((w for w in odrel.other_windows()), None),
+                          what="the Output dialog")
+        xdotool("mousemove", "--window", dialog, 170, 36)
+        xdotool("click", 1)
+        wait_for(lambda: not scale_drawn(), what="the scale bar removed from the frames")
+        # A set-up dialog that is still shown keeps the program running: close it first.
+        xdotool("mousemove", "--window", dialog, 170, 60)
+        xdotool("key", "Escape")
+        wait_for(lambda: dialog not in odrel.other_windows(), what="the Output dialog to close")
+        code = odrel.quit()
+        check(code == 0, "exit code %d" % code)
+
+
+if __name__ == "__main__":
+    sys.exit(main(test))
