@@ -6,7 +6,6 @@
 #include "app/Application.h"
 #include "geometry/Point2D.h"
 #include "imaging/Capture.h"
-#include "imaging/VideoFileCapture.h"
 #include "process/PointSource.h"
 #include "process/Record.h"
 #include "process/Recording.h"

@@ -1,5 +1,7 @@
 #include "imaging/VideoFileCapture.h"
 
+#include "imaging/HighGuiWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -117,6 +119,18 @@ TEST_F(VideoFileCaptureTest, PlaysANumberedPictureSequence) {
     }
     EXPECT_FALSE(capture.hasFrame());
     EXPECT_FALSE(capture.queryFrame().hasData());
+}
+
+TEST_F(VideoFileCaptureTest, PlaysWhatTheImageRecordingWrote) {
+    {
+        HighGuiWriter writer(path("20050816T112307.png"), width, height, 1.0 / 30);
+        for (int n = 0; n < 3; ++n)
+            writer.write(Image(numberedFrame(n)));
+    }
+    VideoFileCapture capture(path("20050816T112307_000001.png"));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(numberOf(capture.queryFrame()), n);
+    EXPECT_FALSE(capture.hasFrame());
 }
 
 TEST_F(VideoFileCaptureTest, ASequenceStartsAtTheGivenNumberAndEndsAtAGap) {
