@@ -1,5 +1,9 @@
 #include "process/Record.h"
 
+#include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/collections_save_imp.hpp>
+#include <boost/serialization/item_version_type.hpp>
+
 #include "imaging/Serialization.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -45,3 +49,29 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned) {
 }
 
 ODREL_SERIALIZE_INSTANCES(Record);
+
+template <class Archive> void serialize(Archive& archive, std::vector<Record>& series, unsigned) {
+    using boost::serialization::collection_size_type;
+    using boost::serialization::item_version_type;
+    using boost::serialization::make_nvp;
+    if constexpr (Archive::is_saving::value) {
+        boost::serialization::stl::save_collection(archive, series,
+                                                   collection_size_type(series.size()));
+    } else {
+        collection_size_type count;
+        archive >> make_nvp("count", count);
+        item_version_type itemVersion(0);
+        if (boost::archive::library_version_type(3) < archive.get_library_version())
+            archive >> make_nvp("item_version", itemVersion);
+        series.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            Record record;
+            archive >> make_nvp("item", record);
+            series.push_back(record);
+            archive.reset_object_address(&series.back(), &record);
+        }
+    }
+}
+
+template void serialize(boost::archive::polymorphic_iarchive&, std::vector<Record>&, unsigned);
+template void serialize(boost::archive::polymorphic_oarchive&, std::vector<Record>&, unsigned);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // One sample of the followed point: the local wall-clock second at which it was taken, held as
 // the 15-character ISO basic text (for example 20050816T112307), and the point's pixel position.
@@ -52,3 +53,9 @@ public:
 private:
     Clock previous;
 };
+
+// The stored form of a series is the serialization library's own for a vector. Reading takes
+// one Record at a time instead of making all of them first, so that a damaged count cannot make
+// the reader build millions of time-stamped Records before it meets the end of the file.
+template <class Archive>
+void serialize(Archive& archive, std::vector<Record>& series, unsigned version);
