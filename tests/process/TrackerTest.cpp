@@ -1,29 +1,21 @@
 #include "process/Tracker.h"
 
+#include "ArchiveTesting.h"
 #include "MovingTexture.h"
 #include "geometry/Point2D.h"
-
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <boost/serialization/nvp.hpp>
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+using archive_testing::Kind;
 
 TermCriteria defaultCriteria() {
     return TermCriteria(3, 20, 0.03);
@@ -367,64 +359,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{CV_16UC3, "Tracker::process - Unsupported depth"},
                     Refused{CV_32FC1, "Tracker::process - Unsupported depth"}));
 
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 TEST_F(TrackerTest, PersistentFormHoldsTheSettingsInOrder) {
     Tracker stored(17, 5, TermCriteria(2, 30, 0.125));
     stored.addPoint(Point2D(1, 2));
-    std::stringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracker", stored);
-    }
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
+    const auto tree =
+        archive_testing::parseXml(archive_testing::save(Kind::Xml, "Tracker", stored));
     const auto& item = tree.get_child("boost_serialization.Tracker");
-    EXPECT_EQ(childNames(item), (std::vector<std::string>{"Process", "SearchWinSize",
-                                                          "MaxPyramidLevel", "TermCriteria"}));
+    EXPECT_EQ(
+        archive_testing::childNames(item),
+        (std::vector<std::string>{"Process", "SearchWinSize", "MaxPyramidLevel", "TermCriteria"}));
     EXPECT_EQ(item.get<std::string>("Process.Name"), "Tracker");
     EXPECT_EQ(item.get<unsigned>("SearchWinSize"), 17u);
     EXPECT_EQ(item.get<unsigned>("MaxPyramidLevel"), 5u);
     EXPECT_EQ(item.get<int>("TermCriteria.Type"), 2);
 }
 
-template <class Out, class In> struct ArchivePair {
-    using OArchive = Out;
-    using IArchive = In;
-};
+class TrackerRoundTrip : public testing::TestWithParam<Kind> {};
 
-template <class Archives> class TrackerRoundTrip : public testing::Test {};
-
-using ArchiveKinds = testing::Types<
-    ArchivePair<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>,
-    ArchivePair<boost::archive::polymorphic_text_oarchive,
-                boost::archive::polymorphic_text_iarchive>,
-    ArchivePair<boost::archive::polymorphic_binary_oarchive,
-                boost::archive::polymorphic_binary_iarchive>>;
-TYPED_TEST_SUITE(TrackerRoundTrip, ArchiveKinds);
-
-TYPED_TEST(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
-    std::stringstream stream;
-    {
-        Tracker stored(31, 6, TermCriteria(1, 45, 0.0625));
-        stored.addPoint(Point2D(1, 2));
-        typename TypeParam::OArchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracker", stored);
-    }
+TEST_P(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
+    Tracker stored(31, 6, TermCriteria(1, 45, 0.0625));
+    stored.addPoint(Point2D(1, 2));
     Tracker loaded(24, 3, defaultCriteria());
     Image frame(MovingTexture::texture(64, 48, 19));
     loaded.process(frame);
     loaded.addPoint(Point2D(5, 5));
-    {
-        typename TypeParam::IArchive archive(stream);
-        archive >> boost::serialization::make_nvp("Tracker", loaded);
-    }
+    archive_testing::roundTrip(GetParam(), "Tracker", stored, loaded);
     EXPECT_EQ(loaded.getName(), "Tracker");
     EXPECT_EQ(loaded.getSearchWinSize(), 31u);
     EXPECT_EQ(loaded.getMaxPyramidLevel(), 6u);
@@ -436,5 +395,8 @@ TYPED_TEST(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
     EXPECT_FALSE(loaded.getPreviousGrey().hasData());
     EXPECT_FALSE(loaded.isPyramidReady());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrackerRoundTrip, testing::ValuesIn(archive_testing::allKinds),
+                         archive_testing::kindName);
 
 } // namespace
