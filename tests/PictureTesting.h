@@ -21,7 +21,7 @@ inline Image blackPicture(int width, int height) {
 
 // Uniform 8-bit noise lightly smoothed: structure for thresholds, edges and morphology to work
 // on, and every pixel different from its neighbours.
-inline Image syntheticFrame(int width, int height, int channels, std::uint64_t seed) {
+inline Image syntheticFrame(int width, int height, int channels, std::uint64_t seed = 7) {
     Image image(width, height, channels, 0);
     cv::RNG rng(seed);
     rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);

@@ -2,6 +2,7 @@
 
 #include "ArchiveTesting.h"
 #include "MovingTexture.h"
+#include "PictureTesting.h"
 #include "geometry/Point2D.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace {
 
 using archive_testing::Kind;
+using picture_testing::maxDifference;
 
 TermCriteria defaultCriteria() {
     return TermCriteria(3, 20, 0.03);
@@ -45,10 +47,6 @@ cv::Mat grey(const Image& image) {
     return result;
 }
 
-double difference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_INF);
-}
-
 TEST_F(TrackerTest, AStepWithoutPointsStoresTheGreyFrameAndNothingElse) {
     Image frame = moving.frame({0, 0});
     tracker.process(frame);
@@ -58,7 +56,7 @@ TEST_F(TrackerTest, AStepWithoutPointsStoresTheGreyFrameAndNothingElse) {
     EXPECT_FALSE(tracker.isPyramidReady());
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 320, 240));
     ASSERT_TRUE(tracker.getPreviousGrey().hasData());
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(frame)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(frame)), 0.0);
 }
 
 TEST_F(TrackerTest, AddedPointsAreFoundInSinglePrecision) {
@@ -135,7 +133,7 @@ TEST_F(TrackerTest, AnotherFrameSizeRestartsWithoutMovingPointsOrChangingStatus)
     EXPECT_EQ(tracker.getStatus(), (std::vector<unsigned char>{1, 0}));
     EXPECT_FALSE(tracker.isPyramidReady());
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 640, 480));
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(big)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(big)), 0.0);
 
     Image next = larger.frame({0, 0});
     tracker.process(next);
@@ -151,7 +149,7 @@ TEST_F(TrackerTest, AnotherRegionOfInterestRestarts) {
     tracker.process(second);
     EXPECT_EQ(tracker.getPoints()[0], cv::Point2f(60, 60));
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(20, 10, 200, 150));
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(second)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(second)), 0.0);
 
     // Points are in the coordinates of the region.
     Image third = moving.frame({2, 2});
@@ -307,13 +305,14 @@ TEST_P(TrackerLayouts, FramesAreConvertedToGreyByTheirChannels) {
     Tracker tracker(24, 3, defaultCriteria());
     Image frame(picture);
     tracker.process(frame);
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), expected), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), expected), 0.0);
     // The flow step converts the same way.
     tracker.addPoint(Point2D(30, 20));
     Image again(picture.clone());
     tracker.process(again);
     EXPECT_TRUE(tracker.isPyramidReady());
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), expected(cv::Rect(0, 0, 64, 48))), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), expected(cv::Rect(0, 0, 64, 48))),
+              0.0);
     EXPECT_LT(cv::norm(tracker.getPoints()[0] - cv::Point2f(30, 20)), 1e-3);
 }
 
@@ -348,7 +347,7 @@ TEST_P(TrackerRefusedLayouts, OtherLayoutsAreRefusedAndChangeNothing) {
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), GetParam().message);
         }
-        EXPECT_EQ(difference(tracker.getPreviousGrey().view(), stored), 0.0);
+        EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), stored), 0.0);
         EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 64, 48));
     }
 }
