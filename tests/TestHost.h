@@ -33,12 +33,12 @@ public:
         return v * (n / m);
     }
 
-    Image image;  // the current frame
-    Image result; // the last frame the chain produced
+    Image image;            // the current frame
+    Image result;           // the last frame the chain produced
     Process* chain = nullptr;
     double m = 120.0;
     double n = 1600.0;
     double angle = 45.0;
-    int processed = 0; // calls of processImage
-    int pointsSet = 0; // calls of setPoint
+    int processed = 0;      // calls of processImage
+    int pointsSet = 0;      // calls of setPoint
 };
