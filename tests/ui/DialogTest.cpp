@@ -1,5 +1,6 @@
 #include "ui/Dialog.h"
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 
 #include <FL/Fl.H>
@@ -16,6 +17,8 @@
 
 namespace {
 
+using widget_testing::moveSlider;
+using widget_testing::type;
 using Clock = std::chrono::steady_clock;
 
 // A dialog of one input paired with its slider (0 to 255, step 1), built by the layout rule.
@@ -82,16 +85,6 @@ public:
 std::vector<std::string> alerts;
 void recordAlert(const std::string& text) {
     alerts.push_back(text);
-}
-
-void moveSlider(Fl_Slider& slider, double value) {
-    slider.value(value);
-    slider.do_callback();
-}
-
-void typeInto(Fl_Input& input, const char* text) {
-    input.value(text);
-    input.do_callback();
 }
 
 // Presses the mouse on the slider at a fraction of its track and drags it to another, as the
@@ -262,7 +255,7 @@ class RefusedText : public testing::TestWithParam<std::string> {};
 
 TEST_P(TypedValue, IsClampedToTheSliderButNotRoundedToItsStep) {
     PairDialog dialog;
-    typeInto(*dialog.input, GetParam().text.c_str());
+    type(*dialog.input, GetParam().text.c_str());
     EXPECT_EQ(dialog.slider->value(), GetParam().slider);
     EXPECT_STREQ(dialog.input->value(), GetParam().shown.c_str());
     EXPECT_TRUE(dialog.isApplyPending());
@@ -278,7 +271,7 @@ TEST_P(RefusedText, GoesBackToTheSliderAndAppliesNothing) {
     PairDialog dialog;
     moveSlider(*dialog.slider, 42.0);
     dialog.cancelApply();
-    typeInto(*dialog.input, GetParam().c_str());
+    type(*dialog.input, GetParam().c_str());
     EXPECT_EQ(dialog.slider->value(), 42.0);
     EXPECT_STREQ(dialog.input->value(), "42");
     EXPECT_FALSE(dialog.isApplyPending());

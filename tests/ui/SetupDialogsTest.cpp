@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
@@ -16,7 +17,6 @@
 #include <FL/fl_draw.H>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,15 +24,10 @@
 
 namespace {
 
-// The first child of the window of type W whose label is label (any label when null).
-template <class W> W* findWidget(Fl_Group& window, const char* label) {
-    for (int i = 0; i < window.children(); ++i) {
-        W* widget = dynamic_cast<W*>(window.child(i));
-        if (widget && (!label || (widget->label() && std::strcmp(widget->label(), label) == 0)))
-            return widget;
-    }
-    return nullptr;
-}
+using widget_testing::CountExecutes;
+using widget_testing::findWidget;
+using widget_testing::tick;
+using widget_testing::type;
 
 struct ScaleSeen {
     int executed = 0;
@@ -79,11 +74,6 @@ protected:
         dialog.setAngle(45);
         runEventsFor(0.6);
         ASSERT_EQ(seen.executed, 1);
-    }
-
-    void type(Fl_Input& input, const char* text) {
-        input.value(text);
-        input.do_callback();
     }
 
     ScaleDialog dialog;
@@ -285,17 +275,6 @@ TEST_F(ScaleDialogTest, ApplyDuringAnUnfinishedEditUsesTheLastGoodValue) {
     EXPECT_EQ(ErrorReport::count(), reports);
 }
 
-// Counts the applies of the general dialog.
-class CountApplies : public Dialog::Action {
-public:
-    explicit CountApplies(int& count) : count(&count) {}
-    Action* clone() const override { return new CountApplies(*this); }
-    void execute() override { ++*count; }
-
-private:
-    int* count;
-};
-
 TEST(SetupDialogTest, LayoutAndStartState) {
     SetupDialog dialog;
     EXPECT_STREQ(dialog.label(), "General Setup");
@@ -314,21 +293,19 @@ TEST(SetupDialogTest, LayoutAndStartState) {
 TEST(SetupDialogTest, TickingTheBoxAppliesHalfASecondLater) {
     SetupDialog dialog;
     int applies = 0;
-    dialog.addAction(CountApplies(applies));
+    dialog.addAction(CountExecutes(applies));
     dialog.show();
     runEventsFor(0.6);
     EXPECT_EQ(applies, 0);
     Fl_Check_Button* box = findWidget<Fl_Check_Button>(dialog, "Fixed window aspect-ratio");
     ASSERT_NE(box, nullptr);
-    box->value(1);
-    box->do_callback();
+    tick(*box, true);
     EXPECT_TRUE(dialog.isAspectRatioFixed());
     runEventsFor(0.3);
     EXPECT_EQ(applies, 0);
     runEventsFor(0.3);
     EXPECT_EQ(applies, 1);
-    box->value(0);
-    box->do_callback();
+    tick(*box, false);
     EXPECT_FALSE(dialog.isAspectRatioFixed());
     runEventsFor(0.6);
     EXPECT_EQ(applies, 2);

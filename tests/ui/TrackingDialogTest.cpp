@@ -2,6 +2,7 @@
 
 #include "FltkWait.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "process/Tracking.h"
 #include "ui/ErrorReport.h"
 #include "ui/TermCriteriaDialog.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+using widget_testing::choose;
+using widget_testing::type;
 
 enum class Kind { IntInput, FloatInput, Slider, Button, Choice };
 
@@ -63,12 +67,6 @@ Fl_Choice& typeChoice(const TermCriteriaDialog& dialog) {
     Fl_Widget* widget = widgetAt(dialog, 144, Kind::Choice);
     EXPECT_NE(widget, nullptr);
     return *static_cast<Fl_Choice*>(widget);
-}
-
-// Typing into an input and leaving it.
-void type(Fl_Input& input, const char* text) {
-    input.value(text);
-    input.do_callback();
 }
 
 // One row of a dialog's layout.
@@ -330,9 +328,7 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     type(inputAt(dialog, 288), "0");
     type(inputAt(criteriaDialog(), 0), "37");
     type(inputAt(criteriaDialog(), 72), "0.03");
-    Fl_Choice& choice = typeChoice(criteriaDialog());
-    choice.value(1);
-    choice.do_callback();
+    choose(typeChoice(criteriaDialog()), 1);
     applied();
     EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 200u);
     EXPECT_EQ(tracking.getTracker().getMaxPyramidLevel(), 2u);
