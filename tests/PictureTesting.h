@@ -12,6 +12,10 @@
 
 namespace picture_testing {
 
+// The colour figures are drawn in, and the background of blackPicture.
+inline const cv::Vec3b green(0, 255, 0);
+inline const cv::Vec3b black(0, 0, 0);
+
 // A three-channel picture of 8-bit zeros.
 inline Image blackPicture(int width, int height) {
     Image image(width, height, 3, 0);

@@ -45,6 +45,14 @@ template <class W> W* findWidget(Fl_Group& group, const char* label = nullptr) {
     return nullptr;
 }
 
+// The first shown window that holds a widget of type W with the label (any label when null).
+template <class W> Fl_Window* findWindowWith(const char* label = nullptr) {
+    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+        if (findWidget<W>(*window, label))
+            return window;
+    return nullptr;
+}
+
 // Typing text into an input and leaving it.
 inline void type(Fl_Input& input, const char* text) {
     input.value(text);

@@ -2,6 +2,7 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "TempDirectory.h"
 #include "WidgetTesting.h"
@@ -40,17 +41,13 @@ namespace {
 
 using widget_testing::findWidget;
 using widget_testing::findWindow;
+using widget_testing::findWindowWith;
 using widget_testing::tick;
 
 char programName[] = "odrel";
 char* arguments[] = {programName, nullptr};
 
-// Reports and questions of the application, recorded instead of shown.
-std::vector<std::string> alerts;
-void recordAlert(const std::string& text) {
-    alerts.push_back(text);
-}
-
+// Questions of the application, answered and recorded instead of shown.
 struct Asked {
     std::string text;
     std::string buttons;
@@ -79,13 +76,12 @@ std::string messageOf(Fl_Window& window) {
 // Presses the button with the label in the shown window that has one; returns the message of
 // that window ("" when no window has such a button).
 std::string pressButtonOfMessageBox(const char* label) {
-    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-        if (Fl_Button* button = findWidget<Fl_Button>(*window, label)) {
-            const std::string message = messageOf(*window);
-            button->do_callback();
-            return message;
-        }
-    return "";
+    Fl_Window* window = findWindowWith<Fl_Button>(label);
+    if (!window)
+        return "";
+    const std::string message = messageOf(*window);
+    findWidget<Fl_Button>(*window, label)->do_callback();
+    return message;
 }
 
 // Runs work once the toolkit's event loop runs (in a chooser's or a question box's wait).
@@ -99,17 +95,15 @@ void whenShown(std::function<void()> work) {
 // The chooser's title is written into title.
 void answerChooser(const std::string& name, int filterIndex, std::string* title = nullptr) {
     whenShown([=] {
-        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
-            if (!findWidget<Fl_File_Input>(*window, nullptr))
-                continue;
-            auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
-            if (title)
-                *title = chooser->label();
-            chooser->filter_value(filterIndex);
-            chooser->value(name.c_str());
-            chooser->hide();
+        Fl_Window* window = findWindowWith<Fl_File_Input>();
+        if (!window)
             return;
-        }
+        auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
+        if (title)
+            *title = chooser->label();
+        chooser->filter_value(filterIndex);
+        chooser->value(name.c_str());
+        chooser->hide();
     });
 }
 
@@ -150,16 +144,11 @@ class ApplicationTest : public testing::Test {
 protected:
     ApplicationTest() { unfiltered(application); }
     void SetUp() override {
-        alerts.clear();
         questions.clear();
         answers.clear();
-        ErrorReport::setAlert(recordAlert);
         Application::setQuestion(answerQuestion);
     }
-    void TearDown() override {
-        ErrorReport::setAlert(nullptr);
-        Application::setQuestion(nullptr);
-    }
+    void TearDown() override { Application::setQuestion(nullptr); }
 
     Image& view() { return application.getWindow().getImage(); }
 
@@ -180,6 +169,7 @@ protected:
         return application;
     }
 
+    AlertCapture alerts; // reports of the application, recorded instead of shown
     TempDirectory directory{"odrel-app"};
     Application application{1, arguments};
 };
@@ -338,8 +328,8 @@ TEST_F(ApplicationTest, TheImageMenuReportsAnUnreadableFileAndGoesOn) {
     ASSERT_NE(item, nullptr);
     answerChooser(directory.path("bad.jpg"), 0);
     menu.picked(item);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Image - C'tor failed");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Image - C'tor failed");
 }
 
 TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {
@@ -361,7 +351,7 @@ TEST_F(ApplicationTest, TheCameraIdleCallbackShowsFramesAndKeepsTheLastWhenThere
     EXPECT_GT(log.queries, 3); // it keeps asking after the frames ran out
     ASSERT_TRUE(view().hasData());
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 30);
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts.texts().empty());
     EXPECT_TRUE(application.isCaptureOpen());
 }
 
@@ -389,8 +379,8 @@ TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrame
         std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20)}, log, 3));
     runEventsFor(0.2);
     EXPECT_EQ(log.queries, 3);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "TestCapture::queryFrame - failed");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "TestCapture::queryFrame - failed");
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 20);
     // Opening the camera again takes frames again.
     CaptureLog again;
@@ -773,7 +763,7 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     runCommandOf(menu, "&Setup/Processes/&Recording...");
     runEventsFor(0.7);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
-    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_TRUE(alerts.texts().empty()) << alerts.texts().front();
 }
 
 TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
@@ -782,8 +772,8 @@ TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
     std::ofstream(directory.path("broken.xml")) << "<boost_serialization>not a project";
     answerChooser(directory.path("broken.xml"), 0);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Application::loadProject - the project file is damaged");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Application::loadProject - the project file is damaged");
     EXPECT_EQ(&application.getOutput(), output);
     EXPECT_DOUBLE_EQ(application.getM(), 70.0);
     EXPECT_STREQ(application.getWindow().label(), "Odrel");
@@ -793,8 +783,8 @@ TEST_F(ApplicationTest, SavingUnderANameOfNoKindIsReportedAndWritesNothing) {
     std::ofstream(directory.path("run.dat")) << "kept";
     answerChooser(directory.path("run.dat"), 3);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Save Project As...");
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Application::saveProject - Unknown project file type");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Application::saveProject - Unknown project file type");
     std::ifstream kept(directory.path("run.dat"));
     std::string content;
     kept >> content;

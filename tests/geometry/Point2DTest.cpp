@@ -12,14 +12,14 @@
 #include <memory>
 
 using archive_testing::Kind;
+using picture_testing::black;
 using picture_testing::blackPicture;
+using picture_testing::green;
 using testing::ElementsAre;
 
 namespace {
 
 const double pi = std::acos(-1.0);
-const cv::Vec3b green(0, 255, 0);
-const cv::Vec3b black(0, 0, 0);
 
 } // namespace
 

@@ -104,7 +104,7 @@ TEST(Scale2DTest, DrawsTheLineAndTheTicks) {
     Image image = picture_testing::blackPicture(60, 220);
     scale.draw(image);
     const cv::Mat& pixels = image.get();
-    const cv::Vec3b green(0, 255, 0);
+    const cv::Vec3b& green = picture_testing::green;
     EXPECT_EQ(pixels.at<cv::Vec3b>(110, 20), green);       // on the line
     EXPECT_EQ(pixels.at<cv::Vec3b>(10, 24), green);        // first tick, right half
     EXPECT_EQ(pixels.at<cv::Vec3b>(210, 16), green);       // last tick, left half

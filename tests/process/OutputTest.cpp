@@ -83,7 +83,7 @@ TEST_F(OutputTest, FrameWithoutPixelsRunsTheChainAndGetsNothing) {
 }
 
 bool isGreen(const cv::Mat& frame, int x, int y) {
-    return frame.at<cv::Vec3b>(y, x) == cv::Vec3b(0, 255, 0);
+    return frame.at<cv::Vec3b>(y, x) == picture_testing::green;
 }
 
 // Centres of the runs of green pixels down column x.

@@ -1,4 +1,5 @@
 #include "process/Preparation.h"
+#include "AlertCapture.h"
 #include "ArchiveTesting.h"
 #include "FltkWait.h"
 #include "PictureTesting.h"
@@ -47,8 +48,6 @@ using widget_testing::choose;
 using Names = std::vector<std::string>;
 const Names keys{"Canny", "Dilate", "Erode", "Low-Pass", "No Filter", "Threshold"};
 
-void ignoreAlert(const std::string&) {}
-
 template <class T> T& filterOf(const Preparation& preparation, int slot, const std::string& name) {
     T* filter = dynamic_cast<T*>(preparation.findFilter(slot, name));
     if (!filter)
@@ -73,12 +72,9 @@ Names selectedNames(const Preparation& preparation) {
 class PreparationTest : public testing::Test {
 protected:
     void SetUp() override {
-        ErrorReport::setAlert(ignoreAlert);
         showFrame(syntheticFrame(48, 36, 3));
         host.chain = &preparation;
     }
-    void TearDown() override { ErrorReport::setAlert(nullptr); }
-
     void showFrame(Image frame) { host.image.swap(frame); }
 
     // Opens the set-up dialog and drops the apply its loading schedules.
@@ -88,6 +84,7 @@ protected:
         return *preparation.getDialog();
     }
 
+    const AlertCapture alerts; // errors are reported without a modal alert box
     TestHost host;
     Preparation preparation;
 };

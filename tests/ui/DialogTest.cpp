@@ -1,4 +1,5 @@
 #include "ui/Dialog.h"
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
@@ -81,11 +82,6 @@ public:
     Failing* clone() const override { return new Failing(*this); }
     void execute() override { throw std::runtime_error("Failing::execute - On purpose"); }
 };
-
-std::vector<std::string> alerts;
-void recordAlert(const std::string& text) {
-    alerts.push_back(text);
-}
 
 // Presses the mouse on the slider at a fraction of its track and drags it to another, as the
 // toolkit delivers such events.
@@ -211,16 +207,14 @@ TEST(DialogTest, AnApplyWithoutActionOrDialogDoesNothing) {
 }
 
 TEST(DialogTest, AFailingActionIsReportedAndTheProgramGoesOn) {
-    ErrorReport::setAlert(recordAlert);
-    alerts.clear();
+    const AlertCapture alerts;
     PairDialog dialog;
     dialog.addAction(Failing());
     const int before = ErrorReport::count();
     moveSlider(*dialog.slider, 1.0);
     runEventsFor(0.65);
     EXPECT_EQ(ErrorReport::count(), before + 1);
-    EXPECT_EQ(alerts, std::vector<std::string>{"Failing::execute - On purpose"});
-    ErrorReport::setAlert(nullptr);
+    EXPECT_EQ(alerts.texts(), std::vector<std::string>{"Failing::execute - On purpose"});
 }
 
 TEST(DialogTest, WidgetCallbackReachesTheEnclosingDialogOnly) {

@@ -1,4 +1,5 @@
 #include "ui/OutputDialog.h"
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "MessageCapture.h"
 #include "PictureTesting.h"
@@ -24,8 +25,6 @@ using widget_testing::tick;
 class OutputDialogTest : public testing::Test {
 protected:
     OutputDialogTest() {
-        // An error report must not open a modal alert box in a test.
-        ErrorReport::setAlert([](const std::string&) {});
         Image frame = picture_testing::blackPicture(640, 480);
         host.image.swap(frame);
         host.chain = &output;
@@ -41,6 +40,7 @@ protected:
         ASSERT_TRUE(point && scale && text);
     }
 
+    const AlertCapture alerts; // an error report must not open a modal alert box in a test
     const MessageCapture log;
     TestHost host;
     Output output;

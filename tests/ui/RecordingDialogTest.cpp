@@ -1,5 +1,6 @@
 #include "ui/RecordingDialog.h"
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
@@ -55,21 +56,16 @@ private:
     Applied* applied;
 };
 
-void countErrors(const std::string&) {}
-
 // A recording dialog as Recording::setup makes it, with an action that notes what it reads, on
 // a host with the scale 120 length units for 1600 pixels.
 class RecordingDialogTest : public testing::Test {
 protected:
-    RecordingDialogTest() {
-        ErrorReport::setAlert(countErrors);
-        dialog.addAction(Capture(&dialog, &applied));
-    }
-    ~RecordingDialogTest() override { ErrorReport::setAlert(nullptr); }
+    RecordingDialogTest() { dialog.addAction(Capture(&dialog, &applied)); }
 
     // Lets a scheduled apply run.
     void applyNow() { runEventsFor(Dialog::applyDelay + 0.2); }
 
+    const AlertCapture alerts;
     TestHost host;
     Applied applied;
     RecordingDialog dialog{480, "Recording"};

@@ -2,6 +2,7 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
@@ -56,8 +57,6 @@ private:
 class ScaleDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        // An error report must not open a modal alert box in a test.
-        ErrorReport::setAlert([](const std::string&) {});
         dialog.addAction(ReadScale(dialog, seen));
         dialog.show();
         m = findWidget<Fl_Float_Input>(dialog, "M [length unit]");
@@ -76,6 +75,7 @@ protected:
         ASSERT_EQ(seen.executed, 1);
     }
 
+    const AlertCapture alerts; // an error report must not open a modal alert box in a test
     ScaleDialog dialog;
     ScaleSeen seen;
     Fl_Float_Input* m = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/TrackingDialog.h"
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
@@ -203,11 +204,7 @@ TEST(TrackingDialogLayout, TheTypeChoiceStartsInactiveAndTakesOnlyLabels) {
 // A tracking stage whose set-up runs on a test host; errors are collected, not shown.
 class TrackingSetup : public testing::Test {
 protected:
-    TrackingSetup() {
-        ErrorReport::setAlert([](const std::string&) {});
-        host.chain = &tracking;
-    }
-    ~TrackingSetup() override { ErrorReport::setAlert(nullptr); }
+    TrackingSetup() { host.chain = &tracking; }
 
     TrackingDialog& openDialog() {
         tracking.setup();
@@ -222,6 +219,7 @@ protected:
         EXPECT_FALSE(criteriaDialog().isApplyPending());
     }
 
+    const AlertCapture alerts;
     TestHost host;
     Tracking tracking;
 };
