@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers for tests of persistent forms: writing and reading objects through the three
-// polymorphic archive kinds that project files use, and listing the elements of an XML archive
-// with a real XML parser.
+// polymorphic archive kinds that project files use, and reading an XML archive with a real XML
+// parser (its elements in document order, or a tree to read items from by their paths).
 
 #include <boost/archive/polymorphic_binary_iarchive.hpp>
 #include <boost/archive/polymorphic_binary_oarchive.hpp>
@@ -39,47 +39,47 @@ inline std::string kindName(const testing::TestParamInfo<Kind>& info) {
     return name.str();
 }
 
-// Hands an archive of the kind, writing into a new text, to write; the archive is closed before
+// Hands an archive of the kind, writing into a new text, to work; the archive is closed before
 // the text is returned. For what goes beyond one item: registering classes first, say.
-template <class Write> std::string write(Kind kind, Write&& write) {
+template <class Work> std::string write(Kind kind, Work&& work) {
     std::ostringstream out;
     switch (kind) {
     case Kind::Xml: {
         boost::archive::polymorphic_xml_oarchive archive(out);
-        write(static_cast<boost::archive::polymorphic_oarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_oarchive&>(archive));
         break;
     }
     case Kind::Text: {
         boost::archive::polymorphic_text_oarchive archive(out);
-        write(static_cast<boost::archive::polymorphic_oarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_oarchive&>(archive));
         break;
     }
     case Kind::Binary: {
         boost::archive::polymorphic_binary_oarchive archive(out);
-        write(static_cast<boost::archive::polymorphic_oarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_oarchive&>(archive));
         break;
     }
     }
     return out.str();
 }
 
-// Hands an archive of the kind, reading data, to read.
-template <class Read> void read(Kind kind, const std::string& data, Read&& read) {
+// Hands an archive of the kind, reading data, to work.
+template <class Work> void read(Kind kind, const std::string& data, Work&& work) {
     std::istringstream in(data);
     switch (kind) {
     case Kind::Xml: {
         boost::archive::polymorphic_xml_iarchive archive(in);
-        read(static_cast<boost::archive::polymorphic_iarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_iarchive&>(archive));
         break;
     }
     case Kind::Text: {
         boost::archive::polymorphic_text_iarchive archive(in);
-        read(static_cast<boost::archive::polymorphic_iarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_iarchive&>(archive));
         break;
     }
     case Kind::Binary: {
         boost::archive::polymorphic_binary_iarchive archive(in);
-        read(static_cast<boost::archive::polymorphic_iarchive&>(archive));
+        work(static_cast<boost::archive::polymorphic_iarchive&>(archive));
         break;
     }
     }
