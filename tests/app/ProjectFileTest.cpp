@@ -142,15 +142,15 @@ TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
 }
 
 TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
-    save(path("p.xml"), Sample{"old", {1, 2, 3}});
-    const std::string before = readAll(path("p.xml"));
+    save(directory.path("p.xml"), Sample{"old", {1, 2, 3}});
+    const std::string before = directory.read("p.xml");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         // Writes a large project slowly, telling the parent once the writing has begun.
-        ProjectFile::save(path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
+        ProjectFile::save(directory.path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
             Sample large{"new", std::vector<int>(100000, 5)};
             archive << boost::serialization::make_nvp("Sample", large);
             const char started = 1;
@@ -167,9 +167,9 @@ TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(readAll(path("p.xml")), before);
+    EXPECT_EQ(directory.read("p.xml"), before);
     Sample read;
-    ASSERT_TRUE(load(path("p.xml"), read));
+    ASSERT_TRUE(load(directory.path("p.xml"), read));
     EXPECT_EQ(read.name, "old");
 }
 
