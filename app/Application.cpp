@@ -3,6 +3,8 @@
 #include "geometry/Point2D.h"
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
+#include "imaging/FramePacer.h"
+#include "imaging/VideoFileCapture.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/ScaleDialog.h"
@@ -29,6 +31,7 @@ Application::Application(int argc, char** argv)
 }
 
 Application::~Application() {
+    Fl::remove_timeout(startFileDue, this);
     closeCapture();
     generalDialog.reset();
     scaleDialog.reset();
@@ -78,8 +81,11 @@ void Application::processImage() {
 
 void Application::openImage() {
     const std::string fileName = chooseImageFile("Open an image file");
-    if (fileName.empty())
-        return;
+    if (!fileName.empty())
+        openImageFile(fileName);
+}
+
+void Application::openImageFile(const std::string& fileName) {
     // Read first: a file that cannot be read leaves the source, the frame and the view as they
     // were.
     Image loaded(fileName, -1);

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "app/Project.h"
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/Host.h"
-#include "app/Project.h"
 
 #include <memory>
 #include <string>
 
 class Capture;
 class Fl_File_Chooser;
+class FramePacer;
 class MainWindow;
 class ScaleDialog;
 class SetupDialog;
+class VideoFileCapture;
 
 // The one application object: owns the current frame, the frame source, the main window and
 // its dialogs, the chain of stages (Output -> Recording -> Tracking -> Preparation) and the
@@ -66,6 +68,26 @@ public:
     // Closes the open source and takes the frames of the given one whenever the toolkit is idle.
     void openCapture(std::unique_ptr<Capture> source);
     bool isCaptureOpen() const { return capture != nullptr; }
+    // Opens the picture without asking, as openImage does with the chosen file.
+    void openImageFile(const std::string& fileName);
+    // openVideo asks for a video file and plays it; openVideoFile plays the given one (also a
+    // picture of a numbered sequence, which plays the sequence). Each frame replaces the current
+    // frame and goes through the chain, at the file's frame rate and never faster; none is left
+    // out, so slow processing slows playback down. The chain works on a copy, as for a picture,
+    // so that a point picked or a setting applied while the video plays is processed on the
+    // frame as it came. The last frame stays as the current frame. Opening an image, the camera
+    // or another video ends playback. A file that cannot be played throws and leaves the source
+    // as it was.
+    void openVideo();
+    void openVideoFile(const std::string& fileName);
+    bool isPlaying() const { return video != nullptr; }
+    // Opens a file named on the command line: a picture as openImageFile does, anything else
+    // (videos, a picture of a numbered sequence) as openVideoFile does. std::runtime_error
+    // "Application::openFile - No such file \"<name>\"" when there is no such file.
+    void openFile(const std::string& fileName);
+    // Opens the file with openFile once the event loop runs, so after the main window is shown;
+    // an error is reported and the program goes on.
+    void openAtStart(const std::string& fileName);
 
     // The project file named in the window title, "Odrel.xml" when the title names none.
     std::string getFileName() const;
@@ -81,6 +103,8 @@ public:
     // typed without extension gets the one of the selected pattern.
     std::string chooseProjectFile(const std::string& title);
     std::string chooseImageFile(const std::string& title);
+    std::string chooseVideoFile(const std::string& title);
+    std::string chooseRecordsFile(const std::string& title);
     // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
     int askForOverwriting(const std::string& fileName);
     // 0 "Cancel" (also when saving was chosen but the file was not written), 1 saved,
@@ -98,6 +122,10 @@ public:
     // every time; the general one keeps its own state.
     void setupGeneral();
     void setupScale();
+    // Writes the finished series and the one in progress to a chosen CSV file (RecordsCsv);
+    // ".csv" is appended to a name without it, and an existing file is overwritten only when
+    // the user agrees.
+    void exportRecords();
 
 protected:
     // Whether the recording holds data that a project file would lose.
@@ -107,6 +135,11 @@ private:
     static void cameraIdle(void* application);
     void takeCameraFrame();
     void closeCapture();
+    static void videoFrameDue(void* application);
+    static void videoIdle(void* application);
+    static void startFileDue(void* application);
+    void takeVideoFrame();
+    void stopPlayback();
     // A file chooser, created on first use, and the title it shows: the toolkit's chooser keeps
     // only a pointer to its title.
     struct Chooser {
@@ -127,4 +160,11 @@ private:
     std::unique_ptr<ScaleDialog> scaleDialog;
     Chooser projectChooser;
     Chooser imageChooser;
+    Chooser videoChooser;
+    Chooser recordsChooser;
+    // While a video plays: the video and the schedule of its frames.
+    std::unique_ptr<VideoFileCapture> video;
+    std::unique_ptr<FramePacer> pacer;
+    unsigned long framesPlayed = 0;
+    std::string startFile;
 };

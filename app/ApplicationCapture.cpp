@@ -17,6 +17,7 @@ void Application::openCapture(std::unique_ptr<Capture> source) {
 }
 
 void Application::closeCapture() {
+    stopPlayback();
     Fl::remove_idle(cameraIdle, this);
     capture.reset();
 }

@@ -31,6 +31,8 @@ void Application::buildMenus() {
     menu.add("&File/&New Project", FL_CTRL + 'n', runCommand<&Application::newProject>, this, 0);
     menu.add("&File/_&Open/&Capture...", FL_CTRL + 'o',
              runCommand<static_cast<void (Application::*)()>(&Application::openCapture)>, this, 0);
+    menu.add("&File/_&Open/&Video...", FL_CTRL + FL_SHIFT + 'o',
+             runCommand<&Application::openVideo>, this, 0);
     menu.add("&File/_&Open/_&Image...", FL_CTRL + 'i', runCommand<&Application::openImage>, this,
              0);
     menu.add("&File/_&Open/&Project...", FL_CTRL + 'p', runCommand<&Application::openProject>, this,
@@ -39,6 +41,8 @@ void Application::buildMenus() {
              this, 0);
     menu.add("&File/_&Save Project As...", FL_CTRL + FL_SHIFT + 's',
              runCommand<&Application::saveProjectAs>, this, 0);
+    menu.add("&File/&Export Records...", FL_CTRL + 'e', runCommand<&Application::exportRecords>,
+             this, 0);
     menu.add("&File/&Quit", 0, runCommand<&Application::quit>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/ToolkitLock.h"
 #include "imaging/ErrorHandler.h"
 
@@ -6,6 +7,7 @@
 #include <FL/fl_ask.H>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -22,9 +24,18 @@ int fail(const char* text) {
 
 int main(int argc, char** argv) {
     try {
+        // Before anything opens the display: the toolkit's options may name it.
+        const CommandLine commandLine(argc, argv);
+        if (!commandLine.isValid()) {
+            std::cerr << "Error: " << commandLine.getError() << "\n"
+                      << CommandLine::usage(std::filesystem::path(argv[0]).filename().string());
+            return 2;
+        }
         ToolkitLock::install([] { Fl::lock(); }, [] { Fl::unlock(); });
         ErrorHandler::install();
         static Application application(argc, argv);
+        if (!commandLine.getFileName().empty())
+            application.openAtStart(commandLine.getFileName());
         return Application::instance().run();
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -2,7 +2,10 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
+#include "TempDirectory.h"
+#include "WidgetTesting.h"
 #include "app/Application.h"
 #include "app/Project.h"
 #include "geometry/Point2D.h"
@@ -34,19 +37,17 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
+
+using widget_testing::findWidget;
+using widget_testing::findWindow;
+using widget_testing::findWindowWith;
+using widget_testing::tick;
 
 char programName[] = "odrel";
 char* arguments[] = {programName, nullptr};
 
-// Reports and questions of the application, recorded instead of shown.
-std::vector<std::string> alerts;
-void recordAlert(const std::string& text) {
-    alerts.push_back(text);
-}
-
+// Questions of the application, answered and recorded instead of shown.
 struct Asked {
     std::string text;
     std::string buttons;
@@ -62,26 +63,6 @@ int answerQuestion(const std::string& text, const char* b0, const char* b1, cons
     return answer;
 }
 
-// Every shown window with the given label, or any shown window when label is null.
-Fl_Window* findWindow(const char* label) {
-    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-        if (!label || (window->label() && std::strcmp(window->label(), label) == 0))
-            return window;
-    return nullptr;
-}
-
-template <class W> W* findWidget(Fl_Group& group, const char* label) {
-    for (int i = 0; i < group.children(); ++i) {
-        if (W* widget = dynamic_cast<W*>(group.child(i)))
-            if (!label || (widget->label() && std::strcmp(widget->label(), label) == 0))
-                return widget;
-        if (Fl_Group* inner = group.child(i)->as_group())
-            if (W* widget = findWidget<W>(*inner, label))
-                return widget;
-    }
-    return nullptr;
-}
-
 // The longest label of the box's widgets: the message of a toolkit message box.
 std::string messageOf(Fl_Window& window) {
     std::string text;
@@ -90,6 +71,17 @@ std::string messageOf(Fl_Window& window) {
             if (box->label() && std::strlen(box->label()) > text.size())
                 text = box->label();
     return text;
+}
+
+// Presses the button with the label in the shown window that has one; returns the message of
+// that window ("" when no window has such a button).
+std::string pressButtonOfMessageBox(const char* label) {
+    Fl_Window* window = findWindowWith<Fl_Button>(label);
+    if (!window)
+        return "";
+    const std::string message = messageOf(*window);
+    findWidget<Fl_Button>(*window, label)->do_callback();
+    return message;
 }
 
 // Runs work once the toolkit's event loop runs (in a chooser's or a question box's wait).
@@ -103,17 +95,15 @@ void whenShown(std::function<void()> work) {
 // The chooser's title is written into title.
 void answerChooser(const std::string& name, int filterIndex, std::string* title = nullptr) {
     whenShown([=] {
-        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
-            if (!findWidget<Fl_File_Input>(*window, nullptr))
-                continue;
-            auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
-            if (title)
-                *title = chooser->label();
-            chooser->filter_value(filterIndex);
-            chooser->value(name.c_str());
-            chooser->hide();
+        Fl_Window* window = findWindowWith<Fl_File_Input>();
+        if (!window)
             return;
-        }
+        auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
+        if (title)
+            *title = chooser->label();
+        chooser->filter_value(filterIndex);
+        chooser->value(name.c_str());
+        chooser->hide();
     });
 }
 
@@ -154,27 +144,16 @@ class ApplicationTest : public testing::Test {
 protected:
     ApplicationTest() { unfiltered(application); }
     void SetUp() override {
-        alerts.clear();
         questions.clear();
         answers.clear();
-        ErrorReport::setAlert(recordAlert);
         Application::setQuestion(answerQuestion);
-        directory =
-            std::filesystem::temp_directory_path() / ("odrel-app-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
     }
-    void TearDown() override {
-        ErrorReport::setAlert(nullptr);
-        Application::setQuestion(nullptr);
-        std::filesystem::remove_all(directory);
-    }
-
-    std::string file(const std::string& name) const { return (directory / name).string(); }
+    void TearDown() override { Application::setQuestion(nullptr); }
 
     Image& view() { return application.getWindow().getImage(); }
 
     void loadStill(const cv::Mat& picture) {
-        const std::string name = file("still.png");
+        const std::string name = directory.path("still.png");
         cv::imwrite(name, picture);
         answerChooser(name, 0);
         application.openImage();
@@ -190,7 +169,8 @@ protected:
         return application;
     }
 
-    std::filesystem::path directory;
+    AlertCapture alerts; // reports of the application, recorded instead of shown
+    TempDirectory directory{"odrel-app"};
     Application application{1, arguments};
 };
 
@@ -329,10 +309,10 @@ TEST_F(ApplicationTest, AChooserThatIsCancelledOpensNothing) {
 
 TEST_F(ApplicationTest, AnImageThatCannotBeReadLeavesEverythingAsItWas) {
     loadStill(filled(64, 48, 90));
-    std::ofstream(file("bad.jpg")) << "not a picture";
+    std::ofstream(directory.path("bad.jpg")) << "not a picture";
     CaptureLog log;
     application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
-    answerChooser(file("bad.jpg"), 0);
+    answerChooser(directory.path("bad.jpg"), 0);
     EXPECT_THROW(application.openImage(), std::runtime_error);
     EXPECT_TRUE(application.isCaptureOpen());
     EXPECT_FALSE(log.destroyed);
@@ -342,14 +322,14 @@ TEST_F(ApplicationTest, AnImageThatCannotBeReadLeavesEverythingAsItWas) {
 }
 
 TEST_F(ApplicationTest, TheImageMenuReportsAnUnreadableFileAndGoesOn) {
-    std::ofstream(file("bad.jpg")) << "not a picture";
+    std::ofstream(directory.path("bad.jpg")) << "not a picture";
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
     const Fl_Menu_Item* item = menu.find_item("&File/&Open/&Image...");
     ASSERT_NE(item, nullptr);
-    answerChooser(file("bad.jpg"), 0);
+    answerChooser(directory.path("bad.jpg"), 0);
     menu.picked(item);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Image - C'tor failed");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Image - C'tor failed");
 }
 
 TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {
@@ -371,7 +351,7 @@ TEST_F(ApplicationTest, TheCameraIdleCallbackShowsFramesAndKeepsTheLastWhenThere
     EXPECT_GT(log.queries, 3); // it keeps asking after the frames ran out
     ASSERT_TRUE(view().hasData());
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 30);
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts.texts().empty());
     EXPECT_TRUE(application.isCaptureOpen());
 }
 
@@ -399,8 +379,8 @@ TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrame
         std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20)}, log, 3));
     runEventsFor(0.2);
     EXPECT_EQ(log.queries, 3);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "TestCapture::queryFrame - failed");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "TestCapture::queryFrame - failed");
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 20);
     // Opening the camera again takes frames again.
     CaptureLog again;
@@ -444,10 +424,12 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&File/&New Project", 0x4006e, false},
         {"&File/&Open", 0, true},
         {"&File/&Open/&Capture...", 0x4006f, false},
+        {"&File/&Open/&Video...", 0x5006f, false},
         {"&File/&Open/&Image...", 0x40069, true},
         {"&File/&Open/&Project...", 0x40070, false},
         {"&File/&Save Project", 0x40073, false},
         {"&File/&Save Project As...", 0x50073, true},
+        {"&File/&Export Records...", 0x40065, false},
         {"&File/&Quit", 0, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
@@ -507,7 +489,7 @@ class ApplicationChooserTest : public ApplicationTest,
                                public testing::WithParamInterface<Choice> {};
 
 TEST_P(ApplicationChooserTest, ANameWithoutExtensionGetsTheSelectedPatternsOne) {
-    answerChooser(file(GetParam().typed), GetParam().filterIndex);
+    answerChooser(directory.path(GetParam().typed), GetParam().filterIndex);
     const std::string chosen = application.chooseProjectFile("Save project file");
     const std::string ending = std::string("/") + GetParam().endsWith;
     ASSERT_GE(chosen.size(), ending.size());
@@ -522,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ApplicationChooserTest,
                                          Choice{"run.xml", 2, "run.xml"}));
 
 TEST_F(ApplicationTest, TheImageChooserUsesItsOwnPatterns) {
-    answerChooser(file("picture"), 1);
+    answerChooser(directory.path("picture"), 1);
     const std::string chosen = application.chooseImageFile("Open an image file");
     EXPECT_EQ(chosen.substr(chosen.size() - 12), "/picture.png");
 }
@@ -541,22 +523,22 @@ TEST_F(ApplicationTest, TheProjectChooserShowsTheTitleOfEachUse) {
 }
 
 TEST_F(ApplicationTest, SaveProjectAsTitlesTheWindowWithTheChosenName) {
-    answerChooser(file("run"), 1);
+    answerChooser(directory.path("run"), 1);
     application.saveProjectAs();
-    EXPECT_EQ(application.getFileName(), file("run.txt"));
+    EXPECT_EQ(application.getFileName(), directory.path("run.txt"));
 }
 
 TEST_F(ApplicationTest, AskForOverwritingGoesAheadWithoutAskingForANewFile) {
-    EXPECT_EQ(application.askForOverwriting(file("new.xml")), 1);
+    EXPECT_EQ(application.askForOverwriting(directory.path("new.xml")), 1);
     EXPECT_TRUE(questions.empty());
 }
 
 class ApplicationOverwriteTest : public ApplicationTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ApplicationOverwriteTest, AsksBeforeOverwritingAnExistingFile) {
-    std::ofstream(file("a%sb.xml")) << "x";
+    std::ofstream(directory.path("a%sb.xml")) << "x";
     answers = {GetParam()};
-    EXPECT_EQ(application.askForOverwriting(file("a%sb.xml")), GetParam());
+    EXPECT_EQ(application.askForOverwriting(directory.path("a%sb.xml")), GetParam());
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, "File \"a%sb.xml\" is already existing.\nOverwrite it?");
     EXPECT_EQ(questions[0].buttons, "Cancel|Overwrite|(none)");
@@ -565,11 +547,11 @@ TEST_P(ApplicationOverwriteTest, AsksBeforeOverwritingAnExistingFile) {
 INSTANTIATE_TEST_SUITE_P(Answers, ApplicationOverwriteTest, testing::Values(0, 1));
 
 TEST_F(ApplicationTest, AnOverwriteAnswerOutsideTheButtonsIsAnError) {
-    std::ofstream(file("a.xml")) << "x";
+    std::ofstream(directory.path("a.xml")) << "x";
     for (int answer : {-1, 3}) {
         answers = {answer};
         try {
-            application.askForOverwriting(file("a.xml"));
+            application.askForOverwriting(directory.path("a.xml"));
             FAIL() << answer;
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Application::askForOverwriting - Invalid Choice");
@@ -579,30 +561,16 @@ TEST_F(ApplicationTest, AnOverwriteAnswerOutsideTheButtonsIsAnError) {
 
 TEST_F(ApplicationTest, TheToolkitsQuestionBoxShowsTheTextAsItStands) {
     Application::setQuestion(nullptr);
-    std::ofstream(file("100%d.xml")) << "x";
+    std::ofstream(directory.path("100%d.xml")) << "x";
     std::string shown;
-    whenShown([&shown] {
-        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-            if (Fl_Button* overwrite = findWidget<Fl_Button>(*window, "Overwrite")) {
-                shown = messageOf(*window);
-                overwrite->do_callback();
-                return;
-            }
-    });
-    EXPECT_EQ(application.askForOverwriting(file("100%d.xml")), 1);
+    whenShown([&shown] { shown = pressButtonOfMessageBox("Overwrite"); });
+    EXPECT_EQ(application.askForOverwriting(directory.path("100%d.xml")), 1);
     EXPECT_EQ(shown, "File \"100%d.xml\" is already existing.\nOverwrite it?");
 }
 
 TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
     std::string shown;
-    whenShown([&shown] {
-        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-            if (Fl_Button* close = findWidget<Fl_Button>(*window, "Close")) {
-                shown = messageOf(*window);
-                close->do_callback();
-                return;
-            }
-    });
+    whenShown([&shown] { shown = pressButtonOfMessageBox("Close"); });
     application.about();
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "Odrel V0.9");
     EXPECT_GT(shown.size(), std::string("Odrel V0.9\n").size());
@@ -648,7 +616,7 @@ class ApplicationSavingAnswerTest : public ApplicationSavingTest,
                                     public testing::WithParamInterface<SavingAnswer> {};
 
 TEST_P(ApplicationSavingAnswerTest, AsksWhetherToSaveTheRecording) {
-    unsaved().setTitle(file("run.xml"));
+    unsaved().setTitle(directory.path("run.xml"));
     answers = {GetParam().answer};
     EXPECT_EQ(unsaved().askForSaving(), GetParam().result);
     ASSERT_GE(questions.size(), 1u);
@@ -661,24 +629,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, ApplicationSavingAnswerTest,
                                          SavingAnswer{2, 2}));
 
 TEST_F(ApplicationSavingTest, SaveWritesTheProjectUnderTheNameInTheTitle) {
-    unsaved().setTitle(file("run.xml"));
+    unsaved().setTitle(directory.path("run.xml"));
     answers = {1};
     EXPECT_EQ(unsaved().askForSaving(), 1);
-    EXPECT_TRUE(std::filesystem::exists(file("run.xml")));
+    EXPECT_TRUE(std::filesystem::exists(directory.path("run.xml")));
 }
 
 TEST_F(ApplicationSavingTest, SaveCountsOnlyWhenTheFileWasWritten) {
     // A title naming a file of none of the three kinds cannot be saved: the answer is Cancel,
     // and the error is thrown to the caller's report.
-    unsaved().setTitle(file("run.dat"));
+    unsaved().setTitle(directory.path("run.dat"));
     answers = {1};
     EXPECT_THROW(unsaved().askForSaving(), std::runtime_error);
-    EXPECT_FALSE(std::filesystem::exists(file("run.dat")));
+    EXPECT_FALSE(std::filesystem::exists(directory.path("run.dat")));
 }
 
 TEST_F(ApplicationSavingTest, SaveAsksToOverwriteAnExistingProject) {
-    std::ofstream(file("run.xml")) << "x";
-    unsaved().setTitle(file("run.xml"));
+    std::ofstream(directory.path("run.xml")) << "x";
+    unsaved().setTitle(directory.path("run.xml"));
     answers = {1, 0};
     EXPECT_EQ(unsaved().askForSaving(), 0);
     ASSERT_EQ(questions.size(), 2u);
@@ -745,12 +713,10 @@ TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
     ASSERT_NE(dynamic_cast<SetupDialog*>(dialog), nullptr);
     auto* box = findWidget<Fl_Check_Button>(*dialog, "Fixed window aspect-ratio");
     ASSERT_NE(box, nullptr);
-    box->value(1);
-    box->do_callback();
+    tick(*box, true);
     runEventsFor(0.7);
     EXPECT_TRUE(application.getWindow().getView().isAspectRatioFixed());
-    box->value(0);
-    box->do_callback();
+    tick(*box, false);
     runEventsFor(0.7);
     EXPECT_FALSE(application.getWindow().getView().isAspectRatioFixed());
     dialog->hide();
@@ -772,14 +738,14 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     Project saved;
     saved.m = 60.0;
     saved.getOutput().setScaleDrawn(true);
-    saved.save(file("run.xml"));
+    saved.save(directory.path("run.xml"));
     Process* oldOutput = &application.getOutput();
 
-    answerChooser(file("run.xml"), 0);
+    answerChooser(directory.path("run.xml"), 0);
     application.openProject();
     EXPECT_DOUBLE_EQ(application.getM(), 60.0);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
-    EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + file("run.xml")).c_str());
+    EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + directory.path("run.xml")).c_str());
     // The Processes entries carry the stages that now process frames.
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
     Process* output = &application.getOutput();
@@ -799,40 +765,40 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     runCommandOf(menu, "&Setup/Processes/&Recording...");
     runEventsFor(0.7);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
-    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_TRUE(alerts.texts().empty()) << alerts.texts().front();
 }
 
 TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
     application.setScale(70.0, 700.0, 20.0);
     Process* output = &application.getOutput();
-    std::ofstream(file("broken.xml")) << "<boost_serialization>not a project";
-    answerChooser(file("broken.xml"), 0);
+    std::ofstream(directory.path("broken.xml")) << "<boost_serialization>not a project";
+    answerChooser(directory.path("broken.xml"), 0);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Application::loadProject - the project file is damaged");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Application::loadProject - the project file is damaged");
     EXPECT_EQ(&application.getOutput(), output);
     EXPECT_DOUBLE_EQ(application.getM(), 70.0);
     EXPECT_STREQ(application.getWindow().label(), "Odrel");
 }
 
 TEST_F(ApplicationTest, SavingUnderANameOfNoKindIsReportedAndWritesNothing) {
-    std::ofstream(file("run.dat")) << "kept";
-    answerChooser(file("run.dat"), 3);
+    std::ofstream(directory.path("run.dat")) << "kept";
+    answerChooser(directory.path("run.dat"), 3);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Save Project As...");
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Application::saveProject - Unknown project file type");
-    std::ifstream kept(file("run.dat"));
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Application::saveProject - Unknown project file type");
+    std::ifstream kept(directory.path("run.dat"));
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "kept");
 }
 
 TEST_F(ApplicationTest, CancellingTheOverwriteQuestionWritesNothing) {
-    std::ofstream(file("run.xml")) << "kept";
-    application.setTitle(file("run.xml"));
+    std::ofstream(directory.path("run.xml")) << "kept";
+    application.setTitle(directory.path("run.xml"));
     answers = {0};
-    EXPECT_FALSE(application.saveProject(file("run.xml")));
-    std::ifstream kept(file("run.xml"));
+    EXPECT_FALSE(application.saveProject(directory.path("run.xml")));
+    std::ifstream kept(directory.path("run.xml"));
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "kept");

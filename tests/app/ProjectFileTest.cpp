@@ -1,5 +1,7 @@
 #include "app/ProjectFile.h"
 
+#include "TempDirectory.h"
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/export.hpp>
 #include <boost/serialization/nvp.hpp>
@@ -12,8 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,33 +45,8 @@ struct Unstorable {
     }
 };
 
-std::string readAll(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-void writeAll(const fs::path& path, const std::string& content) {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << content;
-}
-
 class ProjectFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = fs::temp_directory_path() /
-                    ("odrel-project-" + std::to_string(::getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-    void TearDown() override {
-        fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory);
-    }
-    std::string path(const std::string& name) const { return (directory / name).string(); }
-
     static void save(const std::string& name, const Sample& sample) {
         ProjectFile::save(name, [&](boost::archive::polymorphic_oarchive& archive) {
             archive << boost::serialization::make_nvp("Sample", sample);
@@ -82,11 +57,9 @@ protected:
             archive >> boost::serialization::make_nvp("Sample", sample);
         });
     }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
-    }
+    std::size_t entries() const { return directory.entries().size(); }
 
-    fs::path directory;
+    TempDirectory directory{"odrel-project"};
 };
 
 struct KindCase {
@@ -120,42 +93,42 @@ INSTANTIATE_TEST_SUITE_P(Names, ProjectFileKindTest,
 TEST_F(ProjectFileTest, EachKindReadsBackWhatWasSaved) {
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
         const Sample saved{"series & <one>", {1, -2, 3}};
-        save(path(name), saved);
+        save(directory.path(name), saved);
         Sample read;
-        ASSERT_TRUE(load(path(name), read)) << name;
+        ASSERT_TRUE(load(directory.path(name), read)) << name;
         EXPECT_EQ(read.name, saved.name) << name;
         EXPECT_EQ(read.numbers, saved.numbers) << name;
     }
-    EXPECT_NE(readAll(path("p.xml")).find("<Sample"), std::string::npos);
+    EXPECT_NE(directory.read("p.xml").find("<Sample"), std::string::npos);
     EXPECT_EQ(entries(), 3u) << "no temporary file stays behind";
 }
 
 TEST_F(ProjectFileTest, ANameOfNoKindIsRefusedAndTheExistingFileStays) {
-    writeAll(path("run.dat"), "precious");
+    directory.write("run.dat", "precious");
     try {
-        save(path("run.dat"), Sample{"x", {}});
+        save(directory.path("run.dat"), Sample{"x", {}});
         FAIL() << "saving under run.dat must be refused";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Application::saveProject - Unknown project file type");
     }
-    EXPECT_EQ(readAll(path("run.dat")), "precious");
+    EXPECT_EQ(directory.read("run.dat"), "precious");
     Sample read;
-    EXPECT_FALSE(load(path("run.dat"), read));
+    EXPECT_FALSE(load(directory.path("run.dat"), read));
 }
 
 TEST_F(ProjectFileTest, AMissingFileOrADirectoryIsSkipped) {
     Sample read{"unchanged", {7}};
-    EXPECT_FALSE(load(path("missing.xml"), read));
-    fs::create_directory(path("folder.xml"));
-    EXPECT_FALSE(load(path("folder.xml"), read));
+    EXPECT_FALSE(load(directory.path("missing.xml"), read));
+    fs::create_directory(directory.path("folder.xml"));
+    EXPECT_FALSE(load(directory.path("folder.xml"), read));
     EXPECT_EQ(read.name, "unchanged");
 }
 
 TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
-        save(path(name), Sample{"old", {1, 2}});
-        const std::string before = readAll(path(name));
-        EXPECT_THROW(ProjectFile::save(path(name),
+        save(directory.path(name), Sample{"old", {1, 2}});
+        const std::string before = directory.read(name);
+        EXPECT_THROW(ProjectFile::save(directory.path(name),
                                        [](boost::archive::polymorphic_oarchive& archive) {
                                            const Unstorable value;
                                            archive
@@ -163,21 +136,21 @@ TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
                                        }),
                      std::runtime_error)
             << name;
-        EXPECT_EQ(readAll(path(name)), before) << name;
+        EXPECT_EQ(directory.read(name), before) << name;
     }
     EXPECT_EQ(entries(), 3u);
 }
 
 TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
-    save(path("p.xml"), Sample{"old", {1, 2, 3}});
-    const std::string before = readAll(path("p.xml"));
+    save(directory.path("p.xml"), Sample{"old", {1, 2, 3}});
+    const std::string before = directory.read("p.xml");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         // Writes a large project slowly, telling the parent once the writing has begun.
-        ProjectFile::save(path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
+        ProjectFile::save(directory.path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
             Sample large{"new", std::vector<int>(100000, 5)};
             archive << boost::serialization::make_nvp("Sample", large);
             const char started = 1;
@@ -194,15 +167,15 @@ TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(readAll(path("p.xml")), before);
+    EXPECT_EQ(directory.read("p.xml"), before);
     Sample read;
-    ASSERT_TRUE(load(path("p.xml"), read));
+    ASSERT_TRUE(load(directory.path("p.xml"), read));
     EXPECT_EQ(read.name, "old");
 }
 
 TEST_F(ProjectFileTest, AFullDiskLeavesThePreviousFileAndReportsTheError) {
-    save(path("p.xml"), Sample{"old", {1}});
-    const std::string before = readAll(path("p.xml"));
+    save(directory.path("p.xml"), Sample{"old", {1}});
+    const std::string before = directory.read("p.xml");
     // A file size limit makes every write past it fail as on a full disk.
     rlimit saved;
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -211,7 +184,7 @@ TEST_F(ProjectFileTest, AFullDiskLeavesThePreviousFileAndReportsTheError) {
     ::setrlimit(RLIMIT_FSIZE, &small);
     const Sample large{std::string(100000, 'x'), {}};
     try {
-        save(path("p.xml"), large);
+        save(directory.path("p.xml"), large);
         ADD_FAILURE() << "a save past the size limit must fail";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("Application::saveProject - Cannot write"),
@@ -220,23 +193,23 @@ TEST_F(ProjectFileTest, AFullDiskLeavesThePreviousFileAndReportsTheError) {
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(readAll(path("p.xml")), before);
+    EXPECT_EQ(directory.read("p.xml"), before);
     EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(ProjectFileTest, AnUnwritableDirectoryIsReported) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only directories";
-    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(save(path("p.xml"), Sample{"x", {}}), std::runtime_error);
+    fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(save(directory.path("p.xml"), Sample{"x", {}}), std::runtime_error);
 }
 
 TEST_F(ProjectFileTest, TheSavedFileKeepsThePermissionsOfTheFileItReplaces) {
-    save(path("p.xml"), Sample{"old", {}});
-    fs::permissions(path("p.xml"),
+    save(directory.path("p.xml"), Sample{"old", {}});
+    fs::permissions(directory.path("p.xml"),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    save(path("p.xml"), Sample{"new", {}});
-    EXPECT_EQ(fs::status(path("p.xml")).permissions(),
+    save(directory.path("p.xml"), Sample{"new", {}});
+    EXPECT_EQ(fs::status(directory.path("p.xml")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
@@ -251,9 +224,9 @@ class ProjectFileDamageTest : public ProjectFileTest,
                               public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(ProjectFileDamageTest, ADamagedFileGivesAnErrorAndLeavesTheObjectsOfTheCaller) {
-    const std::string file = path(GetParam().file);
+    const std::string file = directory.path(GetParam().file);
     save(file, Sample{"good", {1, 2, 3}});
-    writeAll(file, GetParam().damage(readAll(file)));
+    directory.write(GetParam().file, GetParam().damage(directory.read(GetParam().file)));
     Sample read{"untouched", {9}};
     EXPECT_THROW(load(file, read), std::exception);
     // The checking read happens in a child; nothing reaches the caller's objects.
@@ -297,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Damage, ProjectFileDamageTest,
                          });
 
 TEST_F(ProjectFileTest, AReadThatCrashesIsReportedAsDamaged) {
-    save(path("p.txt"), Sample{"good", {}});
+    save(directory.path("p.txt"), Sample{"good", {}});
     try {
-        ProjectFile::load(path("p.txt"),
+        ProjectFile::load(directory.path("p.txt"),
                           [](boost::archive::polymorphic_iarchive&) { std::abort(); });
         FAIL() << "a crashing read must be reported";
     } catch (const std::runtime_error& error) {
@@ -308,9 +281,9 @@ TEST_F(ProjectFileTest, AReadThatCrashesIsReportedAsDamaged) {
 }
 
 TEST_F(ProjectFileTest, AReadThatThrowsReportsItsOwnText) {
-    save(path("p.txt"), Sample{"good", {}});
+    save(directory.path("p.txt"), Sample{"good", {}});
     try {
-        ProjectFile::load(path("p.txt"), [](boost::archive::polymorphic_iarchive&) {
+        ProjectFile::load(directory.path("p.txt"), [](boost::archive::polymorphic_iarchive&) {
             throw std::runtime_error("Threshold::serialize - Unknown Threshold Type");
         });
         FAIL() << "a failing read must be reported";

@@ -1,5 +1,6 @@
 #include "app/Project.h"
 #include "ArchiveTesting.h"
+#include "TempDirectory.h"
 #include "TestHost.h"
 #include "fuzz/FuzzInput.h"
 #include "process/Filter.h"
@@ -14,10 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using archive_testing::find;
@@ -25,37 +23,20 @@ using archive_testing::xmlElements;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 Preparation& preparationOf(Project& project) {
     return dynamic_cast<Preparation&>(*project.getTracking().getNext());
 }
 
 class ProjectTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = fs::temp_directory_path() /
-                    ("odrel-projects-" + std::to_string(::getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-    void TearDown() override { fs::remove_all(directory); }
-    std::string path(const std::string& name) const { return (directory / name).string(); }
-
     TestHost host;
-    fs::path directory;
+    TempDirectory directory{"odrel-projects"};
 };
 
 TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale) {
     Project project;
-    project.save(path("p.xml"));
-    const auto elements = xmlElements(readAll(path("p.xml")));
+    project.save(directory.path("p.xml"));
+    const auto elements = xmlElements(directory.read("p.xml"));
     std::vector<std::string> top;
     for (const auto& element : elements)
         if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
@@ -94,9 +75,9 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
         ASSERT_NE(threshold, nullptr);
         threshold->threshold = 99.5;
         threshold->type = 1;
-        saved.save(path(name));
+        saved.save(directory.path(name));
 
-        std::unique_ptr<Project> read = Project::load(path(name));
+        std::unique_ptr<Project> read = Project::load(directory.path(name));
         ASSERT_NE(read, nullptr) << name;
         EXPECT_EQ(read->m, 7.5) << name;
         EXPECT_EQ(read->n, 300.0) << name;
@@ -129,42 +110,42 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
 
 TEST_F(ProjectTest, ANameWithXmlBeforeAnotherExtensionIsWrittenAsXml) {
     Project project;
-    project.save(path("run.xml.txt"));
-    EXPECT_NE(readAll(path("run.xml.txt")).find("<Odrel"), std::string::npos);
-    EXPECT_NE(Project::load(path("run.xml.txt")), nullptr);
+    project.save(directory.path("run.xml.txt"));
+    EXPECT_NE(directory.read("run.xml.txt").find("<Odrel"), std::string::npos);
+    EXPECT_NE(Project::load(directory.path("run.xml.txt")), nullptr);
 }
 
 TEST_F(ProjectTest, ANameOfNoKindIsNeitherReadNorWritten) {
-    std::ofstream(path("run.dat")) << "kept";
+    std::ofstream(directory.path("run.dat")) << "kept";
     Project project;
-    EXPECT_THROW(project.save(path("run.dat")), std::runtime_error);
-    EXPECT_EQ(readAll(path("run.dat")), "kept");
-    EXPECT_EQ(Project::load(path("run.dat")), nullptr);
-    EXPECT_EQ(Project::load(path("missing.xml")), nullptr);
+    EXPECT_THROW(project.save(directory.path("run.dat")), std::runtime_error);
+    EXPECT_EQ(directory.read("run.dat"), "kept");
+    EXPECT_EQ(Project::load(directory.path("run.dat")), nullptr);
+    EXPECT_EQ(Project::load(directory.path("missing.xml")), nullptr);
 }
 
 TEST_F(ProjectTest, AnEmptyFileOrATextProjectNamedXmlIsReported) {
-    std::ofstream(path("empty.txt")).flush();
-    EXPECT_THROW(Project::load(path("empty.txt")), std::exception);
+    std::ofstream(directory.path("empty.txt")).flush();
+    EXPECT_THROW(Project::load(directory.path("empty.txt")), std::exception);
     Project project;
-    project.save(path("text.txt"));
-    fs::copy_file(path("text.txt"), path("text.xml"));
-    EXPECT_THROW(Project::load(path("text.xml")), std::exception);
-    fs::copy_file(path("text.txt"), path("text.bin"));
-    EXPECT_THROW(Project::load(path("text.bin")), std::exception);
+    project.save(directory.path("text.txt"));
+    fs::copy_file(directory.path("text.txt"), directory.path("text.xml"));
+    EXPECT_THROW(Project::load(directory.path("text.xml")), std::exception);
+    fs::copy_file(directory.path("text.txt"), directory.path("text.bin"));
+    EXPECT_THROW(Project::load(directory.path("text.bin")), std::exception);
 }
 
 TEST_F(ProjectTest, SavingAgainReplacesTheFileWholeAndAFailedSaveKeepsIt) {
     Project project;
-    project.save(path("p.xml"));
-    const std::string first = readAll(path("p.xml"));
+    project.save(directory.path("p.xml"));
+    const std::string first = directory.read("p.xml");
     // A threshold type without a name cannot be stored: the save fails half way.
     auto* threshold = dynamic_cast<Threshold*>(preparationOf(project).findFilter(0, "Threshold"));
     ASSERT_NE(threshold, nullptr);
     threshold->type = 7;
-    EXPECT_THROW(project.save(path("p.xml")), std::runtime_error);
-    EXPECT_EQ(readAll(path("p.xml")), first);
-    EXPECT_NE(Project::load(path("p.xml")), nullptr);
+    EXPECT_THROW(project.save(directory.path("p.xml")), std::runtime_error);
+    EXPECT_EQ(directory.read("p.xml"), first);
+    EXPECT_NE(Project::load(directory.path("p.xml")), nullptr);
 }
 
 // A project with every stage away from its defaults and two finished series recorded from a
@@ -223,7 +204,7 @@ TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
     const Recording::Series inProgress = saved.getOutput().getRecording().getCurrentSeries();
     ASSERT_GE(inProgress.size(), 2u) << "the texture must be followed and recorded";
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
-        saved.save(path(name));
+        saved.save(directory.path(name));
         // Saving closed the series in progress; saving again stores it once.
         EXPECT_EQ(saved.getOutput().getRecording().getRecordCount(), 0u);
     }
@@ -232,7 +213,7 @@ TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
     EXPECT_EQ(series.back().size(), inProgress.size());
 
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
-        std::unique_ptr<Project> read = Project::load(path(name));
+        std::unique_ptr<Project> read = Project::load(directory.path(name));
         ASSERT_NE(read, nullptr) << name;
         const Recording::SeriesList& readSeries =
             read->getOutput().getRecording().getFinishedSeries();
@@ -287,12 +268,12 @@ TEST_F(ProjectTest, WritesTheFuzzSeeds) {
     for (const char* extension : {".xml", ".txt", ".bin"}) {
         for (auto [project, stem] : {std::pair<Project*, const char*>{&plain, "default"},
                                      {recorded.project.get(), "recorded"}}) {
-            project->save(path(std::string("p") + extension));
+            project->save(directory.path(std::string("p") + extension));
             std::ofstream seed(fs::path(folder) / (std::string(stem) + extension),
                                std::ios::binary);
-            seed << fuzz_input::kindByte(extension) << readAll(path(std::string("p") + extension));
+            seed << fuzz_input::kindByte(extension) << directory.read(std::string("p") + extension);
             seed.close();
-            EXPECT_NE(Project::load(path(std::string("p") + extension)), nullptr);
+            EXPECT_NE(Project::load(directory.path(std::string("p") + extension)), nullptr);
         }
     }
 }

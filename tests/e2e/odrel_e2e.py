@@ -123,11 +123,13 @@ def expected_view(picture_file, width, height, crop=None, filtered=True):
 
 
 class Odrel:
-    """The program, started in an empty temporary directory; stdout and stderr go to files."""
+    """The program, started in an empty temporary directory with the given command-line
+    arguments; stdout and stderr go to files."""
 
-    def __init__(self, binary, files=None):
+    def __init__(self, binary, files=None, arguments=()):
         """files: name -> bytes, written into the working directory before the start."""
         self.binary = os.path.abspath(binary)
+        self.arguments = list(arguments)
         self.directory = tempfile.mkdtemp(prefix="odrel-e2e-")
         for name, content in (files or {}).items():
             with open(os.path.join(self.directory, name), "wb") as f:
@@ -138,8 +140,9 @@ class Odrel:
     def __enter__(self):
         self.stdout = open(os.path.join(self.directory, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.directory, "stderr.txt"), "wb")
-        self.process = subprocess.Popen([self.binary], cwd=self.directory, stdout=self.stdout,
-                                        stderr=self.stderr, stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen([self.binary, *self.arguments], cwd=self.directory,
+                                        stdout=self.stdout, stderr=self.stderr,
+                                        stdin=subprocess.DEVNULL)
         self.window = wait_for(self._main_window, what="the main window")
         return self
 

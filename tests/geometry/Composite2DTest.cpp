@@ -3,24 +3,19 @@
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "ArchiveTesting.h"
+#include "PictureTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using archive_testing::Kind;
 
 // A figure that notes what happens to it in a shared log: "draw 2", "translate 2",
 // "destroy 2" (2 being its id). Copies share the log and the id.
@@ -169,8 +164,7 @@ TEST(Composite2DTest, DrawingDrawsEveryChild) {
     Composite2D composite;
     composite.add(Point2D(10, 10));
     composite.add(Point2D(30, 10));
-    Image image(40, 20, 3, 0);
-    image.get().setTo(cv::Scalar::all(0));
+    Image image = picture_testing::blackPicture(40, 20);
     composite.draw(image);
     EXPECT_EQ(image.get().at<cv::Vec3b>(10, 10), cv::Vec3b(0, 255, 0));
     EXPECT_EQ(image.get().at<cv::Vec3b>(10, 30), cv::Vec3b(0, 255, 0));
@@ -200,37 +194,19 @@ Composite2D sampleComposite() {
 }
 
 std::string toXml(const Composite2D& composite) {
-    std::ostringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        boost::archive::polymorphic_oarchive& out = archive;
-        out << boost::serialization::make_nvp("Figure", composite);
-    }
-    return stream.str();
-}
-
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
+    return archive_testing::save(Kind::Xml, "Figure", composite);
 }
 
 TEST(Composite2DTest, PersistentFormIsABaseAndAListOfFigurePointers) {
-    std::istringstream xml(toXml(sampleComposite()));
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(xml, tree);
+    using archive_testing::childNames;
+    const auto tree = archive_testing::parseXml(toXml(sampleComposite()));
     const auto& figure = tree.get_child("boost_serialization.Figure");
     EXPECT_EQ(childNames(figure), (std::vector<std::string>{"Geometry2D", "Composite2D"}));
     const auto& list = figure.get_child("Composite2D");
     EXPECT_EQ(childNames(list),
               (std::vector<std::string>{"count", "item_version", "item", "item", "item", "item"}));
     EXPECT_EQ(list.get<int>("count"), 4);
-    std::vector<const boost::property_tree::ptree*> items;
-    for (const auto& child : list)
-        if (child.first == "item")
-            items.push_back(&child.second);
+    const auto items = archive_testing::items(list);
     // Every child is a tracked pointer (it has an object id).
     for (const auto* item : items)
         EXPECT_TRUE(item->get_optional<std::string>("<xmlattr>.object_id")) << "item";
@@ -257,39 +233,17 @@ void expectSample(const Composite2D& loaded) {
     EXPECT_EQ(pointAt(loaded, 3).getX(), 9);
 }
 
-template <class Out, class In> void roundTrip(const Composite2D& saved, Composite2D& loaded) {
-    std::stringstream stream;
-    {
-        Out archive(stream);
-        boost::archive::polymorphic_oarchive& out = archive;
-        out << boost::serialization::make_nvp("Figure", saved);
-    }
-    In archive(stream);
-    boost::archive::polymorphic_iarchive& in = archive;
-    in >> boost::serialization::make_nvp("Figure", loaded);
-}
+class Composite2DArchiveTest : public testing::TestWithParam<Kind> {};
 
-TEST(Composite2DTest, RoundTripThroughXml) {
+TEST_P(Composite2DArchiveTest, RoundTripKeepsEveryChild) {
     Composite2D loaded;
     loaded.add(Point2D(100, 100)); // replaced by the load
-    roundTrip<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>(
-        sampleComposite(), loaded);
+    archive_testing::roundTrip(GetParam(), "Figure", sampleComposite(), loaded);
     expectSample(loaded);
 }
 
-TEST(Composite2DTest, RoundTripThroughText) {
-    Composite2D loaded;
-    roundTrip<boost::archive::polymorphic_text_oarchive, boost::archive::polymorphic_text_iarchive>(
-        sampleComposite(), loaded);
-    expectSample(loaded);
-}
-
-TEST(Composite2DTest, RoundTripThroughBinary) {
-    Composite2D loaded;
-    roundTrip<boost::archive::polymorphic_binary_oarchive,
-              boost::archive::polymorphic_binary_iarchive>(sampleComposite(), loaded);
-    expectSample(loaded);
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, Composite2DArchiveTest,
+                         testing::ValuesIn(archive_testing::allKinds), archive_testing::kindName);
 
 // The form of an empty composite with one null pointer written into its list.
 std::string xmlWithOneMissingChild() {
@@ -302,13 +256,8 @@ std::string xmlWithOneMissingChild() {
 }
 
 TEST(Composite2DTest, MissingChildIsKeptSkippedAndWrittenAsNull) {
-    std::istringstream stream(xmlWithOneMissingChild());
     Composite2D loaded;
-    {
-        boost::archive::polymorphic_xml_iarchive archive(stream);
-        boost::archive::polymorphic_iarchive& in = archive;
-        in >> boost::serialization::make_nvp("Figure", loaded);
-    }
+    archive_testing::load(Kind::Xml, xmlWithOneMissingChild(), "Figure", loaded);
     ASSERT_EQ(loaded.getCount(), 1u);
     EXPECT_EQ(loaded.getChild(0), nullptr);
     Image image(4, 4, 3, 0);
@@ -324,12 +273,9 @@ TEST(Composite2DTest, DamagedCountFailsWithoutLoadingAnything) {
     std::string xml = toXml(sampleComposite());
     const std::string count = "<count>4</count>";
     xml.replace(xml.find(count), count.size(), "<count>4000000000000</count>");
-    std::istringstream stream(xml);
     Composite2D loaded;
     loaded.add(Point2D(1, 1));
-    boost::archive::polymorphic_xml_iarchive archive(stream);
-    boost::archive::polymorphic_iarchive& in = archive;
-    EXPECT_ANY_THROW(in >> boost::serialization::make_nvp("Figure", loaded));
+    EXPECT_ANY_THROW(archive_testing::load(Kind::Xml, xml, "Figure", loaded));
     ASSERT_EQ(loaded.getCount(), 1u);
     EXPECT_EQ(pointAt(loaded, 0).getX(), 1);
 }

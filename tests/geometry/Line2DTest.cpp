@@ -2,6 +2,7 @@
 #include "imaging/Image.h"
 
 #include "ArchiveTesting.h"
+#include "PictureTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,19 +12,14 @@
 #include <memory>
 
 using archive_testing::Kind;
+using picture_testing::black;
+using picture_testing::blackPicture;
+using picture_testing::green;
 using testing::ElementsAre;
 
 namespace {
 
 const double pi = std::acos(-1.0);
-const cv::Vec3b green(0, 255, 0);
-const cv::Vec3b black(0, 0, 0);
-
-Image blackPicture(int width, int height) {
-    Image image(width, height, 3, 0);
-    image.get().setTo(cv::Scalar::all(0));
-    return image;
-}
 
 void expectPoint(const Point2D& p, double x, double y, double tolerance = 0.0) {
     EXPECT_NEAR(p.getX(), x, tolerance);
@@ -170,7 +166,7 @@ class Line2DArchiveTest : public testing::TestWithParam<Kind> {};
 TEST_P(Line2DArchiveTest, RoundTripKeepsBothPoints) {
     const Line2D saved(Point2D(-1.25, 0.1), Point2D(1e6, 2.0 / 3.0));
     Line2D loaded;
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "L", saved), "L", loaded);
+    archive_testing::roundTrip(GetParam(), "L", saved, loaded);
     expectLine(loaded, -1.25, 0.1, 1e6, 2.0 / 3.0);
 }
 

@@ -2,6 +2,7 @@
 #include "imaging/Image.h"
 
 #include "ArchiveTesting.h"
+#include "PictureTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,19 +12,14 @@
 #include <memory>
 
 using archive_testing::Kind;
+using picture_testing::black;
+using picture_testing::blackPicture;
+using picture_testing::green;
 using testing::ElementsAre;
 
 namespace {
 
 const double pi = std::acos(-1.0);
-const cv::Vec3b green(0, 255, 0);
-const cv::Vec3b black(0, 0, 0);
-
-Image blackPicture(int width, int height) {
-    Image image(width, height, 3, 0);
-    image.get().setTo(cv::Scalar::all(0));
-    return image;
-}
 
 } // namespace
 
@@ -198,7 +194,7 @@ class Point2DArchiveTest : public testing::TestWithParam<Kind> {};
 TEST_P(Point2DArchiveTest, RoundTripKeepsBothCoordinates) {
     const Point2D saved(123.456789, -0.1);
     Point2D loaded(1.0, 1.0);
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "P", saved), "P", loaded);
+    archive_testing::roundTrip(GetParam(), "P", saved, loaded);
     EXPECT_EQ(loaded.getX(), saved.getX());
     EXPECT_EQ(loaded.getY(), saved.getY());
 }

@@ -1,6 +1,8 @@
 #include "geometry/Scale2D.h"
 #include "imaging/Image.h"
 
+#include "PictureTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -99,11 +101,10 @@ TEST(Scale2DTest, CloneIsIndependent) {
 TEST(Scale2DTest, DrawsTheLineAndTheTicks) {
     Scale2D scale = outputScale();
     scale.translate(Vector2D(20, 10)).scale(Point2D(20, 10), 2);
-    Image image(60, 220, 3, 0);
-    image.get().setTo(cv::Scalar::all(0));
+    Image image = picture_testing::blackPicture(60, 220);
     scale.draw(image);
     const cv::Mat& pixels = image.get();
-    const cv::Vec3b green(0, 255, 0);
+    const cv::Vec3b& green = picture_testing::green;
     EXPECT_EQ(pixels.at<cv::Vec3b>(110, 20), green);       // on the line
     EXPECT_EQ(pixels.at<cv::Vec3b>(10, 24), green);        // first tick, right half
     EXPECT_EQ(pixels.at<cv::Vec3b>(210, 16), green);       // last tick, left half

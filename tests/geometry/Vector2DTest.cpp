@@ -153,7 +153,7 @@ class Vector2DArchiveTest : public testing::TestWithParam<Kind> {};
 TEST_P(Vector2DArchiveTest, RoundTripKeepsBothComponentsExactly) {
     const Vector2D saved(0.1, -1.0 / 3.0);
     Vector2D loaded(7.0, 7.0);
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "V", saved), "V", loaded);
+    archive_testing::roundTrip(GetParam(), "V", saved, loaded);
     EXPECT_EQ(loaded[0], saved[0]);
     EXPECT_EQ(loaded[1], saved[1]);
 }

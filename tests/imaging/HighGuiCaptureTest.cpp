@@ -1,39 +1,34 @@
 #include "imaging/HighGuiCapture.h"
 
+#include "TempDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 class HighGuiCaptureTest : public testing::Test {
 protected:
     void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("odrel-capture-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
         // Frames whose every row differs: row y holds the value 10 * y + frame number.
         for (int frame = 0; frame < 2; ++frame) {
             cv::Mat picture(8, 6, CV_8UC3);
             for (int y = 0; y < picture.rows; ++y)
                 picture.row(y).setTo(cv::Scalar::all(10 * y + frame));
             frames.push_back(picture);
-            cv::imwrite((directory / ("frame" + std::to_string(frame) + ".png")).string(), picture);
+            cv::imwrite(directory.path("frame" + std::to_string(frame) + ".png"), picture);
         }
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
 
     cv::VideoCapture sequence() const {
-        return cv::VideoCapture((directory / "frame%d.png").string(), cv::CAP_IMAGES);
+        return cv::VideoCapture(directory.path("frame%d.png"), cv::CAP_IMAGES);
     }
 
-    std::filesystem::path directory;
+    TempDirectory directory{"odrel-capture"};
     std::vector<cv::Mat> frames;
 };
 

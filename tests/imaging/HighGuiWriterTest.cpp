@@ -2,6 +2,9 @@
 
 #include "imaging/Image.h"
 
+#include "PictureTesting.h"
+#include "TempDirectory.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -21,20 +24,10 @@ namespace {
 constexpr int width = 64;
 constexpr int height = 48;
 
-// A smooth seeded colour texture, different for every index. Measured: JPEG at the library's
-// default quality stays within a mean absolute difference of 3.5 of it, MJPG within 4.4, while
-// two textures of different indices differ by 46 or more; the tolerances below are 5 and 6.
+// The smooth textures at this file's frame size; their measured codec errors give the tolerances
+// below (5 for JPEG, 6 for MJPG).
 Image texture(int index, int channels = 3) {
-    cv::RNG rng(1234 + index);
-    cv::Mat noise(height, width, CV_8UC(channels));
-    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 6);
-    cv::normalize(noise, noise, 0, 255, cv::NORM_MINMAX);
-    return Image(noise);
-}
-
-double meanAbsoluteDifference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_L1) / static_cast<double>(a.total() * a.channels());
+    return picture_testing::smoothTexture(index, channels, width, height);
 }
 
 std::string writeFailed() {
@@ -53,24 +46,7 @@ void expectWriteFails(HighGuiWriter& writer, const Image& frame) {
 
 class HighGuiWriterTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = fs::temp_directory_path() /
-                    ("HighGuiWriterTest_" + std::to_string(::getpid()) + "_" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-    void TearDown() override { fs::remove_all(directory); }
-
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::string path(const std::string& name) const { return (directory / name).string(); }
-
-    fs::path directory;
+    TempDirectory directory{"odrel-writer"};
 };
 
 struct PictureCase {
@@ -91,7 +67,8 @@ TEST_P(HighGuiWriterPictureTest, EachFrameBecomesItsOwnNumberedFile) {
     const std::string type = GetParam().type;
     std::vector<Image> frames;
     {
-        HighGuiWriter writer(path(std::string("20050816T112307.") + type), width, height, 1.0 / 30);
+        HighGuiWriter writer(directory.path(std::string("20050816T112307.") + type), width, height,
+                             1.0 / 30);
         for (int i = 0; i < 3; ++i) {
             frames.push_back(texture(i));
             writer.write(frames.back());
@@ -100,17 +77,18 @@ TEST_P(HighGuiWriterPictureTest, EachFrameBecomesItsOwnNumberedFile) {
     const std::set<std::string> expected = {"20050816T112307_000001." + type,
                                             "20050816T112307_000002." + type,
                                             "20050816T112307_000003." + type};
-    ASSERT_EQ(files(), expected);
+    ASSERT_EQ(directory.entries(), expected);
     int index = 0;
     for (const std::string& name : expected) {
-        const cv::Mat read = cv::imread(path(name), cv::IMREAD_UNCHANGED);
+        const cv::Mat read = cv::imread(directory.path(name), cv::IMREAD_UNCHANGED);
         ASSERT_EQ(read.type(), CV_8UC3) << name;
         ASSERT_EQ(read.size(), cv::Size(width, height)) << name;
         const cv::Mat& written = frames[index++].get();
         if (GetParam().tolerance == 0)
             EXPECT_EQ(cv::norm(read, written, cv::NORM_INF), 0.0) << name;
         else
-            EXPECT_LE(meanAbsoluteDifference(read, written), GetParam().tolerance) << name;
+            EXPECT_LE(picture_testing::meanAbsoluteDifference(read, written), GetParam().tolerance)
+                << name;
     }
 }
 
@@ -128,15 +106,15 @@ TEST_F(HighGuiWriterTest, GreyTypesGetColourFramesAsGrey) {
     cv::Mat grey;
     cv::cvtColor(frame.get(), grey, cv::COLOR_BGR2GRAY);
     {
-        HighGuiWriter pgm(path("a.pgm"), width, height, 1);
+        HighGuiWriter pgm(directory.path("a.pgm"), width, height, 1);
         pgm.write(frame);
-        HighGuiWriter pbm(path("b.pbm"), width, height, 1);
+        HighGuiWriter pbm(directory.path("b.pbm"), width, height, 1);
         pbm.write(frame);
     }
-    const cv::Mat readGrey = cv::imread(path("a_000001.pgm"), cv::IMREAD_UNCHANGED);
+    const cv::Mat readGrey = cv::imread(directory.path("a_000001.pgm"), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(readGrey.type(), CV_8UC1);
     EXPECT_EQ(cv::norm(readGrey, grey, cv::NORM_INF), 0.0);
-    const cv::Mat readBits = cv::imread(path("b_000001.pbm"), cv::IMREAD_UNCHANGED);
+    const cv::Mat readBits = cv::imread(directory.path("b_000001.pbm"), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(readBits.type(), CV_8UC1);
     ASSERT_EQ(readBits.size(), cv::Size(width, height));
     EXPECT_EQ(cv::countNonZero(readBits == 0) + cv::countNonZero(readBits == 255), width * height);
@@ -146,38 +124,38 @@ TEST_F(HighGuiWriterTest, GreyAndFourChannelFramesAreStoredAsTheyAre) {
     const Image grey = texture(1, 1);
     const Image bgra = texture(2, 4);
     {
-        HighGuiWriter writer(path("s.png"), width, height, 1);
+        HighGuiWriter writer(directory.path("s.png"), width, height, 1);
         writer.write(grey);
         writer.write(bgra);
     }
-    EXPECT_EQ(
-        cv::norm(cv::imread(path("s_000001.png"), cv::IMREAD_UNCHANGED), grey.get(), cv::NORM_INF),
-        0.0);
-    EXPECT_EQ(
-        cv::norm(cv::imread(path("s_000002.png"), cv::IMREAD_UNCHANGED), bgra.get(), cv::NORM_INF),
-        0.0);
+    EXPECT_EQ(cv::norm(cv::imread(directory.path("s_000001.png"), cv::IMREAD_UNCHANGED), grey.get(),
+                       cv::NORM_INF),
+              0.0);
+    EXPECT_EQ(cv::norm(cv::imread(directory.path("s_000002.png"), cv::IMREAD_UNCHANGED), bgra.get(),
+                       cv::NORM_INF),
+              0.0);
 }
 
 TEST_F(HighGuiWriterTest, WritesTheRegionOfInterest) {
     Image frame = texture(3);
     frame.setROI(cv::Rect(8, 4, 20, 10));
     {
-        HighGuiWriter writer(path("r.png"), 20, 10, 1);
+        HighGuiWriter writer(directory.path("r.png"), 20, 10, 1);
         writer.write(frame);
     }
-    const cv::Mat read = cv::imread(path("r_000001.png"), cv::IMREAD_UNCHANGED);
+    const cv::Mat read = cv::imread(directory.path("r_000001.png"), cv::IMREAD_UNCHANGED);
     EXPECT_EQ(cv::norm(read, frame.view(), cv::NORM_INF), 0.0);
 }
 
 TEST_F(HighGuiWriterTest, MissingDirectoryFailsEveryWriteAndWritesNothing) {
-    HighGuiWriter writer(path("missing/20050816T112307.png"), width, height, 1);
+    HighGuiWriter writer(directory.path("missing/20050816T112307.png"), width, height, 1);
     expectWriteFails(writer, texture(0));
     expectWriteFails(writer, texture(1));
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 TEST_F(HighGuiWriterTest, FailedFrameLeavesItsNumberOut) {
-    const fs::path sub = directory / "later";
+    const fs::path sub = directory.path() / "later";
     HighGuiWriter writer((sub / "t.png").string(), width, height, 1);
     expectWriteFails(writer, texture(0));
     fs::create_directory(sub);
@@ -187,36 +165,36 @@ TEST_F(HighGuiWriterTest, FailedFrameLeavesItsNumberOut) {
 }
 
 TEST_F(HighGuiWriterTest, TypeWithoutPictureWriterFails) {
-    HighGuiWriter unknown(path("x.xyz"), width, height, 1);
+    HighGuiWriter unknown(directory.path("x.xyz"), width, height, 1);
     expectWriteFails(unknown, texture(0));
-    HighGuiWriter none(path("x"), width, height, 1);
+    HighGuiWriter none(directory.path("x"), width, height, 1);
     expectWriteFails(none, texture(0));
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 TEST_F(HighGuiWriterTest, EmptyOrTwoChannelFrameFails) {
-    HighGuiWriter writer(path("e.png"), width, height, 1);
+    HighGuiWriter writer(directory.path("e.png"), width, height, 1);
     expectWriteFails(writer, Image());
     expectWriteFails(writer, Image(width, height, 2, 0));
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 TEST_F(HighGuiWriterTest, WriterWithoutFramesLeavesNoPictureFile) {
-    { HighGuiWriter writer(path("n.jpg"), width, height, 1); }
-    EXPECT_TRUE(files().empty());
+    { HighGuiWriter writer(directory.path("n.jpg"), width, height, 1); }
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 TEST_F(HighGuiWriterTest, AviIsOneMjpgVideoWithOneFramePerWrite) {
     std::vector<Image> frames;
     {
-        HighGuiWriter writer(path("20050816T112307.avi"), width, height, 1.0 / 30);
+        HighGuiWriter writer(directory.path("20050816T112307.avi"), width, height, 1.0 / 30);
         for (int i = 0; i < 4; ++i) {
             frames.push_back(texture(i));
             writer.write(frames.back());
         }
     }
-    EXPECT_EQ(files(), std::set<std::string>{"20050816T112307.avi"});
-    cv::VideoCapture video(path("20050816T112307.avi"), cv::CAP_FFMPEG);
+    EXPECT_EQ(directory.entries(), std::set<std::string>{"20050816T112307.avi"});
+    cv::VideoCapture video(directory.path("20050816T112307.avi"), cv::CAP_FFMPEG);
     ASSERT_TRUE(video.isOpened());
     EXPECT_EQ(static_cast<int>(video.get(cv::CAP_PROP_FOURCC)),
               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'));
@@ -224,7 +202,8 @@ TEST_F(HighGuiWriterTest, AviIsOneMjpgVideoWithOneFramePerWrite) {
     for (cv::Mat read; video.read(read); ++count) {
         ASSERT_LT(count, frames.size());
         ASSERT_EQ(read.size(), cv::Size(width, height));
-        EXPECT_LE(meanAbsoluteDifference(read, frames[count].get()), 6.0) << "frame " << count;
+        EXPECT_LE(picture_testing::meanAbsoluteDifference(read, frames[count].get()), 6.0)
+            << "frame " << count;
     }
     EXPECT_EQ(count, frames.size());
 }
@@ -232,27 +211,27 @@ TEST_F(HighGuiWriterTest, AviIsOneMjpgVideoWithOneFramePerWrite) {
 TEST_F(HighGuiWriterTest, AviRefusesFramesThatDoNotFitAndStaysUsable) {
     const Image grey = texture(5, 1);
     {
-        HighGuiWriter writer(path("v.avi"), width, height, 1);
+        HighGuiWriter writer(directory.path("v.avi"), width, height, 1);
         expectWriteFails(writer, Image(width + 2, height, 3, 0));
         expectWriteFails(writer, Image(width, height, 3, 5));
         expectWriteFails(writer, Image());
         writer.write(grey);
     }
-    cv::VideoCapture video(path("v.avi"), cv::CAP_FFMPEG);
+    cv::VideoCapture video(directory.path("v.avi"), cv::CAP_FFMPEG);
     ASSERT_TRUE(video.isOpened());
     cv::Mat read;
     ASSERT_TRUE(video.read(read));
     ASSERT_EQ(read.type(), CV_8UC3);
     cv::Mat expected;
     cv::cvtColor(grey.get(), expected, cv::COLOR_GRAY2BGR);
-    EXPECT_LE(meanAbsoluteDifference(read, expected), 6.0);
+    EXPECT_LE(picture_testing::meanAbsoluteDifference(read, expected), 6.0);
     EXPECT_FALSE(video.read(read));
 }
 
 TEST_F(HighGuiWriterTest, AviInMissingDirectoryFails) {
-    HighGuiWriter writer(path("missing/v.avi"), width, height, 1);
+    HighGuiWriter writer(directory.path("missing/v.avi"), width, height, 1);
     expectWriteFails(writer, texture(0));
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 class HighGuiWriterRateTest : public HighGuiWriterTest,
@@ -263,11 +242,11 @@ class HighGuiWriterRateTest : public HighGuiWriterTest,
 TEST_P(HighGuiWriterRateTest, AviKeepsTheFrameRate) {
     const double rate = GetParam();
     {
-        HighGuiWriter writer(path("f.avi"), width, height, rate);
+        HighGuiWriter writer(directory.path("f.avi"), width, height, rate);
         writer.write(texture(0));
         writer.write(texture(1));
     }
-    cv::VideoCapture video(path("f.avi"), cv::CAP_FFMPEG);
+    cv::VideoCapture video(directory.path("f.avi"), cv::CAP_FFMPEG);
     ASSERT_TRUE(video.isOpened());
     EXPECT_NEAR(video.get(cv::CAP_PROP_FPS), rate, 0.001);
 }

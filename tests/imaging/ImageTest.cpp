@@ -1,5 +1,7 @@
 #include "imaging/Image.h"
 
+#include "PictureTesting.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -11,6 +13,9 @@
 #include <typeinfo>
 
 namespace {
+
+using picture_testing::channelOf;
+using picture_testing::maxDifference;
 
 const std::string aero = std::string(ODREL_TEST_DATA) + "/aero1.jpg";
 
@@ -50,16 +55,6 @@ Image randomPicture(int width, int height, int channels, int depthCode = 0) {
     cv::RNG rng(width * 7919 + height * 31 + channels);
     rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
     return image;
-}
-
-cv::Mat channelOf(const cv::Mat& mat, int index) {
-    cv::Mat plane;
-    cv::extractChannel(mat, plane, index);
-    return plane;
-}
-
-double maxDifference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_INF);
 }
 
 } // namespace

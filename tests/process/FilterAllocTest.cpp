@@ -1,3 +1,4 @@
+#include "PictureTesting.h"
 #include "TestHost.h"
 #include "imaging/Image.h"
 #include "process/Canny.h"
@@ -23,13 +24,7 @@ namespace {
 
 constexpr int frames = 10;
 
-Image syntheticFrame(int width, int height, int channels) {
-    Image image(width, height, channels, 0);
-    cv::RNG rng(5);
-    rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(image.get(), image.get(), cv::Size(5, 5), 1.5);
-    return image;
-}
+using picture_testing::syntheticFrame;
 
 // Allocations of `frames` runs of the work after three runs to warm up.
 long allocationsOf(const std::function<void()>& work) {

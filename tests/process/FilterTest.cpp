@@ -6,46 +6,24 @@
 #include "process/Erode.h"
 #include "process/Threshold.h"
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <boost/serialization/nvp.hpp>
+#include "ArchiveTesting.h"
+#include "PictureTesting.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A seeded frame with smooth structure, so that thresholds, edges and morphology all have
-// something to work on.
-Image syntheticFrame(int width, int height, int channels, uint64_t seed = 7) {
-    Image image(width, height, channels, 0);
-    cv::RNG rng(seed);
-    rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(image.get(), image.get(), cv::Size(5, 5), 1.5);
-    return image;
-}
-
-double difference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_INF);
-}
-
-cv::Mat channelOf(const cv::Mat& mat, int index) {
-    cv::Mat single;
-    cv::extractChannel(mat, single, index);
-    return single;
-}
+using archive_testing::Kind;
+using picture_testing::channelOf;
+using picture_testing::maxDifference;
+using picture_testing::syntheticFrame;
 
 // Runs a one-channel library operation on every channel of a copy of the picture.
 cv::Mat perChannel(const cv::Mat& picture, const std::function<void(cv::Mat&)>& operation) {
@@ -141,7 +119,7 @@ TEST_P(FilterMatchesLibrary, ResultEqualsTheLibraryCallMadeDirectly) {
     const auto filter = filterCase.make();
     Image& result = filter->apply(image);
     EXPECT_EQ(&result, &image);
-    EXPECT_EQ(difference(image.get(), expected), 0.0);
+    EXPECT_EQ(maxDifference(image.get(), expected), 0.0);
     EXPECT_EQ(image.getROI(), cv::Rect(0, 0, shape.width, shape.height));
     EXPECT_EQ(image.getCOI(), 0);
 }
@@ -166,12 +144,12 @@ TEST_P(ChannelOfInterest, OnlyThatChannelIsFiltered) {
     filterCase.make()->apply(image);
     EXPECT_EQ(image.getCOI(), 2);
     EXPECT_EQ(image.getROI(), cv::Rect(0, 0, 40, 30));
-    EXPECT_EQ(difference(channelOf(image.get(), 0), channelOf(before, 0)), 0.0);
-    EXPECT_EQ(difference(channelOf(image.get(), 2), channelOf(before, 2)), 0.0);
+    EXPECT_EQ(maxDifference(channelOf(image.get(), 0), channelOf(before, 0)), 0.0);
+    EXPECT_EQ(maxDifference(channelOf(image.get(), 2), channelOf(before, 2)), 0.0);
     const cv::Mat expected = filterCase.expected(channelOf(before, 1));
-    EXPECT_EQ(difference(channelOf(image.get(), 1), expected), 0.0);
+    EXPECT_EQ(maxDifference(channelOf(image.get(), 1), expected), 0.0);
     if (filterCase.label != "NoFilter") {
-        EXPECT_GT(difference(channelOf(image.get(), 1), channelOf(before, 1)), 0.0);
+        EXPECT_GT(maxDifference(channelOf(image.get(), 1), channelOf(before, 1)), 0.0);
     }
 }
 
@@ -191,7 +169,7 @@ TEST_P(ChannelOfInterest, TheChannelIsWrittenBackIntoTheRegionItWasReadFrom) {
     EXPECT_EQ(image.getCOI(), 3);
     cv::Mat expected = before.clone();
     cv::insertChannel(filterCase.expected(channelOf(before(region), 2)), expected(region), 2);
-    EXPECT_EQ(difference(image.get(), expected), 0.0);
+    EXPECT_EQ(maxDifference(image.get(), expected), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterTest, ChannelOfInterest, testing::ValuesIn(filterCases()));
@@ -227,16 +205,16 @@ TEST(FilterTest, LowPassOnOddSizesLeavesTheLastColumnAndRowAndKeepsTheRegion) {
     // The even part of the region is low-passed, its last column and row are not, and nothing
     // outside the region changes.
     const cv::Rect even(3, 2, 24, 18);
-    EXPECT_EQ(difference(image.get()(even), lowPass(before(even))), 0.0);
-    EXPECT_GT(difference(image.get()(even), before(even)), 0.0);
+    EXPECT_EQ(maxDifference(image.get()(even), lowPass(before(even))), 0.0);
+    EXPECT_GT(maxDifference(image.get()(even), before(even)), 0.0);
     cv::Mat outside = cv::Mat::ones(before.size(), CV_8UC1);
     outside(even).setTo(0);
     cv::Mat changed;
     cv::absdiff(image.get(), before, changed);
     cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
     EXPECT_EQ(cv::countNonZero(changed & outside), 0);
-    EXPECT_EQ(difference(image.get().col(27), before.col(27)), 0.0);
-    EXPECT_EQ(difference(image.get().row(20), before.row(20)), 0.0);
+    EXPECT_EQ(maxDifference(image.get().col(27), before.col(27)), 0.0);
+    EXPECT_EQ(maxDifference(image.get().row(20), before.row(20)), 0.0);
 }
 
 TEST(FilterTest, LowPassOfARegionOnePixelWideChangesNothing) {
@@ -245,7 +223,7 @@ TEST(FilterTest, LowPassOfARegionOnePixelWideChangesNothing) {
     image.setROI(cv::Rect(4, 0, 1, 10));
     Denoise().apply(image);
     EXPECT_EQ(image.getROI(), cv::Rect(4, 0, 1, 10));
-    EXPECT_EQ(difference(image.get(), before), 0.0);
+    EXPECT_EQ(maxDifference(image.get(), before), 0.0);
 }
 
 TEST(FilterTest, LowPassRestoresTheRegionWhenTheLibraryFails) {
@@ -366,53 +344,28 @@ TEST(FilterTest, CloneIsAnIndependentCopy) {
 namespace {
 
 template <class T> std::string toXml(const T& value) {
-    std::ostringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Filter", value);
-    }
-    return stream.str();
+    return archive_testing::save(Kind::Xml, "Filter", value);
 }
 
 template <class T> void fromXml(const std::string& text, T& value) {
-    std::istringstream stream(text);
-    boost::archive::polymorphic_xml_iarchive archive(stream);
-    archive >> boost::serialization::make_nvp("Filter", value);
+    archive_testing::load(Kind::Xml, text, "Filter", value);
 }
 
 // The names of the child elements at a path of an XML text, in document order.
 std::vector<std::string> elementNames(const std::string& xml, const std::string& path) {
-    std::istringstream stream(xml);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
-    std::vector<std::string> names;
-    for (const auto& child : tree.get_child(path))
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
+    return archive_testing::childNames(archive_testing::parseXml(xml).get_child(path));
 }
 
 using Names = std::vector<std::string>;
 
-template <class Out, class In, class T> void roundTrip(const T& original, T& copy) {
-    std::stringstream stream;
-    {
-        Out archive(stream);
-        archive << boost::serialization::make_nvp("Filter", original);
-    }
-    In archive(stream);
-    archive >> boost::serialization::make_nvp("Filter", copy);
-}
-
+// Runs check on the copies of original read back from each archive kind.
 template <class T> void roundTrips(const T& original, const std::function<void(const T&)>& check) {
-    using namespace boost::archive;
-    T viaXml, viaText, viaBinary;
-    roundTrip<polymorphic_xml_oarchive, polymorphic_xml_iarchive>(original, viaXml);
-    roundTrip<polymorphic_text_oarchive, polymorphic_text_iarchive>(original, viaText);
-    roundTrip<polymorphic_binary_oarchive, polymorphic_binary_iarchive>(original, viaBinary);
-    check(viaXml);
-    check(viaText);
-    check(viaBinary);
+    for (const Kind kind : archive_testing::allKinds) {
+        SCOPED_TRACE(kind);
+        T copy;
+        archive_testing::roundTrip(kind, "Filter", original, copy);
+        check(copy);
+    }
 }
 
 } // namespace
@@ -429,15 +382,13 @@ TEST(FilterTest, PersistentFormsNameTheirItemsInOrder) {
     EXPECT_EQ(elementNames(toXml(Denoise()), root), (Names{"Filter"}));
     EXPECT_EQ(elementNames(toXml(DoNothing()), root), (Names{"Filter"}));
 
-    std::istringstream stream(toXml(Threshold(48.0, 3)));
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
+    const auto tree = archive_testing::parseXml(toXml(Threshold(48.0, 3)));
     EXPECT_EQ(tree.get<std::string>(root + ".Type"), "To Zero");
     EXPECT_EQ(tree.get<std::string>(root + ".Filter.Name"), "Threshold");
     EXPECT_EQ(tree.get<double>(root + ".Threshold"), 48.0);
-    std::istringstream cannyStream(toXml(Canny(1.0, 2.0, 5)));
-    boost::property_tree::read_xml(cannyStream, tree);
-    EXPECT_EQ(tree.get<std::string>(root + ".ApertureSize"), "Sobel 5x5");
+    EXPECT_EQ(archive_testing::parseXml(toXml(Canny(1.0, 2.0, 5)))
+                  .get<std::string>(root + ".ApertureSize"),
+              "Sobel 5x5");
 }
 
 TEST(FilterTest, RoundTripsThroughEveryArchiveKind) {

@@ -1,27 +1,21 @@
 #include "process/Output.h"
+#include "ArchiveTesting.h"
+#include "MessageCapture.h"
+#include "MovablePoint.h"
+#include "PictureTesting.h"
 #include "TestHost.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "process/Record.h"
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,77 +23,15 @@
 
 namespace {
 
-using boost::property_tree::ptree;
-
-// Catches what the program's message log writes to standard output while it lives.
-class CapturedLog {
-public:
-    CapturedLog() : previous(std::cout.rdbuf(text.rdbuf())) {}
-    ~CapturedLog() { std::cout.rdbuf(previous); }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-
-    // The items written so far, parsed as XML: (name, element) in order.
-    std::vector<std::pair<std::string, ptree>> items() const {
-        std::istringstream xml("<log>" + text.str() + "</log>");
-        ptree tree;
-        boost::property_tree::read_xml(xml, tree);
-        std::vector<std::pair<std::string, ptree>> result;
-        for (const auto& item : tree.get_child("log"))
-            result.emplace_back(item.first, item.second);
-        return result;
-    }
-    std::vector<std::string> messages() const {
-        std::vector<std::string> result;
-        for (const auto& [name, item] : items())
-            if (name == "Message")
-                result.push_back(item.data());
-        return result;
-    }
-
-private:
-    std::ostringstream text;
-    std::streambuf* previous;
-};
-
-// The point source under the Recording: gives a fixed point and counts its frames.
-class FixedSource : public PointSource {
-public:
-    FixedSource() : PointSource("Fixed") {}
-    const Process* getNext() const override { return nullptr; }
-    Process* getNext() override { return nullptr; }
-    void setup() override {}
-    void process(Image& image) override {
-        Process::process(image);
-        ++frames;
-    }
-    bool getPoint(Point2D& p) const override {
-        p = point;
-        return true;
-    }
-    void setPoint(const Point2D& p) override {
-        point = p;
-        ++pointsSet;
-    }
-    void reset() override {}
-
-    Point2D point{100, 100};
-    int frames = 0;
-    int pointsSet = 0;
-};
-
-Image blackFrame(int width, int height) {
-    Image frame(width, height, 3, 0);
-    frame.get().setTo(cv::Scalar::all(0));
-    return frame;
-}
+using archive_testing::Kind;
+using picture_testing::blackPicture;
 
 class OutputTest : public testing::Test {
 protected:
     OutputTest() { output.getRecording().setDataSource(&source); }
 
     TestHost host;
-    FixedSource source;
+    MovablePoint source{Point2D(100, 100)};
     Output output;
 };
 
@@ -120,11 +52,11 @@ TEST_F(OutputTest, SetPointReachesTheDataSourceThroughTheRecording) {
 }
 
 TEST_F(OutputTest, MessageOncePerFrameSize) {
-    CapturedLog log;
+    MessageCapture log;
     const std::pair<int, int> sizes[] = {{640, 480}, {640, 480}, {320, 240}, {320, 240},
                                          {320, 200}, {640, 200}, {640, 480}};
     for (const auto& [width, height] : sizes) {
-        Image frame = blackFrame(width, height);
+        Image frame = blackPicture(width, height);
         output.process(frame);
     }
     EXPECT_EQ(log.messages(),
@@ -137,7 +69,7 @@ TEST_F(OutputTest, MessageOncePerFrameSize) {
 }
 
 TEST_F(OutputTest, FrameWithoutPixelsRunsTheChainAndGetsNothing) {
-    CapturedLog log;
+    MessageCapture log;
     output.setScaleDrawn(true);
     Image empty;
     output.process(empty);
@@ -145,13 +77,13 @@ TEST_F(OutputTest, FrameWithoutPixelsRunsTheChainAndGetsNothing) {
     EXPECT_FALSE(empty.hasData());
     EXPECT_TRUE(log.items().empty());
     // The size reported last is still none, so the first real frame is reported.
-    Image frame = blackFrame(64, 48);
+    Image frame = blackPicture(64, 48);
     output.process(frame);
     EXPECT_EQ(log.messages().size(), 1u);
 }
 
 bool isGreen(const cv::Mat& frame, int x, int y) {
-    return frame.at<cv::Vec3b>(y, x) == cv::Vec3b(0, 255, 0);
+    return frame.at<cv::Vec3b>(y, x) == picture_testing::green;
 }
 
 // Centres of the runs of green pixels down column x.
@@ -171,14 +103,14 @@ std::vector<double> greenRunCentres(const cv::Mat& frame, int x) {
 }
 
 TEST_F(OutputTest, ScaleIsStretchedToTheFrame) {
-    CapturedLog log;
+    MessageCapture log;
     output.setScaleDrawn(true);
     output.setPointDrawn(false);
     // The scale is placed again on every frame: a frame of another size first must not matter.
-    Image small = blackFrame(320, 240);
+    Image small = blackPicture(320, 240);
     output.process(small);
     for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
-        Image frame = blackFrame(640, 480);
+        Image frame = blackPicture(640, 480);
         output.process(frame);
         const cv::Mat& pixels = frame.get();
         // The main line, 3 pixels thick, from (64, 48) to (64, 432).
@@ -214,7 +146,7 @@ protected:
     Image frameAt(double x, double y, int seconds = 2) {
         now += boost::posix_time::seconds(seconds);
         source.point = Point2D(x, y);
-        Image frame = blackFrame(320, 240);
+        Image frame = blackPicture(320, 240);
         output.process(frame);
         return frame;
     }
@@ -236,7 +168,7 @@ protected:
 
     boost::posix_time::ptime now{boost::gregorian::date(2024, 3, 1), boost::posix_time::hours(12)};
     Record::ClockOverride clock{[this] { return now; }};
-    CapturedLog log;
+    MessageCapture log;
 };
 
 TEST_F(OutputRecordsTest, OffsetOnlyOnFramesThatAddARecord) {
@@ -305,7 +237,7 @@ TEST_P(InvalidAngleTest, StopsBeforeTheOffsetAfterThePointIsDrawn) {
     host.angle = GetParam();
     now += boost::posix_time::seconds(2);
     source.point = Point2D(130, 140);
-    Image frame = blackFrame(320, 240);
+    Image frame = blackPicture(320, 240);
     try {
         output.process(frame);
         FAIL() << "no exception";
@@ -355,56 +287,20 @@ TEST_F(OutputRecordsTest, DrawingOffLeavesTheFrameUntouched) {
     EXPECT_EQ(offsets().size(), 1u);
 }
 
-std::vector<std::string> elementNames(const ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 TEST(OutputFormTest, PersistentForm) {
     const Output output;
-    std::ostringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        boost::archive::polymorphic_oarchive& out = archive;
-        out << boost::serialization::make_nvp("Output", output);
-    }
-    std::istringstream xml(stream.str());
-    ptree tree;
-    boost::property_tree::read_xml(xml, tree);
-    const ptree& item = tree.get_child("boost_serialization.Output");
-    EXPECT_EQ(elementNames(item), (std::vector<std::string>{"PointSource", "Recording", "DrawPoint",
-                                                            "DrawScale", "TraceEnabled"}));
+    const auto tree = archive_testing::parseXml(archive_testing::save(Kind::Xml, "Output", output));
+    const auto& item = tree.get_child("boost_serialization.Output");
+    EXPECT_EQ(archive_testing::childNames(item),
+              (std::vector<std::string>{"PointSource", "Recording", "DrawPoint", "DrawScale",
+                                        "TraceEnabled"}));
     EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Output");
     EXPECT_EQ(item.get<int>("DrawPoint"), 1);
     EXPECT_EQ(item.get<int>("DrawScale"), 0);
     EXPECT_EQ(item.get<int>("TraceEnabled"), 1);
 }
 
-template <class Out, class In> void roundTrip(const Output& saved, Output& loaded) {
-    std::stringstream stream;
-    {
-        Out archive(stream);
-        boost::archive::polymorphic_oarchive& out = archive;
-        out << boost::serialization::make_nvp("Output", saved);
-    }
-    In archive(stream);
-    boost::archive::polymorphic_iarchive& in = archive;
-    in >> boost::serialization::make_nvp("Output", loaded);
-}
-
-struct RoundTrip {
-    const char* archive;
-    void (*run)(const Output&, Output&);
-};
-
-std::ostream& operator<<(std::ostream& out, const RoundTrip& r) {
-    return out << r.archive;
-}
-
-class OutputRoundTripTest : public testing::TestWithParam<RoundTrip> {};
+class OutputRoundTripTest : public testing::TestWithParam<Kind> {};
 
 TEST_P(OutputRoundTripTest, KeepsTheSwitches) {
     Output saved;
@@ -412,20 +308,14 @@ TEST_P(OutputRoundTripTest, KeepsTheSwitches) {
     saved.setScaleDrawn(true);
     saved.setTraceEnabled(false);
     Output loaded;
-    GetParam().run(saved, loaded);
+    archive_testing::roundTrip(GetParam(), "Output", saved, loaded);
     EXPECT_FALSE(loaded.isPointDrawn());
     EXPECT_TRUE(loaded.isScaleDrawn());
     EXPECT_FALSE(loaded.isTraceEnabled());
     EXPECT_EQ(loaded.getName(), "Output");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, OutputRoundTripTest,
-    testing::Values(RoundTrip{"xml", &roundTrip<boost::archive::polymorphic_xml_oarchive,
-                                                boost::archive::polymorphic_xml_iarchive>},
-                    RoundTrip{"text", &roundTrip<boost::archive::polymorphic_text_oarchive,
-                                                 boost::archive::polymorphic_text_iarchive>},
-                    RoundTrip{"binary", &roundTrip<boost::archive::polymorphic_binary_oarchive,
-                                                   boost::archive::polymorphic_binary_iarchive>}));
+INSTANTIATE_TEST_SUITE_P(Archives, OutputRoundTripTest,
+                         testing::ValuesIn(archive_testing::allKinds), archive_testing::kindName);
 
 } // namespace

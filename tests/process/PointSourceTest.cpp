@@ -89,8 +89,7 @@ class PointSourceArchiveTest : public testing::TestWithParam<Kind> {};
 TEST_P(PointSourceArchiveTest, ReadingRestoresTheName) {
     const SmallSource saved("Recording");
     SmallSource loaded("Other");
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "Stage", saved), "Stage",
-                          loaded);
+    archive_testing::roundTrip(GetParam(), "Stage", saved, loaded);
     EXPECT_EQ(loaded.getName(), "Recording");
 }
 

@@ -1,6 +1,10 @@
 #include "process/Preparation.h"
+#include "AlertCapture.h"
+#include "ArchiveTesting.h"
 #include "FltkWait.h"
+#include "PictureTesting.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "imaging/Image.h"
 #include "process/Canny.h"
 #include "process/Denoise.h"
@@ -18,14 +22,6 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
 #include <boost/archive/archive_exception.hpp>
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -34,42 +30,23 @@
 #include <functional>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using archive_testing::childNames;
+using archive_testing::items;
+using archive_testing::Kind;
+using picture_testing::channelOf;
+using picture_testing::maxDifference;
+using picture_testing::syntheticFrame;
+using widget_testing::choiceLabels;
+using widget_testing::choose;
+
 using Names = std::vector<std::string>;
 const Names keys{"Canny", "Dilate", "Erode", "Low-Pass", "No Filter", "Threshold"};
-
-Image syntheticFrame(int width, int height, int channels, uint64_t seed = 11) {
-    Image image(width, height, channels, 0);
-    cv::RNG rng(seed);
-    rng.fill(image.get(), cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(image.get(), image.get(), cv::Size(5, 5), 1.5);
-    return image;
-}
-
-cv::Mat channelOf(const cv::Mat& mat, int index) {
-    cv::Mat single;
-    cv::extractChannel(mat, single, index);
-    return single;
-}
-
-double difference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_INF);
-}
-
-void ignoreAlert(const std::string&) {}
-
-std::vector<std::string> labelsOf(const Fl_Choice& choice) {
-    std::vector<std::string> labels;
-    for (int index = 0; index < choice.size() - 1; ++index)
-        labels.push_back(choice.menu()[index].label());
-    return labels;
-}
 
 template <class T> T& filterOf(const Preparation& preparation, int slot, const std::string& name) {
     T* filter = dynamic_cast<T*>(preparation.findFilter(slot, name));
@@ -95,12 +72,9 @@ Names selectedNames(const Preparation& preparation) {
 class PreparationTest : public testing::Test {
 protected:
     void SetUp() override {
-        ErrorReport::setAlert(ignoreAlert);
         showFrame(syntheticFrame(48, 36, 3));
         host.chain = &preparation;
     }
-    void TearDown() override { ErrorReport::setAlert(nullptr); }
-
     void showFrame(Image frame) { host.image.swap(frame); }
 
     // Opens the set-up dialog and drops the apply its loading schedules.
@@ -110,6 +84,7 @@ protected:
         return *preparation.getDialog();
     }
 
+    const AlertCapture alerts; // errors are reported without a modal alert box
     TestHost host;
     Preparation preparation;
 };
@@ -124,7 +99,7 @@ TEST_F(PreparationTest, ANewStageThresholdsToZeroAt48ThenErodesOnce) {
         cv::threshold(frame.get(), expected, 48.0, 255.0, cv::THRESH_TOZERO);
         cv::erode(expected, expected, cv::Mat(), cv::Point(-1, -1), 1);
         preparation.process(frame);
-        EXPECT_EQ(difference(frame.get(), expected), 0.0);
+        EXPECT_EQ(maxDifference(frame.get(), expected), 0.0);
         EXPECT_EQ(frame.getCOI(), 0);
     }
     EXPECT_EQ(selectedNames(preparation), (Names{"Threshold", "Erode", "No Filter"}));
@@ -175,13 +150,13 @@ TEST_F(PreparationTest, FilterDialogsAreCreatedHiddenShowingTheFiltersValues) {
         auto& threshold = dialogOf<ThresholdDialog>(preparation, slot, "Threshold");
         EXPECT_STREQ(dynamic_cast<Fl_Input*>(threshold.child(0))->value(), "48");
         EXPECT_EQ(threshold.getType(), "To Zero");
-        EXPECT_EQ(labelsOf(*dynamic_cast<Fl_Choice*>(threshold.child(2))),
+        EXPECT_EQ(choiceLabels(*dynamic_cast<Fl_Choice*>(threshold.child(2))),
                   (Names{"Binary", "Binary Inverse", "Truncate", "To Zero", "To Zero Inverse"}));
         auto& canny = dialogOf<CannyDialog>(preparation, slot, "Canny");
         EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(0))->value(), "0");
         EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(2))->value(), "50");
         EXPECT_EQ(canny.getApertureSize(), "Sobel 3x3");
-        EXPECT_EQ(labelsOf(*dynamic_cast<Fl_Choice*>(canny.child(4))),
+        EXPECT_EQ(choiceLabels(*dynamic_cast<Fl_Choice*>(canny.child(4))),
                   (Names{"Sobel 3x3", "Sobel 5x5", "Sobel 7x7"}));
         EXPECT_EQ(dialogOf<ErodeDialog>(preparation, slot, "Erode").getIterations(), 1.0);
         EXPECT_EQ(dialogOf<DilateDialog>(preparation, slot, "Dilate").getIterations(), 1.0);
@@ -210,7 +185,7 @@ TEST_F(PreparationTest, TheSlotsHoldIndependentFilters) {
     cv::threshold(frame.get(), expected, 200.0, 255.0, cv::THRESH_BINARY);
     cv::threshold(expected, expected, 48.0, 255.0, cv::THRESH_TOZERO);
     preparation.process(frame);
-    EXPECT_EQ(difference(frame.get(), expected), 0.0);
+    EXPECT_EQ(maxDifference(frame.get(), expected), 0.0);
 }
 
 namespace {
@@ -254,7 +229,7 @@ TEST_P(PreparationChannel, TheStoredChannelHoldsForEveryFrameThatHasIt) {
         cv::Canny(original, edges, 0.0, 50.0, 3);
         const bool filtered = std::find(channelCase.filtered.begin(), channelCase.filtered.end(),
                                         channel) != channelCase.filtered.end();
-        EXPECT_EQ(difference(channelOf(frame.get(), channel - 1), filtered ? edges : original),
+        EXPECT_EQ(maxDifference(channelOf(frame.get(), channel - 1), filtered ? edges : original),
                   0.0);
     }
 }
@@ -318,14 +293,14 @@ TEST_F(PreparationTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
     for (int slot = 0; slot < Preparation::slots; ++slot) {
         SCOPED_TRACE(slot);
         const Fl_Choice& choice = dialog->getFilterChoice(slot);
-        EXPECT_EQ(labelsOf(choice), keys);
+        EXPECT_EQ(choiceLabels(choice), keys);
         for (int index = 0; index < choice.size() - 1; ++index)
             EXPECT_EQ(choice.menu()[index].user_data(),
                       preparation.findFilterDialog(slot, keys[index]));
         EXPECT_EQ(dialog->getFilter(slot), selected[slot]);
         EXPECT_EQ(dynamic_cast<Fl_Button*>(dialog->child(2 + 2 * slot))->active() != 0, slot != 2);
     }
-    EXPECT_EQ(labelsOf(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+    EXPECT_EQ(choiceLabels(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
     EXPECT_EQ(dialog->getChannel(), "G");
     EXPECT_TRUE(dialog->isApplyPending());
     runEventsFor(0.65);
@@ -335,7 +310,7 @@ TEST_F(PreparationTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
 
     preparation.setup();
     EXPECT_EQ(preparation.getDialog(), dialog);
-    EXPECT_EQ(labelsOf(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+    EXPECT_EQ(choiceLabels(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
     dialog->cancelApply();
     dialog->hide();
 }
@@ -343,8 +318,7 @@ TEST_F(PreparationTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
 TEST_F(PreparationTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
     PreparationDialog& dialog = openDialog();
     Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
-    channels.value(3);
-    channels.do_callback();
+    choose(channels, 3);
     dialog.selectFilter(1, "Canny");
     runEventsFor(0.65);
     EXPECT_EQ(preparation.getChannel(), "R");
@@ -352,8 +326,8 @@ TEST_F(PreparationTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
     EXPECT_EQ(host.processed, 1);
     // The host ran the stage on its frame: threshold and Canny on the third channel only.
     ASSERT_TRUE(host.result.hasData());
-    EXPECT_EQ(difference(channelOf(host.result.get(), 0), channelOf(host.image.get(), 0)), 0.0);
-    EXPECT_GT(difference(channelOf(host.result.get(), 2), channelOf(host.image.get(), 2)), 0.0);
+    EXPECT_EQ(maxDifference(channelOf(host.result.get(), 0), channelOf(host.image.get(), 0)), 0.0);
+    EXPECT_GT(maxDifference(channelOf(host.result.get(), 2), channelOf(host.image.get(), 2)), 0.0);
     dialog.hide();
 }
 
@@ -389,11 +363,10 @@ TEST_F(PreparationTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAlone) {
     Image frame = syntheticFrame(40, 30, 3);
     preparation.process(frame);
     EXPECT_EQ(dialog.getChannel(), "R");
-    EXPECT_EQ(labelsOf(dialog.getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
+    EXPECT_EQ(choiceLabels(dialog.getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
 
     Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
-    channels.value(1);
-    channels.do_callback();
+    choose(channels, 1);
     Image next = syntheticFrame(40, 30, 3);
     preparation.process(next);
     EXPECT_EQ(dialog.getChannel(), "B");
@@ -402,7 +375,7 @@ TEST_F(PreparationTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAlone) {
 
     Image grey = syntheticFrame(40, 30, 1);
     preparation.process(grey);
-    EXPECT_EQ(labelsOf(dialog.getChannelChoice()), (Names{"GRAY"}));
+    EXPECT_EQ(choiceLabels(dialog.getChannelChoice()), (Names{"GRAY"}));
     EXPECT_EQ(dialog.getChannel(), "");
     EXPECT_EQ(preparation.getChannel(), "B");
     dialog.hide();
@@ -411,41 +384,11 @@ TEST_F(PreparationTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAlone) {
 namespace {
 
 std::string toXml(const Preparation& preparation) {
-    std::ostringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Preparation", preparation);
-    }
-    return stream.str();
+    return archive_testing::save(Kind::Xml, "Preparation", preparation);
 }
 
 void fromXml(const std::string& text, Preparation& preparation) {
-    std::istringstream stream(text);
-    boost::archive::polymorphic_xml_iarchive archive(stream);
-    archive >> boost::serialization::make_nvp("Preparation", preparation);
-}
-
-boost::property_tree::ptree parse(const std::string& xml) {
-    std::istringstream stream(xml);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
-    return tree;
-}
-
-Names childNames(const boost::property_tree::ptree& tree) {
-    Names names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
-std::vector<const boost::property_tree::ptree*> items(const boost::property_tree::ptree& tree) {
-    std::vector<const boost::property_tree::ptree*> found;
-    for (const auto& child : tree)
-        if (child.first == "item")
-            found.push_back(&child.second);
-    return found;
+    archive_testing::load(Kind::Xml, text, "Preparation", preparation);
 }
 
 // A stage set up unlike the default in every slot.
@@ -463,20 +406,10 @@ void configure(Preparation& preparation) {
     preparation.selectFilter(2, "Dilate");
 }
 
-template <class Out, class In> void roundTrip(const Preparation& original, Preparation& copy) {
-    std::stringstream stream;
-    {
-        Out archive(stream);
-        archive << boost::serialization::make_nvp("Preparation", original);
-    }
-    In archive(stream);
-    archive >> boost::serialization::make_nvp("Preparation", copy);
-}
-
 } // namespace
 
 TEST_F(PreparationTest, PersistentFormNamesItsItemsInOrder) {
-    const boost::property_tree::ptree tree = parse(toXml(preparation));
+    const auto tree = archive_testing::parseXml(toXml(preparation));
     const auto& stage = tree.get_child("boost_serialization.Preparation");
     EXPECT_EQ(childNames(stage), (Names{"Process", "Channel", "FilterSets", "Filters"}));
     EXPECT_EQ(stage.get<std::string>("Process.Name"), "Preparation");
@@ -514,22 +447,11 @@ TEST_F(PreparationTest, PersistentFormNamesItsItemsInOrder) {
 }
 
 TEST_F(PreparationTest, RoundTripsKeepTheSelectedFiltersAndTheirParameters) {
-    using namespace boost::archive;
     configure(preparation);
-    const std::vector<std::function<void(Preparation&)>> kinds{
-        [&](Preparation& copy) {
-            roundTrip<polymorphic_xml_oarchive, polymorphic_xml_iarchive>(preparation, copy);
-        },
-        [&](Preparation& copy) {
-            roundTrip<polymorphic_text_oarchive, polymorphic_text_iarchive>(preparation, copy);
-        },
-        [&](Preparation& copy) {
-            roundTrip<polymorphic_binary_oarchive, polymorphic_binary_iarchive>(preparation, copy);
-        }};
-    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+    for (const Kind kind : archive_testing::allKinds) {
         SCOPED_TRACE(kind);
         Preparation copy;
-        kinds[kind](copy);
+        archive_testing::roundTrip(kind, "Preparation", preparation, copy);
         EXPECT_EQ(copy.getChannel(), "G");
         EXPECT_EQ(selectedNames(copy), (Names{"Canny", "Low-Pass", "Dilate"}));
         for (int slot = 0; slot < Preparation::slots; ++slot) {
@@ -556,7 +478,7 @@ TEST_F(PreparationTest, RoundTripsKeepTheSelectedFiltersAndTheirParameters) {
         Image same(frame);
         preparation.process(frame);
         copy.process(same);
-        EXPECT_EQ(difference(frame.get(), same.get()), 0.0);
+        EXPECT_EQ(maxDifference(frame.get(), same.get()), 0.0);
     }
 }
 
@@ -569,7 +491,7 @@ TEST_F(PreparationTest, ReadingIntoAStageWithItsDialogListsTheFiltersRead) {
     EXPECT_EQ(dialog.getChannel(), "G");
     for (int slot = 0; slot < Preparation::slots; ++slot) {
         const Fl_Choice& choice = dialog.getFilterChoice(slot);
-        EXPECT_EQ(labelsOf(choice), keys);
+        EXPECT_EQ(choiceLabels(choice), keys);
         for (int index = 0; index < choice.size() - 1; ++index)
             EXPECT_EQ(choice.menu()[index].user_data(),
                       preparation.findFilterDialog(slot, keys[index]));

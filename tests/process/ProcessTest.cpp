@@ -149,8 +149,7 @@ class ProcessArchiveTest : public testing::TestWithParam<Kind> {};
 TEST_P(ProcessArchiveTest, ReadingRestoresTheName) {
     const ForwardingStage saved(nullptr, "Saved Stage");
     ForwardingStage loaded(nullptr, "Other");
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "Stage", saved), "Stage",
-                          loaded);
+    archive_testing::roundTrip(GetParam(), "Stage", saved, loaded);
     EXPECT_EQ(loaded.getName(), "Saved Stage");
 }
 

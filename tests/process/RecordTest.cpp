@@ -2,23 +2,18 @@
 
 #include "process/Recording.h"
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include "ArchiveTesting.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 #include <boost/serialization/vector.hpp>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+using archive_testing::childNames;
+using archive_testing::Kind;
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
 
@@ -29,23 +24,6 @@ struct ControlledClock {
     ptime now = time_from_string("2005-08-16 11:23:07");
     Record::ClockOverride guard{[this] { return now; }};
 };
-
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
-std::string toXml(Recording::SeriesList& list) {
-    std::ostringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Records", list);
-    }
-    return stream.str();
-}
 
 } // namespace
 
@@ -118,9 +96,7 @@ TEST(RecordTest, AClockSetBackGivesAnEarlierStamp) {
 TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
     ControlledClock clock;
     Recording::SeriesList list = {{Record(Point2D(1, 2)), Record(Point2D(3, 4))}};
-    std::istringstream xml(toXml(list));
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(xml, tree);
+    const auto tree = archive_testing::parseXml(archive_testing::save(Kind::Xml, "Records", list));
     const auto& records = tree.get_child("boost_serialization.Records");
     EXPECT_EQ(records.get<int>("count"), 1);
     const auto& series = records.get_child("item");
@@ -134,71 +110,18 @@ TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
 
 TEST(RecordTest, EmptySeriesListSavesACountOfZeroAndLoadsEmpty) {
     Recording::SeriesList empty;
-    const std::string text = toXml(empty);
-    std::istringstream xml(text);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(xml, tree);
+    const std::string text = archive_testing::save(Kind::Xml, "Records", empty);
+    const auto tree = archive_testing::parseXml(text);
     const auto& records = tree.get_child("boost_serialization.Records");
     EXPECT_EQ(records.get<int>("count"), 0);
     EXPECT_EQ(records.count("item"), 0u);
 
     Recording::SeriesList loaded = {{Record()}};
-    std::istringstream stream(text);
-    boost::archive::polymorphic_xml_iarchive archive(stream);
-    archive >> boost::serialization::make_nvp("Records", loaded);
+    archive_testing::load(Kind::Xml, text, "Records", loaded);
     EXPECT_TRUE(loaded.empty());
 }
 
-// The three archive kinds of project files.
-enum class ArchiveKind { Xml, Text, Binary };
-
-class RecordArchiveTest : public testing::TestWithParam<ArchiveKind> {
-protected:
-    std::string save(const Recording::SeriesList& list) {
-        std::ostringstream stream;
-        switch (GetParam()) {
-        case ArchiveKind::Xml: {
-            boost::archive::polymorphic_xml_oarchive archive(stream);
-            archive << boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        case ArchiveKind::Text: {
-            boost::archive::polymorphic_text_oarchive archive(stream);
-            archive << boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        case ArchiveKind::Binary: {
-            boost::archive::polymorphic_binary_oarchive archive(stream);
-            archive << boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        }
-        return stream.str();
-    }
-
-    Recording::SeriesList load(const std::string& text) {
-        Recording::SeriesList list;
-        std::istringstream stream(text);
-        switch (GetParam()) {
-        case ArchiveKind::Xml: {
-            boost::archive::polymorphic_xml_iarchive archive(stream);
-            archive >> boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        case ArchiveKind::Text: {
-            boost::archive::polymorphic_text_iarchive archive(stream);
-            archive >> boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        case ArchiveKind::Binary: {
-            boost::archive::polymorphic_binary_iarchive archive(stream);
-            archive >> boost::serialization::make_nvp("Records", list);
-            break;
-        }
-        }
-        return list;
-    }
-};
+class RecordArchiveTest : public testing::TestWithParam<Kind> {};
 
 TEST_P(RecordArchiveTest, StampsAndPointsComeBackFromTheFileNotTheLoadTime) {
     Recording::SeriesList list(2);
@@ -211,11 +134,12 @@ TEST_P(RecordArchiveTest, StampsAndPointsComeBackFromTheFileNotTheLoadTime) {
         clock.now = time_from_string("1999-12-31 23:59:59");
         list[1].emplace_back(Point2D(1.0 / 3, 640));
     }
-    const std::string saved = save(list);
+    const std::string saved = archive_testing::save(GetParam(), "Records", list);
 
     ControlledClock loadTime;
     loadTime.now = time_from_string("2030-01-01 00:00:00");
-    const Recording::SeriesList loaded = load(saved);
+    Recording::SeriesList loaded;
+    archive_testing::load(GetParam(), saved, "Records", loaded);
     ASSERT_EQ(loaded.size(), 2u);
     ASSERT_EQ(loaded[0].size(), 3u);
     ASSERT_EQ(loaded[1].size(), 1u);
@@ -231,15 +155,5 @@ TEST_P(RecordArchiveTest, StampsAndPointsComeBackFromTheFileNotTheLoadTime) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, RecordArchiveTest,
-                         testing::Values(ArchiveKind::Xml, ArchiveKind::Text, ArchiveKind::Binary),
-                         [](const testing::TestParamInfo<ArchiveKind>& info) {
-                             switch (info.param) {
-                             case ArchiveKind::Xml:
-                                 return "Xml";
-                             case ArchiveKind::Text:
-                                 return "Text";
-                             default:
-                                 return "Binary";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKinds, RecordArchiveTest, testing::ValuesIn(archive_testing::allKinds),
+                         archive_testing::kindName);

@@ -1,3 +1,4 @@
+#include "MovablePoint.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "process/Recording.h"
@@ -11,28 +12,11 @@
 
 namespace {
 
-// A data source whose point the test moves.
-class MovablePoint : public PointSource {
-public:
-    MovablePoint() : PointSource("Movable") {}
-    const Process* getNext() const override { return nullptr; }
-    Process* getNext() override { return nullptr; }
-    void setup() override {}
-    bool getPoint(Point2D& p) const override {
-        p.setX(point.getX());
-        p.setY(point.getY());
-        return true;
-    }
-    void setPoint(const Point2D& p) override { point = p; }
-    void reset() override {}
-    Point2D point;
-};
-
 class RecordingAllocTest : public testing::Test {
 protected:
     boost::posix_time::ptime now = boost::posix_time::time_from_string("2005-08-16 11:23:07");
     Record::ClockOverride clock{[this] { return now; }};
-    MovablePoint source;
+    MovablePoint source{Point2D(0, 0)}; // the test moves its point
     Recording recording{&source};
     Image frame{32, 24, 3, 0};
 };

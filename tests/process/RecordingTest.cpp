@@ -1,7 +1,12 @@
 #include "process/Recording.h"
 
+#include "ArchiveTesting.h"
 #include "FltkWait.h"
+#include "MovablePoint.h"
+#include "PictureTesting.h"
+#include "TempDirectory.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
@@ -12,15 +17,7 @@
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Window.H>
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -30,137 +27,38 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using archive_testing::childNames;
+using archive_testing::Kind;
+using archive_testing::parseXml;
 using boost::posix_time::ptime;
 using boost::posix_time::seconds;
 using boost::posix_time::time_from_string;
+using picture_testing::smoothTexture;
 
 namespace {
 
-// A data source whose point the test moves. Persistent, so that a Recording holding it can be
-// saved and loaded like the program's Recording holding its Tracking.
-class MovablePoint : public PointSource {
-public:
-    MovablePoint() : PointSource("Movable") {}
-    const Process* getNext() const override { return nullptr; }
-    Process* getNext() override { return nullptr; }
-    void setup() override {}
-    void process(Image&) override { ++frames; }
-    bool getPoint(Point2D& p) const override {
-        if (!hasPoint)
-            return false;
-        p.setX(point.getX());
-        p.setY(point.getY());
-        return true;
-    }
-    void setPoint(const Point2D& p) override {
-        point = p;
-        hasPoint = true;
-        ++seeds;
-    }
-    void reset() override {}
-    void moveBy(double dx, double dy) { point.translate(Vector2D(dx, dy)); }
-
-    template <class Archive> void serialize(Archive& archive, unsigned) {
-        archive& boost::serialization::make_nvp(
-            "PointSource", boost::serialization::base_object<PointSource>(*this));
-        archive& boost::serialization::make_nvp("Marker", marker);
-    }
-
-    Point2D point;
-    bool hasPoint = false;
-    int seeds = 0;
-    int frames = 0;
-    int marker = 0;
-};
-
-// A smooth seeded colour texture, different for every index (see HighGuiWriterTest for the
-// measured codec errors on it).
-Image texture(int index, int width = 64, int height = 48) {
-    cv::RNG rng(4321 + index);
-    cv::Mat noise(height, width, CV_8UC3);
-    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 6);
-    cv::normalize(noise, noise, 0, 255, cv::NORM_MINMAX);
-    return Image(noise);
-}
-
-double meanAbsoluteDifference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_L1) / static_cast<double>(a.total() * a.channels());
-}
-
-enum class ArchiveKind { Xml, Text, Binary };
-
-std::string kindName(const testing::TestParamInfo<ArchiveKind>& info) {
-    switch (info.param) {
-    case ArchiveKind::Xml:
-        return "Xml";
-    case ArchiveKind::Text:
-        return "Text";
-    default:
-        return "Binary";
-    }
-}
-
 // Writes the Recording as the program does: the data source's class registered first.
-std::string save(Recording& recording, ArchiveKind kind = ArchiveKind::Xml) {
-    std::ostringstream stream;
-    auto write = [&recording](boost::archive::polymorphic_oarchive& archive) {
-        archive.register_type<MovablePoint>();
-        archive << boost::serialization::make_nvp("Recording", recording);
-    };
-    switch (kind) {
-    case ArchiveKind::Xml: {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        write(archive);
-        break;
-    }
-    case ArchiveKind::Text: {
-        boost::archive::polymorphic_text_oarchive archive(stream);
-        write(archive);
-        break;
-    }
-    case ArchiveKind::Binary: {
-        boost::archive::polymorphic_binary_oarchive archive(stream);
-        write(archive);
-        break;
-    }
-    }
-    return stream.str();
+std::string save(Recording& recording, Kind kind = Kind::Xml) {
+    return archive_testing::write(
+        kind, [&recording](boost::archive::polymorphic_oarchive& archive) {
+            archive.register_type<MovablePoint>();
+            archive << boost::serialization::make_nvp("Recording", recording);
+        });
 }
 
-void load(Recording& recording, const std::string& text, ArchiveKind kind = ArchiveKind::Xml) {
-    std::istringstream stream(text);
-    auto read = [&recording](boost::archive::polymorphic_iarchive& archive) {
+void load(Recording& recording, const std::string& text, Kind kind = Kind::Xml) {
+    archive_testing::read(kind, text, [&recording](boost::archive::polymorphic_iarchive& archive) {
         archive.register_type<MovablePoint>();
         archive >> boost::serialization::make_nvp("Recording", recording);
-    };
-    switch (kind) {
-    case ArchiveKind::Xml: {
-        boost::archive::polymorphic_xml_iarchive archive(stream);
-        read(archive);
-        break;
-    }
-    case ArchiveKind::Text: {
-        boost::archive::polymorphic_text_iarchive archive(stream);
-        read(archive);
-        break;
-    }
-    case ArchiveKind::Binary: {
-        boost::archive::polymorphic_binary_iarchive archive(stream);
-        read(archive);
-        break;
-    }
-    }
+    });
 }
 
 // Loading makes the data source anew; the test owns it.
@@ -168,26 +66,11 @@ std::unique_ptr<Process> takeDataSource(Recording& recording) {
     return std::unique_ptr<Process>(recording.getNext());
 }
 
-boost::property_tree::ptree parseXml(const std::string& text) {
-    std::istringstream stream(text);
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
-    return tree;
-}
-
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 // A Recording on a movable point, a host holding the current frame and a clock the test sets.
 class RecordingTest : public testing::Test {
 protected:
     RecordingTest() {
-        Image picture = texture(0);
+        Image picture = smoothTexture(0);
         host.image.swap(picture);
     }
 
@@ -240,7 +123,7 @@ TEST_F(RecordingTest, IdleRecordingAddsNothingButForwardsTheFrame) {
 
 TEST_F(RecordingTest, SetPointSeedsASeriesOfOneAndTheDataSource) {
     recording.setPoint(Point2D(12.5, -3.25));
-    EXPECT_EQ(source.seeds, 1);
+    EXPECT_EQ(source.pointsSet, 1);
     EXPECT_EQ(source.point.getX(), 12.5);
     const Point2D p = currentPoint();
     EXPECT_EQ(p.getX(), 12.5);
@@ -291,7 +174,7 @@ TEST_F(RecordingTest, WithoutDataSourceSetPointAndProcessChangeNothing) {
     EXPECT_EQ(recording.getRecordCount(), 2u);
     EXPECT_TRUE(recording.getFinishedSeries().empty());
     EXPECT_EQ(currentPoint().getX(), 11);
-    EXPECT_EQ(source.seeds, 1);
+    EXPECT_EQ(source.pointsSet, 1);
 }
 
 TEST_F(RecordingTest, FrameWithoutPixelsOrSourceWithoutPointAddsNothing) {
@@ -432,7 +315,7 @@ TEST_F(RecordingTest, TinyFrequencyNeverRecordsAgain) {
 TEST_F(RecordingTest, XmlFormInOrder) {
     recording.setPoint(Point2D(1, 1));
     recordOne();
-    const boost::property_tree::ptree tree = parseXml(save(recording));
+    const auto tree = parseXml(save(recording));
     const auto& item = tree.get_child("boost_serialization.Recording");
     EXPECT_EQ(childNames(item),
               (std::vector<std::string>{"PointSource", "DataSource", "Records",
@@ -455,7 +338,7 @@ TEST_F(RecordingTest, SavingClosesTheSeriesSoThatSavingTwiceStoresItOnce) {
         recordOne();
     ASSERT_EQ(recording.getRecordCount(), 5u);
     for (int time = 0; time < 2; ++time) {
-        const boost::property_tree::ptree tree = parseXml(save(recording));
+        const auto tree = parseXml(save(recording));
         const auto& records = tree.get_child("boost_serialization.Recording.Records");
         EXPECT_EQ(records.get<int>("count"), 1) << "save " << time;
         EXPECT_EQ(records.get<int>("item.count"), 5) << "save " << time;
@@ -469,13 +352,12 @@ TEST_F(RecordingTest, SavingClosesTheSeriesSoThatSavingTwiceStoresItOnce) {
 
 TEST_F(RecordingTest, SavingDropsASeriesOfOne) {
     recording.setPoint(Point2D(1, 1));
-    const boost::property_tree::ptree tree = parseXml(save(recording));
+    const auto tree = parseXml(save(recording));
     EXPECT_EQ(tree.get<int>("boost_serialization.Recording.Records.count"), 0);
     EXPECT_TRUE(recording.getCurrentSeries().empty());
 }
 
-class RecordingArchiveTest : public RecordingTest,
-                             public testing::WithParamInterface<ArchiveKind> {};
+class RecordingArchiveTest : public RecordingTest, public testing::WithParamInterface<Kind> {};
 
 TEST_P(RecordingArchiveTest, RoundTripRestoresSettingsRecordsAndANewDataSource) {
     source.marker = 7;
@@ -532,8 +414,7 @@ TEST_P(RecordingArchiveTest, NullDataSourceRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, RecordingArchiveTest,
-                         testing::Values(ArchiveKind::Xml, ArchiveKind::Text, ArchiveKind::Binary),
-                         kindName);
+                         testing::ValuesIn(archive_testing::allKinds), archive_testing::kindName);
 
 class RecordingTypeTest : public RecordingTest, public testing::WithParamInterface<const char*> {};
 
@@ -573,45 +454,33 @@ TEST_F(RecordingTest, PlainTypesAreAccepted) {
 class RecordingImageTest : public RecordingTest {
 protected:
     void SetUp() override {
-        directory = fs::temp_directory_path() /
-                    ("RecordingImageTest_" + std::to_string(::getpid()) + "_" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-        recording.setRecordingDir(directory.string());
+        recording.setRecordingDir(directory.path().string());
         recording.setImageRecordingEnabled(true);
     }
-    void TearDown() override { fs::remove_all(directory); }
 
     // Puts a new texture into the host and steps until it is recorded; returns the texture.
     cv::Mat recordTexture(int index) {
-        Image picture = texture(index);
+        Image picture = smoothTexture(index);
         host.image.swap(picture);
         recordOne();
         return host.image.get().clone();
-    }
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory))
-            names.insert(entry.path().filename().string());
-        return names;
     }
     std::string stamp() const { return recording.getCurrentSeries().front().getTimeStamp(); }
     std::string pictureName(const std::string& first, int number, const std::string& type) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "_%06d.", number);
-        return (directory / (first + digits + type)).string();
+        return directory.path(first + digits + type);
     }
     // The frames of an avi, in order.
     std::vector<cv::Mat> videoFrames(const std::string& first) const {
-        cv::VideoCapture video((directory / (first + ".avi")).string(), cv::CAP_FFMPEG);
+        cv::VideoCapture video(directory.path(first + ".avi"), cv::CAP_FFMPEG);
         std::vector<cv::Mat> frames;
         for (cv::Mat frame; video.read(frame);)
             frames.push_back(frame.clone());
         return frames;
     }
 
-    fs::path directory;
+    TempDirectory directory{"odrel-recording"};
 };
 
 struct SeriesCase {
@@ -655,14 +524,15 @@ TEST_P(RecordingSeriesTest, SeriesOfNRecordsLeavesExactlyNFrames) {
             read.push_back(cv::imread(pictureName(first, k, type), cv::IMREAD_COLOR));
         }
     }
-    EXPECT_EQ(files(), names);
+    EXPECT_EQ(directory.entries(), names);
     ASSERT_EQ(read.size(), static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         ASSERT_EQ(read[k].size(), expected[k].size()) << "frame " << k + 1;
         if (GetParam().tolerance == 0)
             EXPECT_EQ(cv::norm(read[k], expected[k], cv::NORM_INF), 0.0) << "frame " << k + 1;
         else
-            EXPECT_LE(meanAbsoluteDifference(read[k], expected[k]), GetParam().tolerance)
+            EXPECT_LE(picture_testing::meanAbsoluteDifference(read[k], expected[k]),
+                      GetParam().tolerance)
                 << "frame " << k + 1;
     }
 }
@@ -682,7 +552,7 @@ TEST_F(RecordingImageTest, SeriesOfOneWritesNothing) {
     EXPECT_FALSE(step(100, 0, 0));
     recording.setPoint(Point2D(5, 5));
     save(recording);
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(directory.entries().empty());
 }
 
 class RecordingCloseTest : public RecordingImageTest,
@@ -717,7 +587,7 @@ TEST_P(RecordingSwitchTest, SwitchingOnMidSeriesNeverWritesIntoAnEarlierSeriesFi
     const std::string first = stamp();
     recordTexture(1);
     recordTexture(2);
-    const std::set<std::string> earlier = files();
+    const std::set<std::string> earlier = directory.entries();
 
     recording.setImageRecordingEnabled(false);
     recording.setPoint(Point2D(0, 0));
@@ -728,7 +598,7 @@ TEST_P(RecordingSwitchTest, SwitchingOnMidSeriesNeverWritesIntoAnEarlierSeriesFi
     recordTexture(6);
     recording.setPoint(Point2D(0, 0));
 
-    EXPECT_EQ(files(), earlier);
+    EXPECT_EQ(directory.entries(), earlier);
     if (type == "avi")
         EXPECT_EQ(videoFrames(first).size(), 3u);
     else
@@ -739,8 +609,8 @@ INSTANTIATE_TEST_SUITE_P(Types, RecordingSwitchTest, testing::Values("png", "avi
 
 TEST_F(RecordingImageTest, UnwritableDirectoryRaisesTheWritersErrorAndKeepsTheRecord) {
     // A directory below a plain file can be neither created nor written, not even by root.
-    std::ofstream(directory / "file") << "x";
-    recording.setRecordingDir((directory / "file" / "sub").string());
+    directory.write("file", "x");
+    recording.setRecordingDir((directory.path() / "file" / "sub").string());
     recording.setRecordingType("png");
     recording.setPoint(Point2D(0, 0));
     for (unsigned count = 2; count <= 3; ++count) {
@@ -752,14 +622,14 @@ TEST_F(RecordingImageTest, UnwritableDirectoryRaisesTheWritersErrorAndKeepsTheRe
         }
         EXPECT_EQ(recording.getRecordCount(), count);
     }
-    EXPECT_EQ(files(), std::set<std::string>{"file"});
+    EXPECT_EQ(directory.entries(), std::set<std::string>{"file"});
 }
 
 TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {
     Recording defaults(&source);
     defaults.setImageRecordingEnabled(true);
     const fs::path previous = fs::current_path();
-    fs::current_path(directory);
+    fs::current_path(directory.path());
     defaults.setPoint(Point2D(0, 0));
     const std::string first = defaults.getCurrentSeries().front().getTimeStamp();
     now += seconds(31);
@@ -767,25 +637,18 @@ TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {
     Image frame(host.image);
     defaults.process(frame);
     fs::current_path(previous);
-    EXPECT_EQ(files(), (std::set<std::string>{first + "_000001.jpg", first + "_000002.jpg"}));
+    EXPECT_EQ(directory.entries(),
+              (std::set<std::string>{first + "_000001.jpg", first + "_000002.jpg"}));
 }
 
 // The set-up dialog, with real widgets.
 class RecordingSetupTest : public RecordingTest {
 protected:
-    Fl_Window* dialog() {
-        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
-            if (window->label() && std::string(window->label()) == "Recording")
-                return window;
-        return nullptr;
-    }
-    // Finds the dialog's widget with the given label.
-    template <class Widget> Widget* widget(const char* label) {
+    static Fl_Window* dialog() { return widget_testing::findWindow("Recording"); }
+    // The dialog's widget of that type with the label.
+    template <class Widget> static Widget* widget(const char* label) {
         Fl_Window* window = dialog();
-        for (int i = 0; window && i < window->children(); ++i)
-            if (window->child(i)->label() && std::string(window->child(i)->label()) == label)
-                return dynamic_cast<Widget*>(window->child(i));
-        return nullptr;
+        return window ? widget_testing::findWidget<Widget>(*window, label) : nullptr;
     }
 };
 
@@ -822,12 +685,10 @@ TEST_F(RecordingSetupTest, AChangeIsAppliedHalfASecondLater) {
 
     auto* pixels = widget<Fl_Int_Input>("[px]");
     ASSERT_NE(pixels, nullptr);
-    pixels->value("7");
-    pixels->do_callback();
+    widget_testing::type(*pixels, "7");
     auto* delay = widget<Fl_Float_Input>("Delay [min]");
     ASSERT_NE(delay, nullptr);
-    delay->value("1");
-    delay->do_callback();
+    widget_testing::type(*delay, "1");
     EXPECT_EQ(recording.getPixelDistThreshold(), 0u);
     runEventsFor(0.7);
     EXPECT_EQ(host.processed, 2);

@@ -1,22 +1,15 @@
 #include "process/TermCriteria.h"
 
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <boost/serialization/nvp.hpp>
+#include "ArchiveTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using archive_testing::Kind;
 
 struct NamedKind {
     int type;
@@ -83,60 +76,29 @@ TEST(TermCriteriaTest, CopiesAreDeep) {
     EXPECT_EQ(assigned.getMaxIterations(), 20);
 }
 
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 TEST(TermCriteriaTest, PersistentFormHoldsTypeIterationsAndEpsilonInThisOrder) {
-    std::stringstream stream;
-    {
-        const TermCriteria criteria(2, 40, 0.25);
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("TermCriteria", criteria);
-    }
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
+    const TermCriteria criteria(2, 40, 0.25);
+    const auto tree =
+        archive_testing::parseXml(archive_testing::save(Kind::Xml, "TermCriteria", criteria));
     const auto& item = tree.get_child("boost_serialization.TermCriteria");
-    EXPECT_EQ(childNames(item), (std::vector<std::string>{"Type", "MaxIterations", "Epsilon"}));
+    EXPECT_EQ(archive_testing::childNames(item),
+              (std::vector<std::string>{"Type", "MaxIterations", "Epsilon"}));
     EXPECT_EQ(item.get<int>("Type"), 2);
     EXPECT_EQ(item.get<int>("MaxIterations"), 40);
     EXPECT_EQ(item.get<double>("Epsilon"), 0.25);
 }
 
-template <class Archives> class TermCriteriaRoundTrip : public testing::Test {};
+class TermCriteriaRoundTrip : public testing::TestWithParam<Kind> {};
 
-template <class Out, class In> struct ArchivePair {
-    using OArchive = Out;
-    using IArchive = In;
-};
-
-using ArchiveKinds = testing::Types<
-    ArchivePair<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>,
-    ArchivePair<boost::archive::polymorphic_text_oarchive,
-                boost::archive::polymorphic_text_iarchive>,
-    ArchivePair<boost::archive::polymorphic_binary_oarchive,
-                boost::archive::polymorphic_binary_iarchive>>;
-TYPED_TEST_SUITE(TermCriteriaRoundTrip, ArchiveKinds);
-
-TYPED_TEST(TermCriteriaRoundTrip, ReadingGivesTheValuesWritten) {
-    std::stringstream stream;
-    {
-        const TermCriteria criteria(1, 123, 0.0071);
-        typename TypeParam::OArchive archive(stream);
-        archive << boost::serialization::make_nvp("TermCriteria", criteria);
-    }
+TEST_P(TermCriteriaRoundTrip, ReadingGivesTheValuesWritten) {
     TermCriteria read(3, 20, 0.03);
-    {
-        typename TypeParam::IArchive archive(stream);
-        archive >> boost::serialization::make_nvp("TermCriteria", read);
-    }
+    archive_testing::roundTrip(GetParam(), "TermCriteria", TermCriteria(1, 123, 0.0071), read);
     EXPECT_EQ(read.getType(), 1);
     EXPECT_EQ(read.getMaxIterations(), 123);
     EXPECT_EQ(read.getEpsilon(), 0.0071);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TermCriteriaRoundTrip, testing::ValuesIn(archive_testing::allKinds),
+                         archive_testing::kindName);
 
 } // namespace

@@ -1,29 +1,23 @@
 #include "process/Tracker.h"
 
+#include "ArchiveTesting.h"
 #include "MovingTexture.h"
+#include "PictureTesting.h"
 #include "geometry/Point2D.h"
-
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <boost/serialization/nvp.hpp>
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+using archive_testing::Kind;
+using picture_testing::maxDifference;
 
 TermCriteria defaultCriteria() {
     return TermCriteria(3, 20, 0.03);
@@ -53,10 +47,6 @@ cv::Mat grey(const Image& image) {
     return result;
 }
 
-double difference(const cv::Mat& a, const cv::Mat& b) {
-    return cv::norm(a, b, cv::NORM_INF);
-}
-
 TEST_F(TrackerTest, AStepWithoutPointsStoresTheGreyFrameAndNothingElse) {
     Image frame = moving.frame({0, 0});
     tracker.process(frame);
@@ -66,7 +56,7 @@ TEST_F(TrackerTest, AStepWithoutPointsStoresTheGreyFrameAndNothingElse) {
     EXPECT_FALSE(tracker.isPyramidReady());
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 320, 240));
     ASSERT_TRUE(tracker.getPreviousGrey().hasData());
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(frame)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(frame)), 0.0);
 }
 
 TEST_F(TrackerTest, AddedPointsAreFoundInSinglePrecision) {
@@ -143,7 +133,7 @@ TEST_F(TrackerTest, AnotherFrameSizeRestartsWithoutMovingPointsOrChangingStatus)
     EXPECT_EQ(tracker.getStatus(), (std::vector<unsigned char>{1, 0}));
     EXPECT_FALSE(tracker.isPyramidReady());
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 640, 480));
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(big)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(big)), 0.0);
 
     Image next = larger.frame({0, 0});
     tracker.process(next);
@@ -159,7 +149,7 @@ TEST_F(TrackerTest, AnotherRegionOfInterestRestarts) {
     tracker.process(second);
     EXPECT_EQ(tracker.getPoints()[0], cv::Point2f(60, 60));
     EXPECT_EQ(tracker.getLastRegion(), cv::Rect(20, 10, 200, 150));
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), grey(second)), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), grey(second)), 0.0);
 
     // Points are in the coordinates of the region.
     Image third = moving.frame({2, 2});
@@ -315,13 +305,14 @@ TEST_P(TrackerLayouts, FramesAreConvertedToGreyByTheirChannels) {
     Tracker tracker(24, 3, defaultCriteria());
     Image frame(picture);
     tracker.process(frame);
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), expected), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), expected), 0.0);
     // The flow step converts the same way.
     tracker.addPoint(Point2D(30, 20));
     Image again(picture.clone());
     tracker.process(again);
     EXPECT_TRUE(tracker.isPyramidReady());
-    EXPECT_EQ(difference(tracker.getPreviousGrey().view(), expected(cv::Rect(0, 0, 64, 48))), 0.0);
+    EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), expected(cv::Rect(0, 0, 64, 48))),
+              0.0);
     EXPECT_LT(cv::norm(tracker.getPoints()[0] - cv::Point2f(30, 20)), 1e-3);
 }
 
@@ -356,7 +347,7 @@ TEST_P(TrackerRefusedLayouts, OtherLayoutsAreRefusedAndChangeNothing) {
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), GetParam().message);
         }
-        EXPECT_EQ(difference(tracker.getPreviousGrey().view(), stored), 0.0);
+        EXPECT_EQ(maxDifference(tracker.getPreviousGrey().view(), stored), 0.0);
         EXPECT_EQ(tracker.getLastRegion(), cv::Rect(0, 0, 64, 48));
     }
 }
@@ -367,64 +358,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{CV_16UC3, "Tracker::process - Unsupported depth"},
                     Refused{CV_32FC1, "Tracker::process - Unsupported depth"}));
 
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 TEST_F(TrackerTest, PersistentFormHoldsTheSettingsInOrder) {
     Tracker stored(17, 5, TermCriteria(2, 30, 0.125));
     stored.addPoint(Point2D(1, 2));
-    std::stringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracker", stored);
-    }
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
+    const auto tree =
+        archive_testing::parseXml(archive_testing::save(Kind::Xml, "Tracker", stored));
     const auto& item = tree.get_child("boost_serialization.Tracker");
-    EXPECT_EQ(childNames(item), (std::vector<std::string>{"Process", "SearchWinSize",
-                                                          "MaxPyramidLevel", "TermCriteria"}));
+    EXPECT_EQ(
+        archive_testing::childNames(item),
+        (std::vector<std::string>{"Process", "SearchWinSize", "MaxPyramidLevel", "TermCriteria"}));
     EXPECT_EQ(item.get<std::string>("Process.Name"), "Tracker");
     EXPECT_EQ(item.get<unsigned>("SearchWinSize"), 17u);
     EXPECT_EQ(item.get<unsigned>("MaxPyramidLevel"), 5u);
     EXPECT_EQ(item.get<int>("TermCriteria.Type"), 2);
 }
 
-template <class Out, class In> struct ArchivePair {
-    using OArchive = Out;
-    using IArchive = In;
-};
+class TrackerRoundTrip : public testing::TestWithParam<Kind> {};
 
-template <class Archives> class TrackerRoundTrip : public testing::Test {};
-
-using ArchiveKinds = testing::Types<
-    ArchivePair<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>,
-    ArchivePair<boost::archive::polymorphic_text_oarchive,
-                boost::archive::polymorphic_text_iarchive>,
-    ArchivePair<boost::archive::polymorphic_binary_oarchive,
-                boost::archive::polymorphic_binary_iarchive>>;
-TYPED_TEST_SUITE(TrackerRoundTrip, ArchiveKinds);
-
-TYPED_TEST(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
-    std::stringstream stream;
-    {
-        Tracker stored(31, 6, TermCriteria(1, 45, 0.0625));
-        stored.addPoint(Point2D(1, 2));
-        typename TypeParam::OArchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracker", stored);
-    }
+TEST_P(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
+    Tracker stored(31, 6, TermCriteria(1, 45, 0.0625));
+    stored.addPoint(Point2D(1, 2));
     Tracker loaded(24, 3, defaultCriteria());
     Image frame(MovingTexture::texture(64, 48, 19));
     loaded.process(frame);
     loaded.addPoint(Point2D(5, 5));
-    {
-        typename TypeParam::IArchive archive(stream);
-        archive >> boost::serialization::make_nvp("Tracker", loaded);
-    }
+    archive_testing::roundTrip(GetParam(), "Tracker", stored, loaded);
     EXPECT_EQ(loaded.getName(), "Tracker");
     EXPECT_EQ(loaded.getSearchWinSize(), 31u);
     EXPECT_EQ(loaded.getMaxPyramidLevel(), 6u);
@@ -436,5 +394,8 @@ TYPED_TEST(TrackerRoundTrip, ALoadedTrackerHasTheSettingsAndStartsEmpty) {
     EXPECT_FALSE(loaded.getPreviousGrey().hasData());
     EXPECT_FALSE(loaded.isPyramidReady());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrackerRoundTrip, testing::ValuesIn(archive_testing::allKinds),
+                         archive_testing::kindName);
 
 } // namespace

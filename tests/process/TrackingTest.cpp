@@ -1,18 +1,9 @@
 #include "process/Tracking.h"
 
+#include "ArchiveTesting.h"
 #include "MovingTexture.h"
 #include "TestHost.h"
 #include "process/Preparation.h"
-
-#include <boost/archive/polymorphic_binary_iarchive.hpp>
-#include <boost/archive/polymorphic_binary_oarchive.hpp>
-#include <boost/archive/polymorphic_text_iarchive.hpp>
-#include <boost/archive/polymorphic_text_oarchive.hpp>
-#include <boost/archive/polymorphic_xml_iarchive.hpp>
-#include <boost/archive/polymorphic_xml_oarchive.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
-#include <boost/serialization/nvp.hpp>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +14,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using archive_testing::Kind;
 
 // The dominant displacement along one component.
 struct BinCase {
@@ -181,6 +173,13 @@ TEST(TrackingChain, ThePreparationIsTheInnerStage) {
     ASSERT_NE(dynamic_cast<const Preparation*>(tracking.getNext()), nullptr);
 }
 
+// Frames pass the preparation unchanged.
+void removeFilters(Tracking& tracking) {
+    Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+    for (int slot = 0; slot < Preparation::slots; ++slot)
+        ASSERT_TRUE(preparation.selectFilter(slot, "No Filter"));
+}
+
 // Runs a tracking stage on frames of a moving texture, with or without the default filters.
 class TrackingFixture : public testing::Test {
 protected:
@@ -189,11 +188,6 @@ protected:
     }
 
     void withoutFilters() { removeFilters(tracking); }
-    static void removeFilters(Tracking& tracking) {
-        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
-        for (int slot = 0; slot < Preparation::slots; ++slot)
-            ASSERT_TRUE(preparation.selectFilter(slot, "No Filter"));
-    }
 
     Point2D step(Image frame) {
         tracking.process(frame);
@@ -341,9 +335,7 @@ TEST_P(TrackingMotion, ThePointStaysWithTheTruth) {
     Tracking tracking;
     std::srand(1);
     if (!motion.filters) {
-        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
-        for (int slot = 0; slot < Preparation::slots; ++slot)
-            ASSERT_TRUE(preparation.selectFilter(slot, "No Filter"));
+        ASSERT_NO_FATAL_FAILURE(removeFilters(tracking));
     }
     const std::vector<cv::Point2d> path = motion.turning ? changingDirection() : constantVelocity();
     Image first = moving.frame(path[0]);
@@ -380,14 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
         Motion{"BgraTextureFiltered", false, true, true, {100, 80}, 0.15, 4}),
     [](const testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
 
-std::vector<std::string> childNames(const boost::property_tree::ptree& tree) {
-    std::vector<std::string> names;
-    for (const auto& child : tree)
-        if (child.first != "<xmlattr>")
-            names.push_back(child.first);
-    return names;
-}
-
 void configure(Tracking& tracking) {
     tracking.setClusterWinSize(13);
     tracking.setClusterDensity(0.75);
@@ -401,15 +385,10 @@ TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrde
     Tracking tracking;
     configure(tracking);
     tracking.setPoint(Point2D(10, 20));
-    std::stringstream stream;
-    {
-        boost::archive::polymorphic_xml_oarchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracking", tracking);
-    }
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_xml(stream, tree);
+    const auto tree =
+        archive_testing::parseXml(archive_testing::save(Kind::Xml, "Tracking", tracking));
     const auto& item = tree.get_child("boost_serialization.Tracking");
-    EXPECT_EQ(childNames(item),
+    EXPECT_EQ(archive_testing::childNames(item),
               (std::vector<std::string>{"PointSource", "Preparation", "Tracker", "ClusterWinSize",
                                         "ClusterDensity", "PixelRange"}));
     EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Tracking");
@@ -420,36 +399,15 @@ TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrde
     EXPECT_EQ(item.get<unsigned>("PixelRange"), 4u);
 }
 
-template <class Out, class In> struct ArchivePair {
-    using OArchive = Out;
-    using IArchive = In;
-};
+class TrackingRoundTrip : public testing::TestWithParam<Kind> {};
 
-template <class Archives> class TrackingRoundTrip : public testing::Test {};
-
-using ArchiveKinds = testing::Types<
-    ArchivePair<boost::archive::polymorphic_xml_oarchive, boost::archive::polymorphic_xml_iarchive>,
-    ArchivePair<boost::archive::polymorphic_text_oarchive,
-                boost::archive::polymorphic_text_iarchive>,
-    ArchivePair<boost::archive::polymorphic_binary_oarchive,
-                boost::archive::polymorphic_binary_iarchive>>;
-TYPED_TEST_SUITE(TrackingRoundTrip, ArchiveKinds);
-
-TYPED_TEST(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
-    std::stringstream stream;
-    {
-        Tracking stored;
-        configure(stored);
-        stored.setPoint(Point2D(10, 20));
-        typename TypeParam::OArchive archive(stream);
-        archive << boost::serialization::make_nvp("Tracking", stored);
-    }
+TEST_P(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
+    Tracking stored;
+    configure(stored);
+    stored.setPoint(Point2D(10, 20));
     Tracking loaded;
     loaded.setPoint(Point2D(1, 1));
-    {
-        typename TypeParam::IArchive archive(stream);
-        archive >> boost::serialization::make_nvp("Tracking", loaded);
-    }
+    archive_testing::roundTrip(GetParam(), "Tracking", stored, loaded);
     EXPECT_EQ(loaded.getClusterWinSize(), 13u);
     EXPECT_EQ(loaded.getClusterDensity(), 0.75);
     EXPECT_EQ(loaded.getPixelRange(), 4u);
@@ -464,5 +422,8 @@ TYPED_TEST(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint)
     // ClusterWinSize 13 and density 0.75: trunc(126.75) random points and the point.
     EXPECT_EQ(loaded.getTracker().getPoints().size(), 127u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrackingRoundTrip, testing::ValuesIn(archive_testing::allKinds),
+                         archive_testing::kindName);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/Dialog.h"
+#include "AlertCapture.h"
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 
 #include <FL/Fl.H>
@@ -16,6 +18,8 @@
 
 namespace {
 
+using widget_testing::moveSlider;
+using widget_testing::type;
 using Clock = std::chrono::steady_clock;
 
 // A dialog of one input paired with its slider (0 to 255, step 1), built by the layout rule.
@@ -78,21 +82,6 @@ public:
     Failing* clone() const override { return new Failing(*this); }
     void execute() override { throw std::runtime_error("Failing::execute - On purpose"); }
 };
-
-std::vector<std::string> alerts;
-void recordAlert(const std::string& text) {
-    alerts.push_back(text);
-}
-
-void moveSlider(Fl_Slider& slider, double value) {
-    slider.value(value);
-    slider.do_callback();
-}
-
-void typeInto(Fl_Input& input, const char* text) {
-    input.value(text);
-    input.do_callback();
-}
 
 // Presses the mouse on the slider at a fraction of its track and drags it to another, as the
 // toolkit delivers such events.
@@ -218,16 +207,14 @@ TEST(DialogTest, AnApplyWithoutActionOrDialogDoesNothing) {
 }
 
 TEST(DialogTest, AFailingActionIsReportedAndTheProgramGoesOn) {
-    ErrorReport::setAlert(recordAlert);
-    alerts.clear();
+    const AlertCapture alerts;
     PairDialog dialog;
     dialog.addAction(Failing());
     const int before = ErrorReport::count();
     moveSlider(*dialog.slider, 1.0);
     runEventsFor(0.65);
     EXPECT_EQ(ErrorReport::count(), before + 1);
-    EXPECT_EQ(alerts, std::vector<std::string>{"Failing::execute - On purpose"});
-    ErrorReport::setAlert(nullptr);
+    EXPECT_EQ(alerts.texts(), std::vector<std::string>{"Failing::execute - On purpose"});
 }
 
 TEST(DialogTest, WidgetCallbackReachesTheEnclosingDialogOnly) {
@@ -262,7 +249,7 @@ class RefusedText : public testing::TestWithParam<std::string> {};
 
 TEST_P(TypedValue, IsClampedToTheSliderButNotRoundedToItsStep) {
     PairDialog dialog;
-    typeInto(*dialog.input, GetParam().text.c_str());
+    type(*dialog.input, GetParam().text.c_str());
     EXPECT_EQ(dialog.slider->value(), GetParam().slider);
     EXPECT_STREQ(dialog.input->value(), GetParam().shown.c_str());
     EXPECT_TRUE(dialog.isApplyPending());
@@ -278,7 +265,7 @@ TEST_P(RefusedText, GoesBackToTheSliderAndAppliesNothing) {
     PairDialog dialog;
     moveSlider(*dialog.slider, 42.0);
     dialog.cancelApply();
-    typeInto(*dialog.input, GetParam().c_str());
+    type(*dialog.input, GetParam().c_str());
     EXPECT_EQ(dialog.slider->value(), 42.0);
     EXPECT_STREQ(dialog.input->value(), "42");
     EXPECT_FALSE(dialog.isApplyPending());

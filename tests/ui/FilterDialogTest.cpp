@@ -1,4 +1,5 @@
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/CannyDialog.h"
 #include "ui/DilateDialog.h"
 #include "ui/ErodeDialog.h"
@@ -17,27 +18,16 @@
 
 namespace {
 
-// Counts the executes of the dialog it is given to.
-class Count : public Dialog::Action {
-public:
-    explicit Count(int& executes) : executes(&executes) {}
-    Count* clone() const override { return new Count(*this); }
-    void execute() override { ++*executes; }
-
-private:
-    int* executes;
-};
+using widget_testing::choiceLabels;
+using widget_testing::choose;
+using widget_testing::CountExecutes;
+using widget_testing::type;
 
 template <class T> T& widget(Dialog& dialog, int index) {
     T* typed = dynamic_cast<T*>(dialog.child(index));
     if (!typed)
         throw std::logic_error("no such widget");
     return *typed;
-}
-
-void typeInto(Fl_Input& input, const char* text) {
-    input.value(text);
-    input.do_callback();
 }
 
 // Types the text key by key into the focused input, as the toolkit delivers keys, so that the
@@ -54,13 +44,6 @@ void typeKeys(Fl_Input& input, const std::string& text) {
     }
     Fl::e_text = nullptr;
     Fl::e_length = 0;
-}
-
-std::vector<std::string> choiceLabels(const Fl_Choice& choice) {
-    std::vector<std::string> labels;
-    for (int index = 0; index < choice.size() - 1; ++index)
-        labels.push_back(choice.menu()[index].label());
-    return labels;
 }
 
 enum class Kind { input, slider, choice };
@@ -161,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FilterDialogTest, ThresholdInputAndSliderArePaired) {
     ThresholdDialog dialog;
     Fl_Input& input = widget<Fl_Input>(dialog, 0);
-    typeInto(input, "300");
+    type(input, "300");
     EXPECT_EQ(dialog.getThreshold(), 255.0);
     EXPECT_STREQ(input.value(), "255");
-    typeInto(input, "127.5");
+    type(input, "127.5");
     EXPECT_EQ(dialog.getThreshold(), 127.5);
     EXPECT_STREQ(input.value(), "127.5");
     dialog.setThreshold(48.0);
@@ -181,11 +164,11 @@ TEST(FilterDialogTest, CannyThresholdsArePairedEachWithItsOwnSlider) {
     dialog.setThreshold2(50.0);
     EXPECT_STREQ(first.value(), "0");
     EXPECT_STREQ(second.value(), "50");
-    typeInto(first, "300");
+    type(first, "300");
     EXPECT_EQ(dialog.getThreshold1(), 255.0);
     EXPECT_STREQ(first.value(), "255");
     EXPECT_EQ(dialog.getThreshold2(), 50.0);
-    typeInto(second, "12.25");
+    type(second, "12.25");
     EXPECT_EQ(dialog.getThreshold2(), 12.25);
     EXPECT_EQ(dialog.getThreshold1(), 255.0);
     dialog.cancelApply();
@@ -212,9 +195,9 @@ TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromOneToSixteen) {
     input.do_callback();
     EXPECT_EQ(dialog.getIterations(), 16.0);
     EXPECT_STREQ(input.value(), "16");
-    typeInto(input, "20");
+    type(input, "20");
     EXPECT_EQ(dialog.getIterations(), 16.0);
-    typeInto(input, "0");
+    type(input, "0");
     EXPECT_EQ(dialog.getIterations(), 1.0);
     EXPECT_STREQ(input.value(), "1");
     dialog.cancelApply();
@@ -224,7 +207,7 @@ TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromOneToSixteen) {
 TEST(FilterDialogTest, ASetterSchedulesOneApplyHalfASecondLater) {
     ErodeDialog dialog;
     int executes = 0;
-    dialog.addAction(Count(executes));
+    dialog.addAction(CountExecutes(executes));
     dialog.setIterations(2);
     runEventsFor(0.3);
     EXPECT_EQ(executes, 0);
@@ -248,8 +231,7 @@ TEST(FilterDialogTest, TypesAreListedInOrderAndChoosingOneOnlySchedulesTheApply)
     EXPECT_EQ(choice.value(), 3);
     EXPECT_EQ(dialog.getType(), "To Zero");
     dialog.cancelApply();
-    choice.value(1);
-    choice.do_callback();
+    choose(choice, 1);
     EXPECT_TRUE(dialog.isApplyPending());
     EXPECT_EQ(dialog.getType(), "Binary Inverse");
     EXPECT_EQ(dialog.getThreshold(), 48.0);
@@ -283,12 +265,12 @@ class BadNumber : public testing::TestWithParam<std::string> {};
 TEST_P(BadNumber, IsRefusedWithoutApplyingAnything) {
     ThresholdDialog dialog;
     int executes = 0;
-    dialog.addAction(Count(executes));
+    dialog.addAction(CountExecutes(executes));
     dialog.setThreshold(48.0);
     runEventsFor(0.65);
     ASSERT_EQ(executes, 1);
     Fl_Input& input = widget<Fl_Input>(dialog, 0);
-    typeInto(input, GetParam().c_str());
+    type(input, GetParam().c_str());
     EXPECT_STREQ(input.value(), "48");
     EXPECT_EQ(dialog.getThreshold(), 48.0);
     EXPECT_FALSE(dialog.isApplyPending());

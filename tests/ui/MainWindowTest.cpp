@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MessageCapture.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "process/Host.h"
@@ -11,10 +12,8 @@
 #include <FL/Fl_RGB_Image.H>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -54,19 +53,14 @@ void drag(MainWindow::SubWindow& view, int x0, int y0, int x1, int y1) {
 
 class MainWindowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        previous = std::cout.rdbuf(log.rdbuf());
-        window.getImage().swap(picture);
-    }
-    void TearDown() override { std::cout.rdbuf(previous); }
+    void SetUp() override { window.getImage().swap(picture); }
 
     MainWindow::SubWindow& view() { return window.getView(); }
 
     PointHost host;
     MainWindow window{640, 480, "Odrel"};
     Image picture{640, 480, 3, 0};
-    std::ostringstream log;
-    std::streambuf* previous = nullptr;
+    MessageCapture log;
 };
 
 TEST_F(MainWindowTest, LaysOutTheMenuBarAboveAResizableView) {
@@ -88,7 +82,7 @@ TEST_F(MainWindowTest, AClickPicksThePointUnderItAndLogsANewOrigin) {
     ASSERT_EQ(host.points.size(), 1u);
     EXPECT_EQ(host.points[0].getX(), 100);
     EXPECT_EQ(host.points[0].getY(), 52); // trunc(50 * 480 / 456)
-    EXPECT_EQ(log.str(), "<Message>A new Origin was set</Message>\n");
+    EXPECT_EQ(log.text(), "<Message>A new Origin was set</Message>\n");
 }
 
 TEST_F(MainWindowTest, AClickInAZoomMapsThroughTheZoom) {
@@ -122,7 +116,7 @@ TEST_P(MainWindowDragTest, ADragZoomsIntoTheMappedRectangle) {
     // Corner: the mapped (100, 100); size: the mapped 200 x 100.
     EXPECT_EQ(window.getImage().getROI(), cv::Rect(100, 105, 200, 105));
     EXPECT_TRUE(host.points.empty());
-    EXPECT_TRUE(log.str().empty());
+    EXPECT_TRUE(log.text().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, MainWindowDragTest,
@@ -149,7 +143,7 @@ TEST_F(MainWindowTest, MouseEventsOnAnEmptyViewDoNothing) {
     drag(view(), 100, 100, 300, 200);
     EXPECT_TRUE(host.points.empty());
     EXPECT_FALSE(window.getImage().hasData());
-    EXPECT_TRUE(log.str().empty());
+    EXPECT_TRUE(log.text().empty());
 }
 
 TEST_F(MainWindowTest, WithAFixedAspectRatioThePictureKeepsItsShapeCentred) {

@@ -1,6 +1,10 @@
 #include "ui/OutputDialog.h"
+#include "AlertCapture.h"
 #include "FltkWait.h"
+#include "MessageCapture.h"
+#include "PictureTesting.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "process/Output.h"
 #include "ui/ErrorReport.h"
 
@@ -8,54 +12,36 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
 
-Fl_Check_Button* findBox(Fl_Group& window, const char* label) {
-    for (int i = 0; i < window.children(); ++i) {
-        auto* box = dynamic_cast<Fl_Check_Button*>(window.child(i));
-        if (box && box->label() && std::strcmp(box->label(), label) == 0)
-            return box;
-    }
-    return nullptr;
-}
-
-void tick(Fl_Check_Button& box, bool on) {
-    box.value(on);
-    box.do_callback();
-}
+using widget_testing::findWidget;
+using widget_testing::tick;
 
 // The output stage of a host that shows a black 640 x 480 frame; the message log it writes is
 // kept off the test's output.
 class OutputDialogTest : public testing::Test {
 protected:
-    OutputDialogTest() : previous(std::cout.rdbuf(log.rdbuf())) {
-        // An error report must not open a modal alert box in a test.
-        ErrorReport::setAlert([](const std::string&) {});
-        Image frame(640, 480, 3, 0);
-        frame.get().setTo(cv::Scalar::all(0));
+    OutputDialogTest() {
+        Image frame = picture_testing::blackPicture(640, 480);
         host.image.swap(frame);
         host.chain = &output;
     }
-    ~OutputDialogTest() override { std::cout.rdbuf(previous); }
 
     void open() {
         output.setup();
         ASSERT_NE(output.getDialog(), nullptr);
         dialog = output.getDialog();
-        point = findBox(*dialog, "Draw Tracking Point");
-        scale = findBox(*dialog, "Draw Scale");
-        text = findBox(*dialog, "Textual Output");
+        point = findWidget<Fl_Check_Button>(*dialog, "Draw Tracking Point");
+        scale = findWidget<Fl_Check_Button>(*dialog, "Draw Scale");
+        text = findWidget<Fl_Check_Button>(*dialog, "Textual Output");
         ASSERT_TRUE(point && scale && text);
     }
 
-    std::ostringstream log;
-    std::streambuf* previous;
+    const AlertCapture alerts; // an error report must not open a modal alert box in a test
+    const MessageCapture log;
     TestHost host;
     Output output;
     OutputDialog* dialog = nullptr;
@@ -135,7 +121,7 @@ TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheStage) {
     TestHost host;
     auto output = std::make_unique<Output>();
     output->setup();
-    Fl_Check_Button* scale = findBox(*output->getDialog(), "Draw Scale");
+    Fl_Check_Button* scale = findWidget<Fl_Check_Button>(*output->getDialog(), "Draw Scale");
     ASSERT_NE(scale, nullptr);
     tick(*scale, true);
     ASSERT_TRUE(output->getDialog()->isApplyPending());

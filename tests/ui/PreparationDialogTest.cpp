@@ -1,5 +1,6 @@
 #include "ui/PreparationDialog.h"
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/CannyDialog.h"
 
 #include <FL/Fl_Button.H>
@@ -18,11 +19,7 @@ protected:
         return *dynamic_cast<Fl_Button*>(dialog.child(2 + 2 * slot));
     }
     std::vector<std::string> channels() const {
-        std::vector<std::string> labels;
-        const Fl_Choice& choice = dialog.getChannelChoice();
-        for (int index = 0; index < choice.size() - 1; ++index)
-            labels.push_back(choice.menu()[index].label());
-        return labels;
+        return widget_testing::choiceLabels(dialog.getChannelChoice());
     }
 
     PreparationDialog dialog{"Preparation"};
@@ -105,9 +102,7 @@ TEST_F(PreparationDialogTest, TheSelectedFilterDecidesWhetherSetupOpensADialog) 
     canny.hide();
 
     // A choice made by the user works the same way.
-    Fl_Choice& choice = dialog.getFilterChoice(1);
-    choice.value(1);
-    choice.do_callback();
+    widget_testing::choose(dialog.getFilterChoice(1), 1);
     EXPECT_FALSE(setupButton(1).active());
 
     dialog.selectFilter(1, "Median");

@@ -1,7 +1,9 @@
 #include "ui/RecordingDialog.h"
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 
 #include <FL/Fl.H>
@@ -20,6 +22,11 @@
 #include <string>
 
 namespace {
+
+using widget_testing::findWidget;
+using widget_testing::moveSlider;
+using widget_testing::tick;
+using widget_testing::type;
 
 // What the dialog's action read when it ran.
 struct Applied {
@@ -49,38 +56,16 @@ private:
     Applied* applied;
 };
 
-// The first widget of the given type in a group and the groups inside it.
-template <class Widget> Widget* findWidget(Fl_Group& group) {
-    for (int i = 0; i < group.children(); ++i) {
-        if (Widget* widget = dynamic_cast<Widget*>(group.child(i)))
-            return widget;
-        if (Fl_Group* inner = group.child(i)->as_group())
-            if (Widget* widget = findWidget<Widget>(*inner))
-                return widget;
-    }
-    return nullptr;
-}
-
-void countErrors(const std::string&) {}
-
 // A recording dialog as Recording::setup makes it, with an action that notes what it reads, on
 // a host with the scale 120 length units for 1600 pixels.
 class RecordingDialogTest : public testing::Test {
 protected:
-    RecordingDialogTest() {
-        ErrorReport::setAlert(countErrors);
-        dialog.addAction(Capture(&dialog, &applied));
-    }
-    ~RecordingDialogTest() override { ErrorReport::setAlert(nullptr); }
+    RecordingDialogTest() { dialog.addAction(Capture(&dialog, &applied)); }
 
-    // Types text into an input and reports it, as losing the focus does.
-    static void type(Fl_Input& input, const char* text) {
-        input.value(text);
-        input.do_callback();
-    }
     // Lets a scheduled apply run.
     void applyNow() { runEventsFor(Dialog::applyDelay + 0.2); }
 
+    const AlertCapture alerts;
     TestHost host;
     Applied applied;
     RecordingDialog dialog{480, "Recording"};
@@ -185,8 +170,7 @@ TEST_F(RecordingDialogTest, SetPixelThresholdShowsLengthAndSchedulesAnApply) {
 }
 
 TEST_F(RecordingDialogTest, MovingThePixelSliderWritesWholeNumbers) {
-    dialog.getPixelSlider().value(33);
-    dialog.getPixelSlider().do_callback();
+    moveSlider(dialog.getPixelSlider(), 33);
     EXPECT_STREQ(dialog.getPixelInput().value(), "33");
     EXPECT_STREQ(dialog.getLengthInput().value(), "2.475");
 }
@@ -331,8 +315,7 @@ TEST_F(RecordingDialogTest, RecordImagesSwitchesTheDirectoryButton) {
     EXPECT_TRUE(dialog.getDirectoryButton().active());
     EXPECT_TRUE(dialog.isImageRecordingEnabled());
     EXPECT_TRUE(dialog.isApplyPending());
-    dialog.getImageRecordingButton().value(0);
-    dialog.getImageRecordingButton().do_callback();
+    tick(dialog.getImageRecordingButton(), false);
     EXPECT_FALSE(dialog.getDirectoryButton().active());
     EXPECT_FALSE(dialog.isImageRecordingEnabled());
 }

@@ -2,7 +2,9 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
+#include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
@@ -16,7 +18,6 @@
 #include <FL/fl_draw.H>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,15 +25,10 @@
 
 namespace {
 
-// The first child of the window of type W whose label is label (any label when null).
-template <class W> W* findWidget(Fl_Group& window, const char* label) {
-    for (int i = 0; i < window.children(); ++i) {
-        W* widget = dynamic_cast<W*>(window.child(i));
-        if (widget && (!label || (widget->label() && std::strcmp(widget->label(), label) == 0)))
-            return widget;
-    }
-    return nullptr;
-}
+using widget_testing::CountExecutes;
+using widget_testing::findWidget;
+using widget_testing::tick;
+using widget_testing::type;
 
 struct ScaleSeen {
     int executed = 0;
@@ -61,8 +57,6 @@ private:
 class ScaleDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        // An error report must not open a modal alert box in a test.
-        ErrorReport::setAlert([](const std::string&) {});
         dialog.addAction(ReadScale(dialog, seen));
         dialog.show();
         m = findWidget<Fl_Float_Input>(dialog, "M [length unit]");
@@ -81,11 +75,7 @@ protected:
         ASSERT_EQ(seen.executed, 1);
     }
 
-    void type(Fl_Input& input, const char* text) {
-        input.value(text);
-        input.do_callback();
-    }
-
+    const AlertCapture alerts; // an error report must not open a modal alert box in a test
     ScaleDialog dialog;
     ScaleSeen seen;
     Fl_Float_Input* m = nullptr;
@@ -285,17 +275,6 @@ TEST_F(ScaleDialogTest, ApplyDuringAnUnfinishedEditUsesTheLastGoodValue) {
     EXPECT_EQ(ErrorReport::count(), reports);
 }
 
-// Counts the applies of the general dialog.
-class CountApplies : public Dialog::Action {
-public:
-    explicit CountApplies(int& count) : count(&count) {}
-    Action* clone() const override { return new CountApplies(*this); }
-    void execute() override { ++*count; }
-
-private:
-    int* count;
-};
-
 TEST(SetupDialogTest, LayoutAndStartState) {
     SetupDialog dialog;
     EXPECT_STREQ(dialog.label(), "General Setup");
@@ -314,21 +293,19 @@ TEST(SetupDialogTest, LayoutAndStartState) {
 TEST(SetupDialogTest, TickingTheBoxAppliesHalfASecondLater) {
     SetupDialog dialog;
     int applies = 0;
-    dialog.addAction(CountApplies(applies));
+    dialog.addAction(CountExecutes(applies));
     dialog.show();
     runEventsFor(0.6);
     EXPECT_EQ(applies, 0);
     Fl_Check_Button* box = findWidget<Fl_Check_Button>(dialog, "Fixed window aspect-ratio");
     ASSERT_NE(box, nullptr);
-    box->value(1);
-    box->do_callback();
+    tick(*box, true);
     EXPECT_TRUE(dialog.isAspectRatioFixed());
     runEventsFor(0.3);
     EXPECT_EQ(applies, 0);
     runEventsFor(0.3);
     EXPECT_EQ(applies, 1);
-    box->value(0);
-    box->do_callback();
+    tick(*box, false);
     EXPECT_FALSE(dialog.isAspectRatioFixed());
     runEventsFor(0.6);
     EXPECT_EQ(applies, 2);

@@ -1,7 +1,9 @@
 #include "ui/TrackingDialog.h"
 
+#include "AlertCapture.h"
 #include "FltkWait.h"
 #include "TestHost.h"
+#include "WidgetTesting.h"
 #include "process/Tracking.h"
 #include "ui/ErrorReport.h"
 #include "ui/TermCriteriaDialog.h"
@@ -22,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using widget_testing::choose;
+using widget_testing::type;
 
 enum class Kind { IntInput, FloatInput, Slider, Button, Choice };
 
@@ -63,12 +68,6 @@ Fl_Choice& typeChoice(const TermCriteriaDialog& dialog) {
     Fl_Widget* widget = widgetAt(dialog, 144, Kind::Choice);
     EXPECT_NE(widget, nullptr);
     return *static_cast<Fl_Choice*>(widget);
-}
-
-// Typing into an input and leaving it.
-void type(Fl_Input& input, const char* text) {
-    input.value(text);
-    input.do_callback();
 }
 
 // One row of a dialog's layout.
@@ -205,11 +204,7 @@ TEST(TrackingDialogLayout, TheTypeChoiceStartsInactiveAndTakesOnlyLabels) {
 // A tracking stage whose set-up runs on a test host; errors are collected, not shown.
 class TrackingSetup : public testing::Test {
 protected:
-    TrackingSetup() {
-        ErrorReport::setAlert([](const std::string&) {});
-        host.chain = &tracking;
-    }
-    ~TrackingSetup() override { ErrorReport::setAlert(nullptr); }
+    TrackingSetup() { host.chain = &tracking; }
 
     TrackingDialog& openDialog() {
         tracking.setup();
@@ -224,6 +219,7 @@ protected:
         EXPECT_FALSE(criteriaDialog().isApplyPending());
     }
 
+    const AlertCapture alerts;
     TestHost host;
     Tracking tracking;
 };
@@ -330,9 +326,7 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     type(inputAt(dialog, 288), "0");
     type(inputAt(criteriaDialog(), 0), "37");
     type(inputAt(criteriaDialog(), 72), "0.03");
-    Fl_Choice& choice = typeChoice(criteriaDialog());
-    choice.value(1);
-    choice.do_callback();
+    choose(typeChoice(criteriaDialog()), 1);
     applied();
     EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 200u);
     EXPECT_EQ(tracking.getTracker().getMaxPyramidLevel(), 2u);

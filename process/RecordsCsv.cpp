@@ -1,0 +1,74 @@
+#include "process/RecordsCsv.h"
+
+#include "geometry/Vector2D.h"
+#include "process/Host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Enough digits that a sub-pixel position reads back as it was computed, few enough that
+// positions given in tenths stay short.
+constexpr int significantDigits = 15;
+
+void writeSeries(std::ostream& out, unsigned number, const RecordsCsv::Series& series) {
+    const Record& first = series.front();
+    const Host& host = Host::instance();
+    unsigned index = 0;
+    for (const Record& record : series) {
+        const Vector2D fromFirst = host.scaleToWCS(record.getPoint() - first.getPoint());
+        const long seconds = (record.getTime() - first.getTime()).total_seconds();
+        out << number << ',' << ++index << ',' << record.getTimeStamp() << ',' << seconds << ','
+            << record.getPoint().getX() << ',' << record.getPoint().getY() << ','
+            << fromFirst.length() << '\n';
+    }
+}
+
+} // namespace
+
+void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
+                       const Series& current) {
+    // The text is formatted in a stream of its own in the classic locale, so that neither a
+    // decimal comma nor digit grouping of the user's locale reaches it, and so that an error
+    // half way (an invalid scale) writes nothing at all.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(significantDigits);
+    text << "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
+    unsigned number = 0;
+    for (const Series& series : finished)
+        if (!series.empty())
+            writeSeries(text, ++number, series);
+    if (current.size() >= 2)
+        writeSeries(text, ++number, current);
+    out << text.str();
+}
+
+void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
+                      const Series& current) {
+    std::ostringstream text;
+    write(text, finished, current);
+    std::ofstream file(fileName, std::ios::out | std::ios::trunc);
+    file << text.str();
+    file.close();
+    if (!file)
+        throw std::runtime_error("RecordsCsv::save - Cannot write the file \"" + fileName + "\"");
+}
+
+std::string RecordsCsv::withExtension(const std::string& fileName) {
+    static const std::string extension = ".csv";
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    if (fileName.size() >= extension.size() &&
+        std::equal(extension.begin(), extension.end(), fileName.end() - extension.size(),
+                   sameLetter))
+        return fileName;
+    return fileName + extension;
+}

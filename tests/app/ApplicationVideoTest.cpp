@@ -1,0 +1,536 @@
+// GoogleTest comes before the toolkit's headers: the X11 macros they bring (None, Bool) clash
+// with it.
+#include <gtest/gtest.h>
+
+#include "FltkWait.h"
+#include "app/Application.h"
+#include "geometry/Point2D.h"
+#include "imaging/Capture.h"
+#include "process/PointSource.h"
+#include "process/Record.h"
+#include "process/Recording.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+char programName[] = "odrel";
+char* arguments[] = {programName, nullptr};
+
+std::vector<std::string> alerts;
+void recordAlert(const std::string& text) {
+    alerts.push_back(text);
+}
+
+std::vector<int> answers;
+int answerQuestion(const std::string&, const char*, const char*, const char*) {
+    if (answers.empty())
+        return 0;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+// What the next file chooser showed, and the answer it gives: a name typed with a pattern
+// selected.
+struct ChooserSeen {
+    int patterns; // how many of the chooser's patterns to note
+    std::string title;
+    std::string filter;
+};
+
+bool holdsFileInput(Fl_Group& group) {
+    for (int i = 0; i < group.children(); ++i) {
+        if (dynamic_cast<Fl_File_Input*>(group.child(i)))
+            return true;
+        if (Fl_Group* inner = group.child(i)->as_group())
+            if (holdsFileInput(*inner))
+                return true;
+    }
+    return false;
+}
+
+void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen = nullptr) {
+    static std::function<void()> pending;
+    pending = [=] {
+        for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+            if (!holdsFileInput(*window))
+                continue;
+            auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
+            if (seen) {
+                // The chooser shows one pattern at a time: each is selected in turn.
+                seen->title = chooser->label();
+                seen->filter.clear();
+                for (int i = 0; i < seen->patterns; ++i) {
+                    chooser->filter_value(i);
+                    seen->filter += (i ? "|" : "") + std::string(chooser->filter());
+                }
+            }
+            chooser->filter_value(filterIndex);
+            chooser->value(name.c_str());
+            chooser->hide();
+            return;
+        }
+    };
+    Fl::add_timeout(0.05, [](void*) { pending(); });
+}
+
+// Frame n of the test videos: flat grey of level 60 + 15 n, which the default preparation
+// (a threshold at 48, an erosion) leaves as it is and JPEG keeps closely enough to be read back.
+constexpr int levelBase = 60;
+constexpr int levelStep = 15;
+
+cv::Mat numberedFrame(int n, cv::Size size) {
+    return cv::Mat(size, CV_8UC3, cv::Scalar::all(levelBase + levelStep * n));
+}
+
+// The frame number an image shows; -1 without pixels.
+int numberOf(const Image& image) {
+    if (!image.hasData())
+        return -1;
+    return static_cast<int>(std::lround((cv::mean(image.get())[0] - levelBase) / levelStep));
+}
+
+// The message log, taken from standard output.
+class CapturedLog {
+public:
+    CapturedLog() : previous(std::cout.rdbuf(text.rdbuf())) {}
+    ~CapturedLog() { std::cout.rdbuf(previous); }
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* previous;
+};
+
+class ApplicationVideoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        alerts.clear();
+        answers.clear();
+        ErrorReport::setAlert(recordAlert);
+        Application::setQuestion(answerQuestion);
+        directory =
+            std::filesystem::temp_directory_path() / ("odrel-video-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override {
+        ErrorReport::setAlert(nullptr);
+        Application::setQuestion(nullptr);
+        std::filesystem::remove_all(directory);
+    }
+
+    std::string file(const std::string& name) const { return (directory / name).string(); }
+
+    std::string writeVideo(const std::string& name, int frames, double framesPerSecond,
+                           cv::Size size = cv::Size(64, 48)) const {
+        cv::VideoWriter writer(file(name), cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), framesPerSecond, size,
+                               true);
+        for (int n = 0; n < frames; ++n)
+            writer.write(numberedFrame(n, size));
+        return file(name);
+    }
+
+    Image& view() { return application.getWindow().getImage(); }
+
+    // Runs the event loop until the view shows a picture: a video's first frame is taken once
+    // the toolkit is idle.
+    void waitForFrame() {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (!view().hasData() && Clock::now() < end)
+            Fl::wait(0.002);
+    }
+
+    // A frame number shown in the view, with the time it was first shown.
+    struct Shown {
+        int number;
+        Clock::time_point at;
+    };
+
+    // Runs the event loop until playback ends (or the time is up), noting every frame the view
+    // shows. The toolkit calls the idle callback at most once per wait, so no frame is missed.
+    std::vector<Shown> playToEnd(double seconds = 20.0) {
+        std::vector<Shown> shown;
+        const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(seconds));
+        // Following frames differ in their number.
+        int last = numberOf(view());
+        while (application.isPlaying() && Clock::now() < end) {
+            Fl::wait(0.002);
+            if (numberOf(view()) != last) {
+                last = numberOf(view());
+                shown.push_back({last, Clock::now()});
+            }
+        }
+        return shown;
+    }
+
+    std::filesystem::path directory;
+    Application application{1, arguments};
+};
+
+TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
+    const std::string video = writeVideo("run.avi", 10, 20.0);
+    const Clock::time_point opened = Clock::now();
+    application.openVideoFile(video);
+    EXPECT_TRUE(application.isPlaying());
+    EXPECT_FALSE(application.isCaptureOpen());
+    const std::vector<Shown> shown = playToEnd();
+    ASSERT_FALSE(application.isPlaying());
+    ASSERT_EQ(shown.size(), 10u);
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(shown[n].number, n);
+        // Frame n is due n periods of 50 ms after the first.
+        EXPECT_GE(shown[n].at - opened, n * std::chrono::milliseconds(50)) << "frame " << n;
+    }
+}
+
+TEST_F(ApplicationVideoTest, TheLastFrameStaysAsThePictureAndPlaybackStops) {
+    CapturedLog log;
+    const std::string video = writeVideo("run.avi", 4, 50.0);
+    application.openVideoFile(video);
+    playToEnd();
+    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_EQ(numberOf(view()), 3);
+    ASSERT_EQ(numberOf(application.getImage()), 3);
+    // Nothing more arrives, and the last frame is processed again on a copy, as a picture.
+    const uchar* last = application.getImage().get().data;
+    runEventsFor(0.3);
+    application.processImage();
+    EXPECT_EQ(application.getImage().get().data, last);
+    EXPECT_NE(view().get().data, last);
+    EXPECT_EQ(numberOf(view()), 3);
+    EXPECT_NE(log.str().find("<Message>Playing " + video + " at 50 frames per second</Message>"),
+              std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find("<Message>End of the video after 4 frames</Message>"),
+              std::string::npos)
+        << log.str();
+}
+
+TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrameAsItCame) {
+    // Frames whose left half is darker than the default threshold, which turns it black.
+    const cv::Size size(64, 48);
+    cv::VideoWriter writer(file("halves.avi"), cv::CAP_OPENCV_MJPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0, size, true);
+    cv::Mat frame(size, CV_8UC3, cv::Scalar::all(200));
+    frame.colRange(0, 32).setTo(cv::Scalar::all(30));
+    for (int n = 0; n < 3; ++n)
+        writer.write(frame);
+    writer.release();
+    application.openVideoFile(file("halves.avi"));
+    waitForFrame();
+    const auto leftHalf = [](const Image& image) {
+        return cv::mean(image.get().colRange(0, 16))[0];
+    };
+    EXPECT_LT(leftHalf(view()), 1.0);
+    EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
+    application.setPoint(Point2D(48, 24));
+    EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
+    EXPECT_TRUE(application.isPlaying());
+}
+
+TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
+    application.openVideoFile(writeVideo("one.avi", 1, 25.0));
+    waitForFrame();
+    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_EQ(numberOf(application.getImage()), 0);
+    EXPECT_EQ(numberOf(view()), 0);
+}
+
+TEST_F(ApplicationVideoTest, OpeningAnImageEndsPlayback) {
+    const std::string still = file("still.png");
+    cv::imwrite(still, numberedFrame(9, cv::Size(64, 48)));
+    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    runEventsFor(0.1);
+    answerChooser(still, 0);
+    application.openImage();
+    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.isCaptureOpen());
+    runEventsFor(0.5);
+    EXPECT_EQ(numberOf(view()), 9);
+    EXPECT_EQ(numberOf(application.getImage()), 9);
+}
+
+// A camera that gives no frames.
+class NoFrames : public Capture {
+public:
+    int getWidth() const override { return 0; }
+    int getHeight() const override { return 0; }
+    Image queryFrame() override { return Image(); }
+};
+
+TEST_F(ApplicationVideoTest, OpeningTheCameraEndsPlayback) {
+    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    runEventsFor(0.1);
+    application.openCapture(std::make_unique<NoFrames>());
+    EXPECT_FALSE(application.isPlaying());
+    EXPECT_TRUE(application.isCaptureOpen());
+    const int shown = numberOf(view());
+    runEventsFor(0.5);
+    EXPECT_EQ(numberOf(view()), shown);
+}
+
+TEST_F(ApplicationVideoTest, OpeningAnotherVideoPlaysItFromItsFirstFrame) {
+    application.openVideoFile(writeVideo("first.avi", 10, 25.0));
+    runEventsFor(0.1);
+    application.openVideoFile(writeVideo("second.avi", 3, 25.0, cv::Size(32, 16)));
+    // The view was emptied: the zoom of the first video does not reach the second.
+    EXPECT_FALSE(view().hasData());
+    const std::vector<Shown> shown = playToEnd();
+    ASSERT_EQ(shown.size(), 3u);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(shown[n].number, n);
+    EXPECT_EQ(view().getWidth(), 32u);
+}
+
+TEST_F(ApplicationVideoTest, AFileThatCannotBePlayedLeavesPlaybackAsItWas) {
+    application.openVideoFile(writeVideo("run.avi", 6, 25.0));
+    std::ofstream(file("notes.avi")) << "not a video";
+    EXPECT_THROW(application.openVideoFile(file("notes.avi")), std::runtime_error);
+    EXPECT_TRUE(application.isPlaying());
+    std::vector<int> numbers;
+    for (const Shown& s : playToEnd())
+        numbers.push_back(s.number);
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
+    const std::string video = writeVideo("run.avi", 3, 25.0);
+    ChooserSeen seen{6, "", ""};
+    answerChooser("", 0, &seen);
+    application.openVideo();
+    EXPECT_EQ(seen.title, "Open a video file");
+    EXPECT_EQ(seen.filter, "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm");
+    EXPECT_FALSE(application.isPlaying());
+    answerChooser(video, 0);
+    application.openVideo();
+    EXPECT_TRUE(application.isPlaying());
+    waitForFrame();
+    EXPECT_EQ(numberOf(view()), 0);
+}
+
+TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
+    const std::string still = file("still.jpg");
+    cv::imwrite(still, numberedFrame(5, cv::Size(64, 48)));
+    application.openFile(still);
+    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_EQ(numberOf(application.getImage()), 5);
+
+    application.openFile(writeVideo("run.avi", 3, 25.0));
+    EXPECT_TRUE(application.isPlaying());
+
+    for (int n = 0; n < 3; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run_%06d.png", n + 1);
+        cv::imwrite(file(name), numberedFrame(n, cv::Size(64, 48)));
+    }
+    application.openFile(file("run_000001.png"));
+    EXPECT_TRUE(application.isPlaying());
+    std::vector<int> numbers;
+    for (const Shown& s : playToEnd(5.0))
+        numbers.push_back(s.number);
+    // One picture per second: the second arrives after a second, and the third a second later.
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+
+    try {
+        application.openFile(file("missing.jpg"));
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Application::openFile - No such file \"" + file("missing.jpg") + "\"");
+    }
+    EXPECT_EQ(numberOf(application.getImage()), 2);
+}
+
+TEST_F(ApplicationVideoTest, AFileToOpenAtStartIsOpenedOnceTheEventLoopRuns) {
+    application.openAtStart(writeVideo("run.avi", 3, 25.0));
+    EXPECT_FALSE(application.isPlaying());
+    runEventsFor(0.02);
+    EXPECT_TRUE(application.isPlaying());
+
+    application.openAtStart(file("missing.avi"));
+    runEventsFor(0.02);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Application::openFile - No such file \"" + file("missing.avi") + "\"");
+    // The video that plays goes on.
+    EXPECT_TRUE(application.isPlaying());
+}
+
+// A point source standing in for the tracking stage: reports the point it is told, moved on
+// to the right by step pixels every time it is asked.
+class StandIn : public PointSource {
+public:
+    StandIn() : PointSource("StandIn") {}
+    const Process* getNext() const override { return nullptr; }
+    Process* getNext() override { return nullptr; }
+    void setup() override {}
+    bool getPoint(Point2D& p) const override {
+        moved += step;
+        p = Point2D(point.getX() + moved, point.getY());
+        return true;
+    }
+    void setPoint(const Point2D& p) override { point = p; }
+    void reset() override {}
+    Point2D point;
+    double step = 0;
+    mutable double moved = 0;
+};
+
+// Makes a point source the Recording's data source for its lifetime.
+class DataSourceInPlace {
+public:
+    DataSourceInPlace(Recording& recording, PointSource& source)
+        : recording(recording), previous(dynamic_cast<PointSource*>(recording.getNext())) {
+        recording.setDataSource(&source);
+    }
+    ~DataSourceInPlace() { recording.setDataSource(previous); }
+    DataSourceInPlace(const DataSourceInPlace&) = delete;
+    DataSourceInPlace& operator=(const DataSourceInPlace&) = delete;
+
+private:
+    Recording& recording;
+    PointSource* previous;
+};
+
+TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere) {
+    // Every frame adds a Record (the stand-in moves on by a pixel, the clock by a second), and
+    // the Output's report of the offset fails once the scale is invalid.
+    StandIn source;
+    source.step = 1;
+    boost::posix_time::ptime now = boost::posix_time::time_from_string("2005-08-16 11:23:07");
+    Record::ClockOverride clock([&now] { return now += boost::posix_time::seconds(1); });
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(2.0);
+    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    waitForFrame();
+    application.setPoint(Point2D(10, 10));
+    application.setScale(0, 1600, 45);
+    const std::vector<Shown> shown = playToEnd();
+    EXPECT_FALSE(application.isPlaying());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Application::scaleToWCS - Invalid scale value");
+    // The frame whose processing failed is the current frame, as it came.
+    ASSERT_EQ(shown.size(), 0u);
+    EXPECT_EQ(numberOf(application.getImage()), 1);
+    runEventsFor(0.3);
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+class ApplicationExportTest : public ApplicationVideoTest {
+protected:
+    void SetUp() override {
+        ApplicationVideoTest::SetUp();
+        cv::imwrite(file("still.png"), numberedFrame(0, cv::Size(64, 48)));
+        application.openFile(file("still.png"));
+        // Records at most once per clock second.
+        application.getOutput().getRecording().setRecordingFrequency(2.0);
+    }
+
+    // A series of three Records: (10, 10) at 11:23:07, (22, 26) at 11:23:08 and (40, 50) at
+    // 11:23:09.
+    void record() {
+        now = time("2005-08-16 11:23:07");
+        application.setPoint(Point2D(10, 10));
+        now = time("2005-08-16 11:23:08");
+        source.point = Point2D(22, 26);
+        application.processImage();
+        now = time("2005-08-16 11:23:09");
+        source.point = Point2D(40, 50);
+        application.processImage();
+    }
+
+    static boost::posix_time::ptime time(const char* text) {
+        return boost::posix_time::time_from_string(text);
+    }
+
+    std::string content(const std::string& name) const {
+        std::ifstream in(file(name));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    boost::posix_time::ptime now;
+    Record::ClockOverride clock{[this] { return now; }};
+    StandIn source;
+    DataSourceInPlace inPlace{application.getOutput().getRecording(), source};
+};
+
+const std::string exported = "series,record,time stamp,time [s],x [px],y [px],distance [length "
+                             "unit]\n"
+                             "1,1,20050816T112307,0,10,10,0\n"
+                             "1,2,20050816T112308,1,22,26,1.5\n"
+                             "1,3,20050816T112309,2,40,50,3.75\n";
+
+TEST_F(ApplicationExportTest, WritesTheSeriesInProgressToTheChosenFile) {
+    record();
+    ChooserSeen seen{1, "", ""};
+    answerChooser(file("run"), 0, &seen);
+    application.exportRecords();
+    EXPECT_EQ(seen.title, "Export records");
+    EXPECT_EQ(seen.filter, "*.csv");
+    EXPECT_EQ(content("run.csv"), exported);
+    // Exporting does not close the series, as saving would.
+    EXPECT_EQ(application.getOutput().getRecording().getRecordCount(), 3u);
+}
+
+TEST_F(ApplicationExportTest, AppendsTheExtensionWhateverPatternIsSelected) {
+    record();
+    // Index 1 is the toolkit's All Files entry, behind the one pattern.
+    answerChooser(file("run.txt"), 1);
+    application.exportRecords();
+    EXPECT_EQ(content("run.txt.csv"), exported);
+}
+
+TEST_F(ApplicationExportTest, OverwritesAFileOnlyWhenTheUserAgrees) {
+    record();
+    std::ofstream(file("run.csv")) << "kept\n";
+    answers = {0};
+    answerChooser(file("run.csv"), 0);
+    application.exportRecords();
+    EXPECT_EQ(content("run.csv"), "kept\n");
+    answers = {1};
+    answerChooser(file("run.csv"), 0);
+    application.exportRecords();
+    EXPECT_EQ(content("run.csv"), exported);
+}
+
+TEST_F(ApplicationExportTest, ACancelledChooserWritesNothing) {
+    record();
+    answerChooser("", 0);
+    application.exportRecords();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "imaging/VideoFileCapture.h"
+
+#include "imaging/HighGuiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int frameCount = 12;
+constexpr int width = 96;
+constexpr int height = 64;
+
+// Frame number n (from 0) is flat grey of level 20 * n + 10, which survives JPEG compression
+// well enough to be read back.
+cv::Mat numberedFrame(int n) {
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(20 * n + 10));
+}
+
+int numberOf(const Image& frame) {
+    return static_cast<int>(std::lround((cv::mean(frame.get())[0] - 10) / 20));
+}
+
+class VideoFileCaptureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // A "%" in the directory must stay part of the name: sequences are not read through a
+        // printf pattern.
+        directory = std::filesystem::temp_directory_path() /
+                    ("odrel video %d " + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+
+    std::string writeVideo(const std::string& name, double framesPerSecond) const {
+        cv::VideoWriter writer(path(name), cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), framesPerSecond,
+                               cv::Size(width, height), true);
+        EXPECT_TRUE(writer.isOpened());
+        for (int n = 0; n < frameCount; ++n)
+            writer.write(numberedFrame(n));
+        return path(name);
+    }
+
+    // The image recording's names: stem, "_", six digits from 1, extension.
+    void writeSequence(const std::string& stem, int count) const {
+        for (int n = 0; n < count; ++n) {
+            char number[16];
+            std::snprintf(number, sizeof number, "_%06d.png", n + 1);
+            ASSERT_TRUE(cv::imwrite(path(stem + number), numberedFrame(n)));
+        }
+    }
+
+    void expectFailure(const std::string& fileName) const {
+        try {
+            VideoFileCapture capture(fileName);
+            ADD_FAILURE() << "opened " << fileName;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "VideoFileCapture - Cannot read the video file \"" + fileName + "\"");
+        }
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(VideoFileCaptureTest, GivesEveryFrameOnceInOrder) {
+    VideoFileCapture capture(writeVideo("run.avi", 15.0));
+    EXPECT_EQ(capture.getWidth(), width);
+    EXPECT_EQ(capture.getHeight(), height);
+    for (int n = 0; n < frameCount; ++n) {
+        ASSERT_TRUE(capture.hasFrame()) << "frame " << n;
+        const Image frame = capture.queryFrame();
+        ASSERT_TRUE(frame.hasData()) << "frame " << n;
+        EXPECT_EQ(numberOf(frame), n);
+        EXPECT_EQ(frame.getWidth(), unsigned(width));
+        EXPECT_EQ(frame.getNChannels(), 3);
+    }
+    // The end is known as soon as the last frame was given; after it the frames are empty.
+    EXPECT_FALSE(capture.hasFrame());
+    EXPECT_FALSE(capture.queryFrame().hasData());
+    EXPECT_FALSE(capture.queryFrame().hasData());
+}
+
+TEST_F(VideoFileCaptureTest, FramesOwnTheirPixels) {
+    VideoFileCapture capture(writeVideo("run.avi", 15.0));
+    Image first = capture.queryFrame();
+    first.get().setTo(cv::Scalar::all(255));
+    EXPECT_EQ(numberOf(capture.queryFrame()), 1);
+}
+
+TEST_F(VideoFileCaptureTest, TakesTheRateOfTheFile) {
+    EXPECT_DOUBLE_EQ(VideoFileCapture(writeVideo("a.avi", 15.0)).getFramesPerSecond(), 15.0);
+    EXPECT_DOUBLE_EQ(VideoFileCapture(writeVideo("b.avi", 30.0)).getFramesPerSecond(), 30.0);
+}
+
+TEST_F(VideoFileCaptureTest, PlaysANumberedPictureSequence) {
+    writeSequence("20050816T112307", 5);
+    VideoFileCapture capture(path("20050816T112307_000001.png"));
+    EXPECT_DOUBLE_EQ(capture.getFramesPerSecond(), VideoFileCapture::sequenceFramesPerSecond);
+    for (int n = 0; n < 5; ++n) {
+        const Image frame = capture.queryFrame();
+        ASSERT_TRUE(frame.hasData()) << "picture " << n + 1;
+        EXPECT_EQ(numberOf(frame), n);
+    }
+    EXPECT_FALSE(capture.hasFrame());
+    EXPECT_FALSE(capture.queryFrame().hasData());
+}
+
+TEST_F(VideoFileCaptureTest, PlaysWhatTheImageRecordingWrote) {
+    {
+        HighGuiWriter writer(path("20050816T112307.png"), width, height, 1.0 / 30);
+        for (int n = 0; n < 3; ++n)
+            writer.write(Image(numberedFrame(n)));
+    }
+    VideoFileCapture capture(path("20050816T112307_000001.png"));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(numberOf(capture.queryFrame()), n);
+    EXPECT_FALSE(capture.hasFrame());
+}
+
+TEST_F(VideoFileCaptureTest, ASequenceStartsAtTheGivenNumberAndEndsAtAGap) {
+    writeSequence("run", 6);
+    std::filesystem::remove(path("run_000005.png"));
+    VideoFileCapture capture(path("run_000002.png"));
+    for (int n = 1; n < 4; ++n)
+        EXPECT_EQ(numberOf(capture.queryFrame()), n);
+    EXPECT_FALSE(capture.hasFrame());
+}
+
+TEST_F(VideoFileCaptureTest, RefusesWhatItCannotPlay) {
+    expectFailure(path("missing.avi"));
+    expectFailure(path("missing_000001.jpg"));
+    expectFailure(directory.string());
+    std::ofstream(path("notes.avi")) << "not a video\n";
+    expectFailure(path("notes.avi"));
+    // An empty video: a file the library opens that holds no frame.
+    {
+        cv::VideoWriter empty(path("empty.avi"), cv::CAP_OPENCV_MJPEG,
+                              cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25, cv::Size(8, 8));
+    }
+    expectFailure(path("empty.avi"));
+}
+
+TEST_F(VideoFileCaptureTest, DoesNotReadNamesAsProtocols) {
+    // A file in the working directory named like one of the video library's protocols is read
+    // as that file: the name reaches the library as an absolute path.
+    const std::string video = writeVideo("run.avi", 15.0);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    std::filesystem::copy_file(video, "concat:run.avi");
+    EXPECT_NO_THROW(VideoFileCapture("concat:run.avi"));
+    std::filesystem::current_path(previous);
+    expectFailure("concat:" + video);
+}
+
+struct NameCase {
+    const char* name;
+    bool isPicture;
+    bool isSequence;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << '"' << c.name << '"';
+}
+
+class SequenceNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(SequenceNameTest, KnowsTheImageRecordingsNames) {
+    EXPECT_EQ(VideoFileCapture::hasPictureExtension(GetParam().name), GetParam().isPicture);
+    EXPECT_EQ(VideoFileCapture::isSequenceFile(GetParam().name), GetParam().isSequence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SequenceNameTest,
+    testing::Values(NameCase{"20050816T112307_000001.jpg", true, true},
+                    NameCase{"dir/run_000042.PNG", true, true},
+                    NameCase{"_000001.tiff", true, true}, NameCase{"run_000001.avi", false, false},
+                    NameCase{"run000001.jpg", true, false}, NameCase{"run_00001.jpg", true, false},
+                    NameCase{"run_0000a1.jpg", true, false},
+                    NameCase{"20050816T112307.jpg", true, false},
+                    NameCase{"000001.jpg", true, false}, NameCase{"run_000001", false, false},
+                    NameCase{"dir.jpg/run_000001", false, false},
+                    NameCase{"run.jpeg.avi", false, false}));
+
+} // namespace

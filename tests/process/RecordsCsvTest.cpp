@@ -1,0 +1,184 @@
+#include "process/RecordsCsv.h"
+
+#include "TestHost.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using boost::posix_time::ptime;
+using boost::posix_time::seconds;
+using boost::posix_time::time_from_string;
+
+namespace {
+
+const std::string header =
+    "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
+
+// Records made at chosen times.
+class RecordsCsvTest : public testing::Test {
+protected:
+    Record at(const std::string& time, double x, double y) {
+        now = time_from_string(time);
+        return Record(Point2D(x, y));
+    }
+    std::string written() {
+        std::ostringstream out;
+        RecordsCsv::write(out, finished, current);
+        return out.str();
+    }
+
+    ptime now;
+    Record::ClockOverride clock{[this] { return now; }};
+    TestHost host; // scale: 120 length units for 1600 pixels, 0.075 per pixel
+    std::vector<RecordsCsv::Series> finished;
+    RecordsCsv::Series current;
+};
+
+TEST_F(RecordsCsvTest, WritesOneLinePerRecordAfterTheHeader) {
+    finished.push_back({at("2005-08-16 11:23:07", 100, 100), at("2005-08-16 11:23:09", 130, 140),
+                        at("2005-08-16 11:24:10", 100.25, 99.5)});
+    finished.push_back({at("2005-08-16 23:59:59", 0, 0), at("2005-08-17 00:00:01", -16, 0)});
+    current = {at("2005-08-17 08:00:00", 320, 240), at("2005-08-17 08:00:01", 320, 256)};
+    EXPECT_EQ(written(), header + "1,1,20050816T112307,0,100,100,0\n"
+                                  "1,2,20050816T112309,2,130,140,3.75\n"
+                                  "1,3,20050816T112410,63,100.25,99.5,0.0419262745781211\n"
+                                  "2,1,20050816T235959,0,0,0,0\n"
+                                  "2,2,20050817T000001,2,-16,0,1.2\n"
+                                  "3,1,20050817T080000,0,320,240,0\n"
+                                  "3,2,20050817T080001,1,320,256,1.2\n");
+}
+
+TEST_F(RecordsCsvTest, LeavesOutASeriesInProgressThatASaveWouldDrop) {
+    finished.push_back({at("2005-08-16 11:23:07", 1, 2), at("2005-08-16 11:23:08", 3, 2)});
+    current = {at("2005-08-16 11:30:00", 5, 5)};
+    EXPECT_EQ(written(), header + "1,1,20050816T112307,0,1,2,0\n"
+                                  "1,2,20050816T112308,1,3,2,0.15\n");
+    current.clear();
+    finished.clear();
+    EXPECT_EQ(written(), header);
+}
+
+TEST_F(RecordsCsvTest, KeepsSubPixelPositions) {
+    current = {at("2005-08-16 11:23:07", 454.5612345678901, 341.3),
+               at("2005-08-16 11:23:08", 1.0 / 3.0, 2.0 / 3.0)};
+    std::istringstream lines(written());
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line, "1,1,20050816T112307,0,454.56123456789,341.3,0");
+    std::getline(lines, line);
+    EXPECT_EQ(line.substr(0, 43), "1,2,20050816T112308,1,0.333333333333333,0.6");
+}
+
+// A locale that writes numbers as many European ones do: decimal comma, grouped thousands.
+struct DecimalComma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(RecordsCsvTest, WritesDecimalPointsWhateverTheLocale) {
+    const std::locale comma(std::locale::classic(), new DecimalComma);
+    const std::locale previous = std::locale::global(comma);
+    current = {at("2005-08-16 11:23:07", 1234.5, 0.25), at("2005-08-16 11:23:08", 1254.5, 0.25)};
+    std::ostringstream out;
+    out.imbue(comma);
+    out.precision(3);
+    RecordsCsv::write(out, finished, current);
+    std::locale::global(previous);
+    EXPECT_EQ(out.str(), header + "1,1,20050816T112307,0,1234.5,0.25,0\n"
+                                  "1,2,20050816T112308,1,1254.5,0.25,1.5\n");
+    // The caller's stream keeps its own locale and format.
+    out.str("");
+    out << 1234.5;
+    EXPECT_EQ(out.str(), "1,23e+03");
+}
+
+TEST_F(RecordsCsvTest, AnInvalidScaleWritesNothing) {
+    current = {at("2005-08-16 11:23:07", 0, 0), at("2005-08-16 11:23:08", 10, 0)};
+    host.m = 0;
+    std::ostringstream out;
+    try {
+        RecordsCsv::write(out, finished, current);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Application::scaleToWCS - Invalid scale value");
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+class RecordsCsvFileTest : public RecordsCsvTest {
+protected:
+    void SetUp() override {
+        directory =
+            std::filesystem::temp_directory_path() / ("odrel-csv-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        current = {at("2005-08-16 11:23:07", 0, 0), at("2005-08-16 11:23:08", 10, 0)};
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    void expectSaveFails(const std::string& fileName) {
+        try {
+            RecordsCsv::save(fileName, finished, current);
+            ADD_FAILURE() << "saved " << fileName;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "RecordsCsv::save - Cannot write the file \"" + fileName + "\"");
+        }
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(RecordsCsvFileTest, SavesWhatItWrites) {
+    const std::string fileName = (directory / "run.csv").string();
+    std::ofstream(fileName) << "an older and much longer export that is replaced as a whole\n";
+    RecordsCsv::save(fileName, finished, current);
+    std::ifstream file(fileName);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), written());
+}
+
+TEST_F(RecordsCsvFileTest, ReportsAFileItCannotWrite) {
+    expectSaveFails((directory / "missing" / "run.csv").string());
+    expectSaveFails(directory.string());
+    expectSaveFails("/dev/full");
+}
+
+struct NameCase {
+    const char* given;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << '"' << c.given << '"';
+}
+
+class RecordsCsvNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(RecordsCsvNameTest, AppendsTheExtensionWhenItIsMissing) {
+    EXPECT_EQ(RecordsCsv::withExtension(GetParam().given), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RecordsCsvNameTest,
+                         testing::Values(NameCase{"run", "run.csv"},
+                                         NameCase{"data/run.csv", "data/run.csv"},
+                                         NameCase{"RUN.CSV", "RUN.CSV"},
+                                         NameCase{"run.txt", "run.txt.csv"},
+                                         NameCase{"run.csv.bak", "run.csv.bak.csv"},
+                                         NameCase{"exports.csv/run", "exports.csv/run.csv"},
+                                         NameCase{"csv", "csv.csv"}));
+
+} // namespace
