@@ -98,11 +98,14 @@ void Tracker::dropMatchesWithoutTexture() {
     // The library judges a point by the texture around it in the previous frame only, so when
     // the picture goes flat (lights out, lens covered) every point is reported found at the
     // end of a search that drifted through the flat frame. The library's own texture test,
-    // run at the new positions in this frame (one iteration on level 0 towards the previous
-    // frame), marks those points lost; where this frame has texture it changes nothing.
+    // run at the new positions in this frame (on level 0, towards the previous frame), marks
+    // those points lost; where this frame has texture it changes nothing. No iteration is
+    // asked for: the library tests the texture and the point's place before it iterates, and
+    // an iteration would only test that place again (both pictures have the same size) and
+    // move the point, which is not used.
     cv::calcOpticalFlowPyrLK(currentPyramid, previousPyramid, nextPoints, checkedPoints,
                              checkedStatus, cv::noArray(), window(), 0,
-                             cv::TermCriteria(cv::TermCriteria::COUNT, 1, 0.0));
+                             cv::TermCriteria(cv::TermCriteria::COUNT, 0, 0.0));
     for (std::size_t i = 0; i < status.size(); ++i)
         status[i] = status[i] && checkedStatus[i];
 }

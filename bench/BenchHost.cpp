@@ -1,0 +1,70 @@
+#include "bench/BenchHost.h"
+
+#include "geometry/Vector2D.h"
+#include "process/Preparation.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <stdexcept>
+
+namespace {
+
+// The application's scale: m length units for n pixels.
+constexpr double scaleM = 120.0;
+constexpr double scaleN = 1600.0;
+
+} // namespace
+
+BenchHost::BenchHost(cv::Size view) : viewSize(view) {
+    output.getRecording().setDataSource(&tracking);
+}
+
+BenchHost::~BenchHost() = default;
+
+void BenchHost::showFrame(const cv::Mat& frame) {
+    Image(frame).swap(image);
+}
+
+void BenchHost::processImage() {
+    Image copy(image);
+    output.process(copy);
+    if (copy.hasData()) {
+        const bool zoomed = shown.hasData();
+        const cv::Rect zoom = shown.getROI();
+        shown.swap(copy);
+        if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
+            shown.setROI(zoom);
+    }
+    prepareView();
+}
+
+void BenchHost::prepareView() {
+    if (!shown.hasData())
+        return;
+    const cv::Mat source = shown.view();
+    buffer.reserve(viewSize.width, viewSize.height, source.channels(), 0);
+    cv::Mat target = buffer.view();
+    cv::resize(source, target, target.size(), 0.0, 0.0, cv::INTER_LINEAR);
+    if (target.channels() == 3)
+        cv::cvtColor(target, target, cv::COLOR_BGR2RGB);
+}
+
+void BenchHost::setPoint(const Point2D& point) {
+    output.setPoint(point);
+    processImage();
+}
+
+Vector2D BenchHost::scaleToWCS(const Vector2D& v) const {
+    return v * (scaleM / scaleN);
+}
+
+Vector2D BenchHost::scaleToPCS(const Vector2D& v) const {
+    return v * (scaleN / scaleM);
+}
+
+Preparation& BenchHost::getPreparation() {
+    auto* preparation = dynamic_cast<Preparation*>(tracking.getNext());
+    if (!preparation)
+        throw std::logic_error("BenchHost::getPreparation - no preparation");
+    return *preparation;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "imaging/Image.h"
+#include "process/Host.h"
+#include "process/Output.h"
+#include "process/Tracking.h"
+
+#include <opencv2/core.hpp>
+
+class Preparation;
+
+// A host that runs the frame path as the application and its image view do, without a window:
+// the chain Output -> Recording -> Tracking -> Preparation wired as the application wires it,
+// the application's scale (120 units for 1600 pixels at 45 degrees), and the view's pictures.
+// processImage does per frame what the application does for a still image and what the view
+// does when it draws the frame: one deep copy of the current frame, the chain on the copy, the
+// copy swapped into the view's picture (its zoom kept), then the zoomed part resized into the
+// view's kept buffer and converted from BGR to RGB in place.
+class BenchHost : public Host {
+public:
+    explicit BenchHost(cv::Size view);
+    ~BenchHost() override;
+
+    // Makes frame the current frame; shares its pixels, which the frame path never changes.
+    void showFrame(const cv::Mat& frame);
+
+    Image& getImage() override { return image; }
+    void processImage() override;
+    // Seeds the chain at point and processes the current frame again, as a click in the view.
+    void setPoint(const Point2D& point) override;
+    double getAngle() const override { return 45.0; }
+    Vector2D scaleToWCS(const Vector2D& v) const override;
+    Vector2D scaleToPCS(const Vector2D& v) const override;
+
+    Output& getOutput() { return output; }
+    Tracking& getTracking() { return tracking; }
+    Preparation& getPreparation();
+    // The view's buffer as the toolkit would draw it.
+    const Image& getViewBuffer() const { return buffer; }
+
+private:
+    void prepareView();
+
+    cv::Size viewSize;
+    Tracking tracking;
+    Output output;
+    Image image;
+    Image shown;
+    Image buffer;
+};

@@ -1,0 +1,122 @@
+#include "bench/BenchReport.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string sizeText(cv::Size size) {
+    return format("%dx%d", size.width, size.height);
+}
+
+std::string threadsText(int threads) {
+    return threads == 0 ? std::string("default") : format("%d", threads);
+}
+
+double framesPerSecond(double ms) {
+    return ms > 0.0 ? 1000.0 / ms : 0.0;
+}
+
+// Names and figures are plain ASCII without quotes or backslashes, so they need no escapes.
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+void writeCosts(std::ostream& out, const char* name, const std::vector<BenchReport::Cost>& rows,
+                bool last) {
+    out << "  " << quoted(name) << ": [\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const BenchReport::Cost& row = rows[i];
+        out << format("    {\"width\": %d, \"height\": %d, \"threads\": %s, \"clusterWindow\": %d, "
+                      "\"epsilon\": %.3f, \"points\": %d, \"chainMs\": %.4f, \"referenceMs\": "
+                      "%.4f, \"ratio\": %.3f, "
+                      "\"chainFps\": %.1f, \"records\": %.0f}",
+                      row.size.width, row.size.height,
+                      row.threads == 0 ? "\"default\"" : format("%d", row.threads).c_str(),
+                      row.clusterWindow, row.epsilon, row.points, row.chainMs, row.referenceMs,
+                      row.ratio(), framesPerSecond(row.chainMs), row.records)
+            << (i + 1 < rows.size() ? ",\n" : "\n");
+    }
+    out << "  ]" << (last ? "\n" : ",\n");
+}
+
+void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
+    out << "  size        threads   window  epsilon  points   chain ms  chain fps   reference ms  "
+           "ratio\n";
+    for (const BenchReport::Cost& row : rows)
+        out << format("  %-10s  %-8s  %6d  %7.2f  %6d  %9.3f  %9.0f  %13.3f  %5.2f\n",
+                      sizeText(row.size).c_str(), threadsText(row.threads).c_str(),
+                      row.clusterWindow, row.epsilon, row.points, row.chainMs,
+                      framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
+}
+
+} // namespace
+
+void BenchReport::printTable(std::ostream& out) const {
+    out << format("Odrel frame path on %s (%u cores), %s, default threads %d, view %s\n\n",
+                  machine.cpu.c_str(), machine.cores, machine.library.c_str(),
+                  machine.defaultThreads, sizeText(machine.view).c_str());
+    out << "Frame cost: whole chain + view preparation, against the plain library loop\n";
+    printCosts(out, frameCost);
+    out << "\nScaling with the cluster window (density 0.3)\n";
+    printCosts(out, clusterScaling);
+    out << "\nScaling with the frame size\n";
+    printCosts(out, sizeScaling);
+    out << "\nHeap allocations per frame, steady state, 1 thread\n";
+    out << "  path        size        frames   per frame  first 100  last 100   most\n";
+    for (const Allocations& row : allocations)
+        out << format("  %-10s  %-10s  %6d  %10.2f  %9.2f  %8.2f  %5ld\n", row.path.c_str(),
+                      sizeText(row.size).c_str(), row.frames, row.perFrame, row.firstHundred,
+                      row.lastHundred, row.most);
+    out << "\nAccuracy of the followed point against the truth (pixels)\n";
+    out << "  sequence                        noise  tracker                  frames     rms      "
+           "max    drift  step rms  lost\n";
+    for (const Accuracy& row : accuracy)
+        out << format("  %-30s  %5.1f  %-23s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
+                      row.sequence.c_str(), row.noise, row.tracker.c_str(), row.frames, row.rms,
+                      row.max, row.drift, row.stepRms, row.lostFrames);
+}
+
+void BenchReport::writeJson(std::ostream& out) const {
+    out << "{\n";
+    out << format("  \"machine\": {\"cpu\": %s, \"cores\": %u, \"library\": %s, "
+                  "\"defaultThreads\": %d, \"viewWidth\": %d, \"viewHeight\": %d},\n",
+                  quoted(machine.cpu).c_str(), machine.cores, quoted(machine.library).c_str(),
+                  machine.defaultThreads, machine.view.width, machine.view.height);
+    writeCosts(out, "frameCost", frameCost, false);
+    writeCosts(out, "clusterScaling", clusterScaling, false);
+    writeCosts(out, "sizeScaling", sizeScaling, false);
+    out << "  \"allocations\": [\n";
+    for (std::size_t i = 0; i < allocations.size(); ++i) {
+        const Allocations& row = allocations[i];
+        out << format("    {\"path\": %s, \"width\": %d, \"height\": %d, \"frames\": %d, "
+                      "\"perFrame\": %.3f, \"firstHundred\": %.3f, \"lastHundred\": %.3f, "
+                      "\"most\": %ld}",
+                      quoted(row.path).c_str(), row.size.width, row.size.height, row.frames,
+                      row.perFrame, row.firstHundred, row.lastHundred, row.most)
+            << (i + 1 < allocations.size() ? ",\n" : "\n");
+    }
+    out << "  ],\n";
+    out << "  \"accuracy\": [\n";
+    for (std::size_t i = 0; i < accuracy.size(); ++i) {
+        const Accuracy& row = accuracy[i];
+        out << format("    {\"sequence\": %s, \"noise\": %.1f, \"tracker\": %s, \"frames\": %d, "
+                      "\"rms\": %.5f, \"max\": %.5f, \"drift\": %.5f, \"stepRms\": %.5f, "
+                      "\"lostFrames\": %d}",
+                      quoted(row.sequence).c_str(), row.noise, quoted(row.tracker).c_str(),
+                      row.frames, row.rms, row.max, row.drift, row.stepRms, row.lostFrames)
+            << (i + 1 < accuracy.size() ? ",\n" : "\n");
+    }
+    out << "  ]\n}\n";
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <opencv2/core/types.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The figures of one benchmark run: printed as one table for people and written as JSON for
+// programs, with the same numbers in both.
+class BenchReport {
+public:
+    struct Machine {
+        std::string cpu;
+        unsigned cores = 0;
+        std::string library;
+        int defaultThreads = 0;
+        cv::Size view;
+    };
+    // The cost of one frame through the whole path and through the reference loop.
+    struct Cost {
+        cv::Size size;
+        int threads = 1; // 0 for the library's default
+        int clusterWindow = 20;
+        double epsilon = 0.03; // of the termination criteria
+        int points = 0;
+        double chainMs = 0.0;
+        double referenceMs = 0.0;
+        // Records in the series in progress at the end of the chain's run.
+        double records = 0.0;
+        double ratio() const { return referenceMs > 0.0 ? chainMs / referenceMs : 0.0; }
+    };
+    struct Allocations {
+        std::string path;
+        cv::Size size;
+        int frames = 0;
+        double perFrame = 0.0;
+        double firstHundred = 0.0; // per frame over the first 100 frames measured
+        double lastHundred = 0.0;  // per frame over the last 100
+        long most = 0;             // the most in one frame
+    };
+    struct Accuracy {
+        std::string sequence;
+        double noise = 0.0;
+        std::string tracker;
+        int frames = 0;
+        double rms = 0.0;
+        double max = 0.0;
+        double drift = 0.0;
+        double stepRms = 0.0;
+        int lostFrames = 0;
+    };
+
+    Machine machine;
+    std::vector<Cost> frameCost;
+    std::vector<Cost> clusterScaling;
+    std::vector<Cost> sizeScaling;
+    std::vector<Allocations> allocations;
+    std::vector<Accuracy> accuracy;
+
+    void printTable(std::ostream& out) const;
+    void writeJson(std::ostream& out) const;
+};

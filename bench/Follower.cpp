@@ -1,0 +1,48 @@
+#include "bench/Follower.h"
+
+#include "geometry/Point2D.h"
+#include "process/Preparation.h"
+#include "process/Tracker.h"
+
+#include <stdexcept>
+
+Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), last(start) {
+    if (kind == Kind::SinglePoint) {
+        single = std::make_unique<SinglePointTracker>(cv::Point2f(start));
+        return;
+    }
+    host = std::make_unique<BenchHost>(view);
+    if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon)
+        for (int slot = 0; slot < Preparation::slots; ++slot)
+            if (!host->getPreparation().selectFilter(slot, "No Filter"))
+                throw std::logic_error("Follower - no \"No Filter\" filter");
+    if (kind == Kind::NoFilterFineEpsilon)
+        host->getTracking().getTracker().getTermCriteria().setEpsilon(0.01);
+}
+
+void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {
+    cv::Point2d estimate = last;
+    if (single) {
+        single->process(frame);
+        estimate = single->getPoint();
+    } else {
+        host->showFrame(frame);
+        host->processImage();
+        // As a click in the view on the first frame, which processes that frame again.
+        if (t == 0)
+            host->setPoint(Point2D(start.x, start.y));
+        Point2D point;
+        // A lost point counts where it was last seen.
+        if (host->getTracking().getPoint(point))
+            estimate = cv::Point2d(point.getX(), point.getY());
+        else
+            ++lost;
+    }
+    last = estimate;
+    if (t > 0)
+        error.add(estimate, truth);
+}
+
+int Follower::getLostFrames() const {
+    return single ? single->getLostFrames() : lost;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "bench/BenchHost.h"
+#include "bench/SinglePointTracker.h"
+#include "bench/TrackingError.h"
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+
+// Follows a start point through a sequence of frames, either with the whole chain of a
+// BenchHost (set up as its kind says) or with the library's single-point tracker, and collects
+// its error against the truth.
+class Follower {
+public:
+    enum class Kind {
+        // The chain with its default filters.
+        DefaultFilters,
+        // The chain with "No Filter" in all three slots.
+        NoFilter,
+        // The same with the termination epsilon 0.01 instead of 0.03.
+        NoFilterFineEpsilon,
+        SinglePoint
+    };
+
+    Follower(Kind kind, cv::Point2d start, cv::Size view);
+
+    // Frame t of the sequence, whose truth is where the start point is in it. Frame 0 seeds the
+    // point; the error counts from frame 1.
+    void process(int t, const cv::Mat& frame, cv::Point2d truth);
+
+    const TrackingError& getError() const { return error; }
+    // Frames in which the point was reported lost.
+    int getLostFrames() const;
+
+private:
+    cv::Point2d start;
+    std::unique_ptr<BenchHost> host;
+    std::unique_ptr<SinglePointTracker> single;
+    TrackingError error;
+    cv::Point2d last;
+    int lost = 0;
+};

@@ -1,0 +1,440 @@
+// The benchmark program of the frame path. It measures, in one run:
+// - the cost of one frame through the whole chain and the view's preparation for drawing,
+//   beside the same imaging-library calls in a plain loop (ReferenceLoop), at two frame sizes,
+//   with one thread and with the library's default threads;
+// - how that cost scales with the cluster window and with the frame size;
+// - the heap allocations per frame in the steady state;
+// - the accuracy of the followed point on sequences with known motion, beside the library's
+//   single-point tracker;
+// and prints one table of the figures and writes them as JSON (--json=PATH).
+//
+// The allocation counter replaces malloc for the whole program; it is included first, so that
+// its declarations of the C library's functions come before any other header's.
+#include "AllocationCounter.h"
+
+#include "bench/BenchHost.h"
+#include "bench/BenchReport.h"
+#include "bench/Follower.h"
+#include "bench/FrameRing.h"
+#include "bench/QuietOutput.h"
+#include "bench/ReferenceLoop.h"
+#include "bench/RunCollector.h"
+#include "bench/SyntheticSequence.h"
+#include "bench/TrackingError.h"
+#include "geometry/Point2D.h"
+#include "imaging/ErrorHandler.h"
+#include "process/Tracker.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/core/version.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The view of the application's main window at its start size: 640 x 480 less the menu bar.
+const cv::Size viewSize(640, 456);
+const cv::Size frameSizes[] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}};
+const cv::Size mainSizes[] = {{640, 480}, {1920, 1080}};
+const int clusterWindows[] = {10, 20, 40, 50};
+constexpr int defaultClusterWindow = 20;
+// The tracker's default termination epsilon, and a finer one, which follows slow steady
+// motion more closely (the accuracy's Follower uses it too).
+constexpr double defaultEpsilon = 0.03;
+constexpr double fineEpsilon = 0.01;
+
+// One timed configuration; threads 0 is the library's default.
+struct FrameCase {
+    cv::Size size;
+    int threads = 1;
+    int clusterWindow = defaultClusterWindow;
+    double epsilon = defaultEpsilon;
+};
+
+std::string caseName(const FrameCase& c) {
+    char epsilon[32] = "";
+    if (c.epsilon != defaultEpsilon)
+        std::snprintf(epsilon, sizeof epsilon, "/epsilon:%g", c.epsilon);
+    return "frame/" + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+           "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
+           "/cluster:" + std::to_string(c.clusterWindow) + epsilon;
+}
+
+void useThreads(int threads) {
+    // A negative count restores the library's default.
+    cv::setNumThreads(threads == 0 ? -1 : threads);
+}
+
+cv::Point2f centreOf(cv::Size size) {
+    return cv::Point2f(size.width / 2.0f, size.height / 2.0f);
+}
+
+// A host following the centre of the first frame with the default chain, the scale bar on and
+// the given cluster window and termination epsilon.
+void startFollowing(BenchHost& host, const cv::Mat& frame, int clusterWindow,
+                    double epsilon = defaultEpsilon) {
+    host.getOutput().setScaleDrawn(true);
+    host.getTracking().setClusterWinSize(clusterWindow);
+    host.getTracking().getTracker().getTermCriteria().setEpsilon(epsilon);
+    host.showFrame(frame);
+    host.processImage();
+    const cv::Point2f centre = centreOf(frame.size());
+    host.setPoint(Point2D(centre.x, centre.y));
+}
+
+// One frame through the whole path and one through the reference loop, in turns on the same
+// frames: a busy machine slows both alike, so their ratio holds even when the times do not.
+// Which of the two runs first alternates, so that neither always finds the frame in the cache.
+// The iteration time is the chain's; the reference's mean is the counter "referenceMs".
+void frameCost(benchmark::State& state, FrameCase c) {
+    useThreads(c.threads);
+    const FrameRing& ring = FrameRing::of(c.size);
+    BenchHost host(viewSize);
+    startFollowing(host, ring.at(0), c.clusterWindow, c.epsilon);
+    ReferenceLoop loop(viewSize, c.epsilon);
+    loop.seed(centreOf(c.size), c.clusterWindow);
+    loop.process(ring.at(0));
+    using Clock = std::chrono::steady_clock;
+    double referenceSeconds = 0.0;
+    long t = 1;
+    for (auto _ : state) {
+        const cv::Mat& frame = ring.at(t);
+        const bool chainFirst = t % 2 == 0;
+        double chainSeconds = 0.0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == chainFirst) {
+                host.showFrame(frame);
+                host.processImage();
+                chainSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                loop.process(frame);
+                referenceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        state.SetIterationTime(chainSeconds);
+        ++t;
+    }
+    state.counters["referenceMs"] =
+        benchmark::Counter(referenceSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["points"] = loop.getPointCount();
+    state.counters["records"] =
+        static_cast<double>(host.getOutput().getRecording().getCurrentSeries().size());
+}
+
+void registerCase(const FrameCase& c, std::map<std::string, FrameCase>& registered,
+                  int repetitions) {
+    const std::string name = caseName(c);
+    if (registered.count(name))
+        return;
+    registered[name] = c;
+    benchmark::RegisterBenchmark(name.c_str(), frameCost, c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+BenchReport::Cost costOf(const RunCollector& collector, const FrameCase& c) {
+    BenchReport::Cost cost;
+    cost.size = c.size;
+    cost.threads = c.threads;
+    cost.clusterWindow = c.clusterWindow;
+    cost.epsilon = c.epsilon;
+    const RunCollector::Figure& figure = collector.get(caseName(c));
+    cost.chainMs = figure.ms;
+    cost.referenceMs = figure.counter("referenceMs");
+    cost.points = static_cast<int>(figure.counter("points"));
+    cost.records = figure.counter("records");
+    return cost;
+}
+
+// Allocations of every frame over `frames` frames after a warm-up, with one thread.
+template <class Work>
+BenchReport::Allocations countAllocations(const char* path, cv::Size size, int frames,
+                                          Work&& work) {
+    constexpr int warmUp = 50;
+    for (int t = 1; t <= warmUp; ++t)
+        work(t);
+    std::vector<long> counts(frames);
+    for (int i = 0; i < frames; ++i) {
+        AllocationCount count;
+        work(warmUp + 1 + i);
+        counts[i] = count.value();
+    }
+    BenchReport::Allocations row;
+    row.path = path;
+    row.size = size;
+    row.frames = frames;
+    const int hundred = std::min(100, frames);
+    long total = 0;
+    long first = 0;
+    long last = 0;
+    for (int i = 0; i < frames; ++i) {
+        total += counts[i];
+        row.most = std::max(row.most, counts[i]);
+        if (i < hundred)
+            first += counts[i];
+        if (i >= frames - hundred)
+            last += counts[i];
+    }
+    row.perFrame = static_cast<double>(total) / frames;
+    row.firstHundred = static_cast<double>(first) / hundred;
+    row.lastHundred = static_cast<double>(last) / hundred;
+    return row;
+}
+
+void measureAllocations(BenchReport& report, int frames) {
+    useThreads(1);
+    for (cv::Size size : mainSizes) {
+        const FrameRing& ring = FrameRing::of(size);
+        {
+            BenchHost host(viewSize);
+            startFollowing(host, ring.at(0), defaultClusterWindow);
+            report.allocations.push_back(countAllocations("chain", size, frames, [&](long t) {
+                host.showFrame(ring.at(t));
+                host.processImage();
+            }));
+        }
+        ReferenceLoop loop(viewSize);
+        loop.seed(centreOf(size), defaultClusterWindow);
+        loop.process(ring.at(0));
+        report.allocations.push_back(
+            countAllocations("reference", size, frames, [&](long t) { loop.process(ring.at(t)); }));
+    }
+}
+
+// One accuracy sequence: how it is made and where the followed point starts.
+struct AccuracyCase {
+    std::string name;
+    bool photograph = false;
+    SyntheticSequence::Path path;
+    cv::Size frameSize;
+    cv::Point2d start;
+};
+
+std::vector<AccuracyCase> accuracyCases(int frames) {
+    using Motion = SyntheticSequence::Motion;
+    std::vector<AccuracyCase> cases;
+    AccuracyCase texture;
+    texture.frameSize = cv::Size(640, 480);
+    texture.path.frames = frames + 1;
+
+    texture.name = "texture, constant velocity";
+    texture.path.motion = Motion::ConstantVelocity;
+    texture.path.velocity = cv::Point2d(0.23, 0.17);
+    // Centred on the way, so that the point stays well inside the frames.
+    texture.start = cv::Point2d(320, 240) - texture.path.velocity * (frames / 2.0);
+    cases.push_back(texture);
+
+    texture.name = "texture, changing direction";
+    texture.path.motion = Motion::ChangingDirection;
+    texture.path.velocity = cv::Point2d(0.5, 0.0);
+    texture.path.turnPeriod = 200;
+    texture.start = cv::Point2d(320, 240);
+    cases.push_back(texture);
+
+    AccuracyCase photo = texture;
+    photo.photograph = true;
+    photo.frameSize = cv::Size(512, 384);
+    photo.name = "photograph, constant velocity";
+    photo.path.motion = Motion::ConstantVelocity;
+    photo.path.velocity = cv::Point2d(0.09, 0.07);
+    photo.start = cv::Point2d(256, 192) - photo.path.velocity * (frames / 2.0);
+    cases.push_back(photo);
+
+    photo.name = "photograph, changing direction";
+    photo.path.motion = Motion::ChangingDirection;
+    photo.path.velocity = cv::Point2d(0.5, 0.0);
+    photo.start = cv::Point2d(256, 192);
+    cases.push_back(photo);
+    return cases;
+}
+
+void measureAccuracy(BenchReport& report, int frames) {
+    // The figures do not depend on the threads; one thread leaves the rest of a shared machine
+    // alone.
+    useThreads(1);
+    const cv::Mat photograph = cv::imread(ODREL_BENCH_DATA "/aero1.jpg", cv::IMREAD_COLOR);
+    if (photograph.empty())
+        throw std::runtime_error("cannot read " ODREL_BENCH_DATA "/aero1.jpg");
+    std::uint64_t seed = 0x5eed;
+    for (const AccuracyCase& c : accuracyCases(frames)) {
+        for (double noise : {0.0, 2.0}) {
+            ++seed;
+            SyntheticSequence sequence =
+                c.photograph
+                    ? SyntheticSequence::photograph(photograph, c.frameSize, c.path, noise, seed)
+                    : SyntheticSequence::texture(c.frameSize, c.path, noise, seed);
+            const std::pair<Follower::Kind, const char*> kinds[] = {
+                {Follower::Kind::DefaultFilters, "default"},
+                {Follower::Kind::NoFilter, "No Filter"},
+                {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
+                {Follower::Kind::SinglePoint, "single point"}};
+            std::vector<std::unique_ptr<Follower>> followers;
+            for (const auto& kind : kinds)
+                followers.push_back(std::make_unique<Follower>(kind.first, c.start, viewSize));
+            cv::Mat frame;
+            for (int t = 0; t <= frames; ++t) {
+                sequence.render(t, frame);
+                const cv::Point2d truth = c.start + sequence.getOffset(t);
+                for (auto& follower : followers)
+                    follower->process(t, frame, truth);
+            }
+            for (std::size_t i = 0; i < followers.size(); ++i) {
+                const TrackingError& error = followers[i]->getError();
+                BenchReport::Accuracy row;
+                row.sequence = c.name;
+                row.noise = noise;
+                row.tracker = kinds[i].second;
+                row.frames = error.getFrames();
+                row.rms = error.getRms();
+                row.max = error.getMax();
+                row.drift = error.getDrift();
+                row.stepRms = error.getStepRms();
+                row.lostFrames = followers[i]->getLostFrames();
+                report.accuracy.push_back(row);
+                std::fprintf(stderr, "%-32s noise %.0f %-13s rms %.4f drift %.4f\n", c.name.c_str(),
+                             noise, row.tracker.c_str(), row.rms, row.drift);
+            }
+        }
+    }
+}
+
+std::string cpuModel() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line))
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos)
+                return line.substr(line.find_first_not_of(' ', colon + 1));
+        }
+    return "unknown processor";
+}
+
+// Reads and removes "--name=value" from the arguments, or gives fallback.
+std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            const std::string value = argv[i] + prefix.size();
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    return fallback;
+}
+
+// The same for a count of 0 or more.
+int takeCount(int& argc, char** argv, const char* name, int fallback) {
+    const std::string text = takeOption(argc, argv, name, std::to_string(fallback));
+    std::size_t used = 0;
+    int value = -1;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 0)
+        throw std::invalid_argument(std::string("--") + name + " needs a count, not \"" + text +
+                                    "\"");
+    return value;
+}
+
+int run(int argc, char** argv) {
+    const std::string json = takeOption(argc, argv, "json", "bench.json");
+    const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
+    const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
+    const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
+
+    // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
+    // machine spreads over all of them instead of hitting one.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+
+    QuietOutput quiet;
+    std::ostream out(quiet.original());
+
+    BenchReport report;
+    report.machine.cpu = cpuModel();
+    report.machine.cores = std::thread::hardware_concurrency();
+    report.machine.library = "OpenCV " CV_VERSION;
+    useThreads(0);
+    report.machine.defaultThreads = cv::getNumThreads();
+    report.machine.view = viewSize;
+
+    std::vector<FrameCase> frameCost;
+    for (cv::Size size : mainSizes)
+        for (int threads : {1, 0})
+            frameCost.push_back({size, threads, defaultClusterWindow, defaultEpsilon});
+    frameCost.push_back({cv::Size(640, 480), 1, defaultClusterWindow, fineEpsilon});
+    std::vector<FrameCase> clusterScaling;
+    for (int window : clusterWindows)
+        clusterScaling.push_back({cv::Size(640, 480), 1, window, defaultEpsilon});
+    std::vector<FrameCase> sizeScaling;
+    for (cv::Size size : frameSizes)
+        sizeScaling.push_back({size, 1, defaultClusterWindow, defaultEpsilon});
+
+    std::map<std::string, FrameCase> registered;
+    for (const auto* series : {&frameCost, &clusterScaling, &sizeScaling})
+        for (const FrameCase& c : *series)
+            registerCase(c, registered, repetitions);
+    RunCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    for (const FrameCase& c : frameCost)
+        report.frameCost.push_back(costOf(collector, c));
+    for (const FrameCase& c : clusterScaling)
+        report.clusterScaling.push_back(costOf(collector, c));
+    for (const FrameCase& c : sizeScaling)
+        report.sizeScaling.push_back(costOf(collector, c));
+    if (allocationFrames > 0)
+        measureAllocations(report, allocationFrames);
+    if (accuracyFrames > 0)
+        measureAccuracy(report, accuracyFrames);
+
+    report.printTable(out);
+    std::ofstream file(json);
+    report.writeJson(file);
+    file.close();
+    if (!file) {
+        std::cerr << "cannot write " << json << "\n";
+        return 1;
+    }
+    out << "\nFigures written to " << json << "\n";
+    return collector.hasFailed() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ErrorHandler::install();
+    // The one place where a failure is reported: a benchmark has no other user to tell.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << "\n";
+        return 1;
+    }
+}
