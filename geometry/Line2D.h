@@ -7,8 +7,9 @@ class Line2D : public Geometry2D {
 public:
     class ByMidPoint;
 
-    Line2D(const Point2D& start = Point2D(), const Point2D& end = Point2D())
-        : start(start), end(end) {}
+    // A line of two points at (0, 0).
+    Line2D() = default;
+    Line2D(const Point2D& start, const Point2D& end) : start(start), end(end) {}
 
     // false gives the start point, true the end point.
     Point2D& endpoint(bool which) { return which ? end : start; }
