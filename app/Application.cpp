@@ -60,9 +60,10 @@ int Application::run() {
 }
 
 void Application::processImage() {
-    Image copy(image);
     // A still image stays as loaded, so that it can be processed again after every change of
-    // settings; a camera frame is replaced by the next one anyway.
+    // settings: the chain works on a copy. A camera frame is replaced by the next one anyway, so
+    // it is processed in place and no copy is made for it.
+    Image copy = capture ? Image() : Image(image);
     Image& frame = capture ? image : copy;
     project->getOutput().process(frame);
     // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.
