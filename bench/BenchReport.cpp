@@ -1,7 +1,9 @@
 #include "bench/BenchReport.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <numeric>
 
 namespace {
 
@@ -61,7 +63,31 @@ void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
                       framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
 }
 
+double meanOf(const std::vector<double>& values) {
+    return values.empty() ? 0.0
+                          : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+std::string jsonList(const std::vector<double>& values) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += format(i == 0 ? "%.5f" : ", %.5f", values[i]);
+    return text + "]";
+}
+
 } // namespace
+
+double BenchReport::Accuracy::meanRms() const {
+    return meanOf(rms);
+}
+
+double BenchReport::Accuracy::worstRms() const {
+    return rms.empty() ? 0.0 : *std::max_element(rms.begin(), rms.end());
+}
+
+double BenchReport::Accuracy::meanDrift() const {
+    return meanOf(drift);
+}
 
 void BenchReport::printTable(std::ostream& out) const {
     out << format("Odrel frame path on %s (%u cores), %s, default threads %d, view %s\n\n",
@@ -79,13 +105,17 @@ void BenchReport::printTable(std::ostream& out) const {
         out << format("  %-10s  %-10s  %6d  %10.2f  %9.2f  %8.2f  %5ld\n", row.path.c_str(),
                       sizeText(row.size).c_str(), row.frames, row.perFrame, row.firstHundred,
                       row.lastHundred, row.most);
-    out << "\nAccuracy of the followed point against the truth (pixels)\n";
-    out << "  sequence                        noise  tracker                  frames     rms      "
-           "max    drift  step rms  lost\n";
+    out << "\nAccuracy of the followed point against the truth (pixels; means over the scenes)\n";
+    out << "  sequence                        noise  tracker                    scenes  frames"
+           "     rms    worst      max    drift  drift %  step rms  lost  / single\n";
     for (const Accuracy& row : accuracy)
-        out << format("  %-30s  %5.1f  %-23s  %6d  %7.4f  %7.4f  %7.4f  %8.4f  %4d\n",
-                      row.sequence.c_str(), row.noise, row.tracker.c_str(), row.frames, row.rms,
-                      row.max, row.drift, row.stepRms, row.lostFrames);
+        out << format("  %-30s  %5.1f  %-25s  %6zu  %6d  %7.4f  %7.4f  %7.4f  %7.4f  %7.3f  %8.4f"
+                      "  %4d  %8.2f\n",
+                      row.sequence.c_str(), row.noise, row.tracker.c_str(), row.rms.size(),
+                      row.frames, row.meanRms(), row.worstRms(), row.max, row.meanDrift(),
+                      row.pathLength > 0.0 ? 100.0 * row.meanDrift() / row.pathLength : 0.0,
+                      row.stepRms, row.lostFrames,
+                      row.referenceRms > 0.0 ? row.meanRms() / row.referenceRms : 0.0);
 }
 
 void BenchReport::writeJson(std::ostream& out) const {
@@ -112,10 +142,15 @@ void BenchReport::writeJson(std::ostream& out) const {
     for (std::size_t i = 0; i < accuracy.size(); ++i) {
         const Accuracy& row = accuracy[i];
         out << format("    {\"sequence\": %s, \"noise\": %.1f, \"tracker\": %s, \"frames\": %d, "
-                      "\"rms\": %.5f, \"max\": %.5f, \"drift\": %.5f, \"stepRms\": %.5f, "
-                      "\"lostFrames\": %d}",
+                      "\"pathLength\": %.1f, ",
                       quoted(row.sequence).c_str(), row.noise, quoted(row.tracker).c_str(),
-                      row.frames, row.rms, row.max, row.drift, row.stepRms, row.lostFrames)
+                      row.frames, row.pathLength)
+            << "\"rmsPerScene\": " << jsonList(row.rms)
+            << ", \"driftPerScene\": " << jsonList(row.drift)
+            << format(", \"rms\": %.5f, \"worstRms\": %.5f, \"max\": %.5f, \"drift\": %.5f, "
+                      "\"stepRms\": %.5f, \"lostFrames\": %d, \"referenceRms\": %.5f}",
+                      row.meanRms(), row.worstRms(), row.max, row.meanDrift(), row.stepRms,
+                      row.lostFrames, row.referenceRms)
             << (i + 1 < accuracy.size() ? ",\n" : "\n");
     }
     out << "  ]\n}\n";

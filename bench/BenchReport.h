@@ -39,16 +39,25 @@ public:
         double lastHundred = 0.0;  // per frame over the last 100
         long most = 0;             // the most in one frame
     };
+    // One tracker on one kind of sequence, over several scenes (textures of other seeds, or
+    // other start points in the photograph): means over the scenes unless said otherwise.
     struct Accuracy {
         std::string sequence;
         double noise = 0.0;
         std::string tracker;
-        int frames = 0;
-        double rms = 0.0;
-        double max = 0.0;
-        double drift = 0.0;
+        int frames = 0;            // per scene
+        double pathLength = 0.0;   // pixels the point travels in each scene
+        std::vector<double> rms;   // per scene
+        std::vector<double> drift; // per scene: the distance from the truth after the last frame
+        double max = 0.0;          // the largest distance in any frame of any scene
         double stepRms = 0.0;
-        int lostFrames = 0;
+        int lostFrames = 0; // in all scenes together
+        // The mean rms of the library's single point (the reference) on the same scenes.
+        double referenceRms = 0.0;
+
+        double meanRms() const;
+        double worstRms() const;
+        double meanDrift() const;
     };
 
     Machine machine;

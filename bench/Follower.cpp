@@ -6,9 +6,18 @@
 
 #include <stdexcept>
 
+namespace {
+
+// The tracker's default termination epsilon and the finer one of the variants.
+constexpr double coarseEpsilon = 0.03;
+constexpr double fineEpsilon = 0.01;
+
+} // namespace
+
 Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), last(start) {
-    if (kind == Kind::SinglePoint) {
-        single = std::make_unique<SinglePointTracker>(cv::Point2f(start));
+    if (kind == Kind::SinglePoint || kind == Kind::SinglePointFineEpsilon) {
+        single = std::make_unique<SinglePointTracker>(
+            cv::Point2f(start), kind == Kind::SinglePoint ? coarseEpsilon : fineEpsilon);
         return;
     }
     host = std::make_unique<BenchHost>(view);
@@ -17,7 +26,7 @@ Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), 
             if (!host->getPreparation().selectFilter(slot, "No Filter"))
                 throw std::logic_error("Follower - no \"No Filter\" filter");
     if (kind == Kind::NoFilterFineEpsilon)
-        host->getTracking().getTracker().getTermCriteria().setEpsilon(0.01);
+        host->getTracking().getTracker().getTermCriteria().setEpsilon(fineEpsilon);
 }
 
 void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {

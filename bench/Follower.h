@@ -20,7 +20,9 @@ public:
         NoFilter,
         // The same with the termination epsilon 0.01 instead of 0.03.
         NoFilterFineEpsilon,
-        SinglePoint
+        SinglePoint,
+        // The single point with the termination epsilon 0.01.
+        SinglePointFineEpsilon
     };
 
     Follower(Kind kind, cv::Point2d start, cv::Size view);

@@ -12,15 +12,13 @@
 // its declarations of the C library's functions come before any other header's.
 #include "AllocationCounter.h"
 
+#include "bench/AccuracyBench.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchReport.h"
-#include "bench/Follower.h"
 #include "bench/FrameRing.h"
 #include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
-#include "bench/SyntheticSequence.h"
-#include "bench/TrackingError.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/Tracker.h"
@@ -52,7 +50,7 @@ const cv::Size mainSizes[] = {{640, 480}, {1920, 1080}};
 const int clusterWindows[] = {10, 20, 40, 50};
 constexpr int defaultClusterWindow = 20;
 // The tracker's default termination epsilon, and a finer one, which follows slow steady
-// motion more closely (the accuracy's Follower uses it too).
+// motion more closely (the accuracy's followers use it too).
 constexpr double defaultEpsilon = 0.03;
 constexpr double fineEpsilon = 0.01;
 
@@ -217,103 +215,6 @@ void measureAllocations(BenchReport& report, int frames) {
     }
 }
 
-// One accuracy sequence: how it is made and where the followed point starts.
-struct AccuracyCase {
-    std::string name;
-    bool photograph = false;
-    SyntheticSequence::Path path;
-    cv::Size frameSize;
-    cv::Point2d start;
-};
-
-std::vector<AccuracyCase> accuracyCases(int frames) {
-    using Motion = SyntheticSequence::Motion;
-    std::vector<AccuracyCase> cases;
-    AccuracyCase texture;
-    texture.frameSize = cv::Size(640, 480);
-    texture.path.frames = frames + 1;
-
-    texture.name = "texture, constant velocity";
-    texture.path.motion = Motion::ConstantVelocity;
-    texture.path.velocity = cv::Point2d(0.23, 0.17);
-    // Centred on the way, so that the point stays well inside the frames.
-    texture.start = cv::Point2d(320, 240) - texture.path.velocity * (frames / 2.0);
-    cases.push_back(texture);
-
-    texture.name = "texture, changing direction";
-    texture.path.motion = Motion::ChangingDirection;
-    texture.path.velocity = cv::Point2d(0.5, 0.0);
-    texture.path.turnPeriod = 200;
-    texture.start = cv::Point2d(320, 240);
-    cases.push_back(texture);
-
-    AccuracyCase photo = texture;
-    photo.photograph = true;
-    photo.frameSize = cv::Size(512, 384);
-    photo.name = "photograph, constant velocity";
-    photo.path.motion = Motion::ConstantVelocity;
-    photo.path.velocity = cv::Point2d(0.09, 0.07);
-    photo.start = cv::Point2d(256, 192) - photo.path.velocity * (frames / 2.0);
-    cases.push_back(photo);
-
-    photo.name = "photograph, changing direction";
-    photo.path.motion = Motion::ChangingDirection;
-    photo.path.velocity = cv::Point2d(0.5, 0.0);
-    photo.start = cv::Point2d(256, 192);
-    cases.push_back(photo);
-    return cases;
-}
-
-void measureAccuracy(BenchReport& report, int frames) {
-    // The figures do not depend on the threads; one thread leaves the rest of a shared machine
-    // alone.
-    useThreads(1);
-    const cv::Mat photograph = cv::imread(ODREL_BENCH_DATA "/aero1.jpg", cv::IMREAD_COLOR);
-    if (photograph.empty())
-        throw std::runtime_error("cannot read " ODREL_BENCH_DATA "/aero1.jpg");
-    std::uint64_t seed = 0x5eed;
-    for (const AccuracyCase& c : accuracyCases(frames)) {
-        for (double noise : {0.0, 2.0}) {
-            ++seed;
-            SyntheticSequence sequence =
-                c.photograph
-                    ? SyntheticSequence::photograph(photograph, c.frameSize, c.path, noise, seed)
-                    : SyntheticSequence::texture(c.frameSize, c.path, noise, seed);
-            const std::pair<Follower::Kind, const char*> kinds[] = {
-                {Follower::Kind::DefaultFilters, "default"},
-                {Follower::Kind::NoFilter, "No Filter"},
-                {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
-                {Follower::Kind::SinglePoint, "single point"}};
-            std::vector<std::unique_ptr<Follower>> followers;
-            for (const auto& kind : kinds)
-                followers.push_back(std::make_unique<Follower>(kind.first, c.start, viewSize));
-            cv::Mat frame;
-            for (int t = 0; t <= frames; ++t) {
-                sequence.render(t, frame);
-                const cv::Point2d truth = c.start + sequence.getOffset(t);
-                for (auto& follower : followers)
-                    follower->process(t, frame, truth);
-            }
-            for (std::size_t i = 0; i < followers.size(); ++i) {
-                const TrackingError& error = followers[i]->getError();
-                BenchReport::Accuracy row;
-                row.sequence = c.name;
-                row.noise = noise;
-                row.tracker = kinds[i].second;
-                row.frames = error.getFrames();
-                row.rms = error.getRms();
-                row.max = error.getMax();
-                row.drift = error.getDrift();
-                row.stepRms = error.getStepRms();
-                row.lostFrames = followers[i]->getLostFrames();
-                report.accuracy.push_back(row);
-                std::fprintf(stderr, "%-32s noise %.0f %-13s rms %.4f drift %.4f\n", c.name.c_str(),
-                             noise, row.tracker.c_str(), row.rms, row.drift);
-            }
-        }
-    }
-}
-
 std::string cpuModel() {
     std::ifstream info("/proc/cpuinfo");
     std::string line;
@@ -359,6 +260,7 @@ int takeCount(int& argc, char** argv, const char* name, int fallback) {
 int run(int argc, char** argv) {
     const std::string json = takeOption(argc, argv, "json", "bench.json");
     const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
+    const int accuracyScenes = std::max(1, takeCount(argc, argv, "accuracy-scenes", 3));
     const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
 
@@ -411,8 +313,15 @@ int run(int argc, char** argv) {
         report.sizeScaling.push_back(costOf(collector, c));
     if (allocationFrames > 0)
         measureAllocations(report, allocationFrames);
-    if (accuracyFrames > 0)
-        measureAccuracy(report, accuracyFrames);
+    if (accuracyFrames > 0) {
+        // The figures do not depend on the threads; one thread leaves the rest of a shared
+        // machine alone.
+        useThreads(1);
+        const cv::Mat photograph = cv::imread(ODREL_BENCH_DATA "/aero1.jpg", cv::IMREAD_COLOR);
+        if (photograph.empty())
+            throw std::runtime_error("cannot read " ODREL_BENCH_DATA "/aero1.jpg");
+        AccuracyBench(photograph, viewSize).measure(report, accuracyFrames, accuracyScenes);
+    }
 
     report.printTable(out);
     std::ofstream file(json);

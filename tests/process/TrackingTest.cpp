@@ -9,6 +9,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -370,6 +371,73 @@ INSTANTIATE_TEST_SUITE_P(
         Motion{"GreyTextureFiltered", false, true, false, {160.3, 120.6}, 0.15, 1},
         Motion{"GreyPhotoUnfiltered", true, false, true, {150, 120}, 0.3, 1},
         Motion{"BgraTextureFiltered", false, true, true, {100, 80}, 0.15, 4}),
+    [](const testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
+
+// Without a cluster, the followed point is moved exactly as one plain library call on the grey
+// frames moves a point: the stage's own handling of frames, regions, pyramids and positions adds
+// no error to the library's. With the cluster, it stays as close to the truth as that point.
+class TrackingAgainstTheLibrary : public testing::TestWithParam<Motion> {};
+
+TEST_P(TrackingAgainstTheLibrary, ThePointMovesAsThePlainFlowCallMovesIt) {
+    const Motion& motion = GetParam();
+    cv::Mat source = motion.photograph ? cv::imread(std::string(ODREL_TEST_DATA) + "/aero1.jpg")
+                                       : MovingTexture::texture(400, 320, 11);
+    ASSERT_FALSE(source.empty());
+    const MovingTexture moving(source, motion.photograph ? cv::Size(480, 360) : cv::Size(320, 240),
+                               motion.photograph ? 80 : 40);
+    Tracking single;
+    single.setClusterWinSize(0);
+    Tracking clustered;
+    std::srand(3);
+    ASSERT_NO_FATAL_FAILURE(removeFilters(single));
+    ASSERT_NO_FATAL_FAILURE(removeFilters(clustered));
+    const std::vector<cv::Point2d> path = motion.turning ? changingDirection() : constantVelocity();
+    Image first = moving.frame(path[0]);
+    single.process(first);
+    clustered.process(first);
+    single.setPoint(Point2D(motion.start.x, motion.start.y));
+    clustered.setPoint(Point2D(motion.start.x, motion.start.y));
+
+    cv::Mat previous;
+    cv::cvtColor(first.get(), previous, cv::COLOR_BGR2GRAY);
+    std::vector<cv::Point2f> plain{cv::Point2f(motion.start)};
+    std::vector<cv::Point2f> next;
+    std::vector<unsigned char> status;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        Image frame = moving.frame(path[k]);
+        cv::Mat grey;
+        cv::cvtColor(frame.get(), grey, cv::COLOR_BGR2GRAY);
+        cv::calcOpticalFlowPyrLK(
+            previous, grey, plain, next, status, cv::noArray(), cv::Size(24, 24), 3,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+        ASSERT_TRUE(status[0]) << "frame " << k;
+        plain.swap(next);
+        previous = grey;
+
+        Image copy(frame);
+        single.process(frame);
+        clustered.process(copy);
+        Point2D alone;
+        Point2D withCluster;
+        ASSERT_TRUE(single.getPoint(alone)) << "frame " << k;
+        ASSERT_TRUE(clustered.getPoint(withCluster)) << "frame " << k;
+        // The stage keeps its point in double precision and the library in single precision.
+        EXPECT_NEAR(alone.getX(), plain[0].x, 1e-3) << "frame " << k;
+        EXPECT_NEAR(alone.getY(), plain[0].y, 1e-3) << "frame " << k;
+        const cv::Point2d truth = motion.start + path[k];
+        const double plainError = cv::norm(cv::Point2d(plain[0]) - truth);
+        const double clusterError =
+            cv::norm(cv::Point2d(withCluster.getX(), withCluster.getY()) - truth);
+        EXPECT_LT(clusterError, plainError + motion.tolerance) << "frame " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackingAgainstTheLibrary,
+    testing::Values(Motion{"TextureConstantVelocity", false, false, false, {160.3, 120.6}, 0.05, 3},
+                    Motion{"TextureTurning", false, false, true, {200.5, 150.5}, 0.05, 3},
+                    Motion{"PhotoConstantVelocity", true, false, false, {240.45, 180.9}, 0.1, 3},
+                    Motion{"PhotoTurning", true, false, true, {150, 120}, 0.1, 3}),
     [](const testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
 
 void configure(Tracking& tracking) {
