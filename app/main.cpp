@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ToolkitLock.h"
 #include "imaging/ErrorHandler.h"
+#include "imaging/LibraryThreads.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         }
         ToolkitLock::install([] { Fl::lock(); }, [] { Fl::unlock(); });
         ErrorHandler::install();
+        LibraryThreads::configure();
         static Application application(argc, argv);
         if (!commandLine.getFileName().empty())
             application.openAtStart(commandLine.getFileName());

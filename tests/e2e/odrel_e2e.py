@@ -126,10 +126,17 @@ class Odrel:
     """The program, started in an empty temporary directory with the given command-line
     arguments; stdout and stderr go to files."""
 
-    def __init__(self, binary, files=None, arguments=()):
-        """files: name -> bytes, written into the working directory before the start."""
+    def __init__(self, binary, files=None, arguments=(), environment=None):
+        """files: name -> bytes, written into the working directory before the start;
+        environment: variables set for the program on top of the test's own (None: unset)."""
         self.binary = os.path.abspath(binary)
         self.arguments = list(arguments)
+        self.environment = dict(os.environ)
+        for name, value in (environment or {}).items():
+            if value is None:
+                self.environment.pop(name, None)
+            else:
+                self.environment[name] = value
         self.directory = tempfile.mkdtemp(prefix="odrel-e2e-")
         for name, content in (files or {}).items():
             with open(os.path.join(self.directory, name), "wb") as f:
@@ -142,7 +149,7 @@ class Odrel:
         self.stderr = open(os.path.join(self.directory, "stderr.txt"), "wb")
         self.process = subprocess.Popen([self.binary, *self.arguments], cwd=self.directory,
                                         stdout=self.stdout, stderr=self.stderr,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, env=self.environment)
         self.window = wait_for(self._main_window, what="the main window")
         return self
 

@@ -1,0 +1,43 @@
+"""The imaging library works on one thread inside the program unless its own variable
+OPENCV_FOR_THREADS_NUM asks for more: a picture is opened and followed through the whole frame
+path (filters, tracking, the view's scaling), and the program's threads are counted."""
+
+import os
+import sys
+
+from odrel_e2e import Odrel, check, expected_view, main, wait_for
+
+# Mean difference per channel between the screen and the reference (see test_image_view).
+TOLERANCE = 2.0
+
+
+def threads(pid):
+    return len(os.listdir("/proc/%d/task" % pid))
+
+
+def count_after_frames(binary, data, workers):
+    picture = os.path.join(data, "aero1.jpg")
+    environment = {"OPENCV_FOR_THREADS_NUM": workers}
+    with Odrel(binary, arguments=[picture], environment=environment) as odrel:
+        odrel.wait_for_view(expected_view(picture, 640, 456), TOLERANCE, "the picture")
+        # A click processes the picture again with the point followed.
+        odrel.click(320, 228)
+        wait_for(lambda: ("Message", "A new Origin was set") in odrel.messages(),
+                 what='the message "A new Origin was set"')
+        count = threads(odrel.process.pid)
+        check(odrel.errors() == "", "reports: %r" % odrel.errors())
+        check(odrel.quit() == 0, "exit code after Quit")
+    return count
+
+
+def test(binary, data):
+    alone = count_after_frames(binary, data, None)
+    print("threads without the variable: %d" % alone)
+    check(alone == 1, "%d threads without the variable" % alone)
+    asked = count_after_frames(binary, data, "4")
+    print("threads with OPENCV_FOR_THREADS_NUM=4: %d" % asked)
+    check(1 < asked <= 4, "%d threads with OPENCV_FOR_THREADS_NUM=4" % asked)
+
+
+if __name__ == "__main__":
+    sys.exit(main(test))
