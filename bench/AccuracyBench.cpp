@@ -36,6 +36,8 @@ const std::pair<Follower::Kind, const char*> trackers[] = {
     {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
     {Follower::Kind::SinglePoint, "single point"},
     {Follower::Kind::SinglePointFineEpsilon, "single point, epsilon 0.01"}};
+// Rows of the progress line: the chain without filters and the single point, the reference.
+constexpr std::size_t noFilterTracker = 1;
 constexpr std::size_t referenceTracker = 3;
 
 std::vector<SequenceKind> sequenceKinds(int frames) {
@@ -126,7 +128,7 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes) const {
                 std::fprintf(stderr,
                              "%-32s noise %.0f scene %d: No Filter rms %.4f, single "
                              "point %.4f\n",
-                             kind.name.c_str(), noise, scene, rows[1].rms.back(),
+                             kind.name.c_str(), noise, scene, rows[noFilterTracker].rms.back(),
                              rows[referenceTracker].rms.back());
             }
             for (BenchReport::Accuracy& row : rows) {
