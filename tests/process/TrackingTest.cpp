@@ -12,10 +12,12 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,17 +324,28 @@ std::ostream& operator<<(std::ostream& out, const Motion& motion) {
 
 class TrackingMotion : public testing::TestWithParam<Motion> {};
 
+// The picture a motion moves: the photograph, or a texture of the given seed.
+cv::Mat sourceOf(const Motion& motion, std::uint64_t textureSeed) {
+    return motion.photograph ? cv::imread(std::string(ODREL_TEST_DATA) + "/aero1.jpg")
+                             : MovingTexture::texture(400, 320, textureSeed);
+}
+
+// Frames of the source cut from its middle: 480 x 360 of the photograph, 320 x 240 of a texture.
+MovingTexture framesOf(const Motion& motion, cv::Mat source) {
+    return MovingTexture(std::move(source),
+                         motion.photograph ? cv::Size(480, 360) : cv::Size(320, 240),
+                         motion.photograph ? 80 : 40);
+}
+
 TEST_P(TrackingMotion, ThePointStaysWithTheTruth) {
     const Motion& motion = GetParam();
-    cv::Mat source = motion.photograph ? cv::imread(std::string(ODREL_TEST_DATA) + "/aero1.jpg")
-                                       : MovingTexture::texture(400, 320, 7);
+    cv::Mat source = sourceOf(motion, 7);
     ASSERT_FALSE(source.empty());
     if (motion.channels == 1)
         cv::cvtColor(source, source, cv::COLOR_BGR2GRAY);
     else if (motion.channels == 4)
         cv::cvtColor(source, source, cv::COLOR_BGR2BGRA);
-    const MovingTexture moving(source, motion.photograph ? cv::Size(480, 360) : cv::Size(320, 240),
-                               motion.photograph ? 80 : 40);
+    const MovingTexture moving = framesOf(motion, source);
     Tracking tracking;
     std::srand(1);
     if (!motion.filters) {
@@ -380,11 +393,9 @@ class TrackingAgainstTheLibrary : public testing::TestWithParam<Motion> {};
 
 TEST_P(TrackingAgainstTheLibrary, ThePointMovesAsThePlainFlowCallMovesIt) {
     const Motion& motion = GetParam();
-    cv::Mat source = motion.photograph ? cv::imread(std::string(ODREL_TEST_DATA) + "/aero1.jpg")
-                                       : MovingTexture::texture(400, 320, 11);
+    const cv::Mat source = sourceOf(motion, 11);
     ASSERT_FALSE(source.empty());
-    const MovingTexture moving(source, motion.photograph ? cv::Size(480, 360) : cv::Size(320, 240),
-                               motion.photograph ? 80 : 40);
+    const MovingTexture moving = framesOf(motion, source);
     Tracking single;
     single.setClusterWinSize(0);
     Tracking clustered;
