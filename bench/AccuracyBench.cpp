@@ -35,7 +35,8 @@ const std::pair<Follower::Kind, const char*> trackers[] = {
     {Follower::Kind::NoFilter, "No Filter"},
     {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
     {Follower::Kind::SinglePoint, "single point"},
-    {Follower::Kind::SinglePointFineEpsilon, "single point, epsilon 0.01"}};
+    {Follower::Kind::SinglePointFineEpsilon, "single point, epsilon 0.01"},
+    {Follower::Kind::SinglePointAgainstTheFirstFrame, "point against first frame"}};
 // Rows of the progress line: the chain without filters and the single point, the reference.
 constexpr std::size_t noFilterTracker = 1;
 constexpr std::size_t referenceTracker = 3;

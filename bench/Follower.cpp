@@ -15,9 +15,13 @@ constexpr double fineEpsilon = 0.01;
 } // namespace
 
 Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), last(start) {
-    if (kind == Kind::SinglePoint || kind == Kind::SinglePointFineEpsilon) {
+    if (kind == Kind::SinglePoint || kind == Kind::SinglePointFineEpsilon ||
+        kind == Kind::SinglePointAgainstTheFirstFrame) {
         single = std::make_unique<SinglePointTracker>(
-            cv::Point2f(start), kind == Kind::SinglePoint ? coarseEpsilon : fineEpsilon);
+            cv::Point2f(start), kind == Kind::SinglePointFineEpsilon ? fineEpsilon : coarseEpsilon,
+            kind == Kind::SinglePointAgainstTheFirstFrame
+                ? SinglePointTracker::Search::AgainstTheFirstFrame
+                : SinglePointTracker::Search::FromFrameToFrame);
         return;
     }
     host = std::make_unique<BenchHost>(view);

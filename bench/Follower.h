@@ -22,7 +22,9 @@ public:
         NoFilterFineEpsilon,
         SinglePoint,
         // The single point with the termination epsilon 0.01.
-        SinglePointFineEpsilon
+        SinglePointFineEpsilon,
+        // The single point, each step refined against the first frame.
+        SinglePointAgainstTheFirstFrame
     };
 
     Follower(Kind kind, cv::Point2d start, cv::Size view);
