@@ -26,9 +26,11 @@ struct SequenceKind {
 };
 
 // Centres of the photograph's scenes in its 512 x 384 frames: far enough from the borders that
-// the longest path keeps the search window inside the frames.
+// the longest path keeps the search window inside the frames. More scenes than centres repeat
+// them (with other noise).
 const cv::Point2d photographCentres[] = {{256, 192}, {170, 130}, {340, 250}, {180, 260},
-                                         {330, 125}, {256, 140}, {150, 192}, {360, 192}};
+                                         {330, 125}, {256, 140}, {150, 192}, {360, 192},
+                                         {200, 200}, {300, 170}};
 
 const std::pair<Follower::Kind, const char*> trackers[] = {
     {Follower::Kind::DefaultFilters, "default"},
