@@ -44,34 +44,31 @@ constexpr std::size_t noFilterTracker = 1;
 constexpr std::size_t referenceTracker = 3;
 
 std::vector<SequenceKind> sequenceKinds(int frames) {
+    struct Row {
+        const char* name;
+        bool photograph;
+        Motion motion;
+        cv::Point2d velocity;
+    };
+    // Steady motion slow enough for the photograph's paths to fit into the picture; the circle
+    // is run once every 200 frames.
+    const Row rows[] = {
+        {"texture, constant velocity", false, Motion::ConstantVelocity, {0.23, 0.17}},
+        {"texture, changing direction", false, Motion::ChangingDirection, {0.5, 0.0}},
+        {"photograph, constant velocity", true, Motion::ConstantVelocity, {0.09, 0.07}},
+        {"photograph, changing direction", true, Motion::ChangingDirection, {0.5, 0.0}}};
     std::vector<SequenceKind> kinds;
-    SequenceKind texture;
-    texture.frameSize = cv::Size(640, 480);
-    texture.path.frames = frames + 1;
-
-    texture.name = "texture, constant velocity";
-    texture.path.motion = Motion::ConstantVelocity;
-    texture.path.velocity = cv::Point2d(0.23, 0.17);
-    kinds.push_back(texture);
-
-    texture.name = "texture, changing direction";
-    texture.path.motion = Motion::ChangingDirection;
-    texture.path.velocity = cv::Point2d(0.5, 0.0);
-    texture.path.turnPeriod = 200;
-    kinds.push_back(texture);
-
-    SequenceKind photo = texture;
-    photo.photograph = true;
-    photo.frameSize = cv::Size(512, 384);
-    photo.name = "photograph, constant velocity";
-    photo.path.motion = Motion::ConstantVelocity;
-    photo.path.velocity = cv::Point2d(0.09, 0.07);
-    kinds.push_back(photo);
-
-    photo.name = "photograph, changing direction";
-    photo.path.motion = Motion::ChangingDirection;
-    photo.path.velocity = cv::Point2d(0.5, 0.0);
-    kinds.push_back(photo);
+    for (const Row& row : rows) {
+        SequenceKind kind;
+        kind.name = row.name;
+        kind.photograph = row.photograph;
+        kind.frameSize = row.photograph ? cv::Size(512, 384) : cv::Size(640, 480);
+        kind.path.motion = row.motion;
+        kind.path.velocity = row.velocity;
+        kind.path.turnPeriod = 200;
+        kind.path.frames = frames + 1;
+        kinds.push_back(kind);
+    }
     return kinds;
 }
 
