@@ -144,14 +144,35 @@ class Odrel:
         self.process = None
         self.window = None
 
+    # The display server now and then refuses a new connection for a moment; the toolkit then
+    # ends the program at once with this text. Such a start is tried again.
+    REFUSED = b"Can't open display"
+    STARTS = 3
+
     def __enter__(self):
-        self.stdout = open(os.path.join(self.directory, "stdout.txt"), "wb")
-        self.stderr = open(os.path.join(self.directory, "stderr.txt"), "wb")
-        self.process = subprocess.Popen([self.binary, *self.arguments], cwd=self.directory,
-                                        stdout=self.stdout, stderr=self.stderr,
-                                        stdin=subprocess.DEVNULL, env=self.environment)
-        self.window = wait_for(self._main_window, what="the main window")
-        return self
+        for start in range(self.STARTS):
+            self.stdout = open(os.path.join(self.directory, "stdout.txt"), "wb")
+            self.stderr = open(os.path.join(self.directory, "stderr.txt"), "wb")
+            self.process = subprocess.Popen([self.binary, *self.arguments], cwd=self.directory,
+                                            stdout=self.stdout, stderr=self.stderr,
+                                            stdin=subprocess.DEVNULL, env=self.environment)
+            try:
+                self.window = wait_for(lambda: self._main_window() or not self.alive(),
+                                       what="the main window")
+            except Failure:
+                self.__exit__()
+                raise Failure("the main window did not appear within 10 s")
+            if self.window is not True:
+                return self
+            self.stdout.close()
+            self.stderr.close()
+            with open(self.path("stderr.txt"), "rb") as f:
+                errors = f.read()
+            if self.REFUSED not in errors or start + 1 == self.STARTS:
+                shutil.rmtree(self.directory, ignore_errors=True)
+                raise Failure("the program ended with %d before its window: %r"
+                              % (self.process.returncode, errors[-500:]))
+            time.sleep(0.5)
 
     def __exit__(self, *exception):
         if self.process.poll() is None:
