@@ -1,24 +1,20 @@
 #include "bench/Follower.h"
 
+#include "bench/DefaultTracker.h"
+
 #include "geometry/Point2D.h"
 #include "process/Preparation.h"
 #include "process/Tracker.h"
 
 #include <stdexcept>
 
-namespace {
-
-// The tracker's default termination epsilon and the finer one of the variants.
-constexpr double coarseEpsilon = 0.03;
-constexpr double fineEpsilon = 0.01;
-
-} // namespace
-
 Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), last(start) {
     if (kind == Kind::SinglePoint || kind == Kind::SinglePointFineEpsilon ||
         kind == Kind::SinglePointAgainstTheFirstFrame) {
         single = std::make_unique<SinglePointTracker>(
-            cv::Point2f(start), kind == Kind::SinglePointFineEpsilon ? fineEpsilon : coarseEpsilon,
+            cv::Point2f(start),
+            kind == Kind::SinglePointFineEpsilon ? DefaultTracker::fineEpsilon
+                                                 : DefaultTracker::epsilon,
             kind == Kind::SinglePointAgainstTheFirstFrame
                 ? SinglePointTracker::Search::AgainstTheFirstFrame
                 : SinglePointTracker::Search::FromFrameToFrame);
@@ -30,7 +26,7 @@ Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), 
             if (!host->getPreparation().selectFilter(slot, "No Filter"))
                 throw std::logic_error("Follower - no \"No Filter\" filter");
     if (kind == Kind::NoFilterFineEpsilon)
-        host->getTracking().getTracker().getTermCriteria().setEpsilon(fineEpsilon);
+        host->getTracking().getTracker().getTermCriteria().setEpsilon(DefaultTracker::fineEpsilon);
 }
 
 void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {

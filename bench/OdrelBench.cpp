@@ -15,6 +15,7 @@
 #include "bench/AccuracyBench.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchReport.h"
+#include "bench/DefaultTracker.h"
 #include "bench/FrameRing.h"
 #include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
@@ -50,9 +51,9 @@ const cv::Size mainSizes[] = {{640, 480}, {1920, 1080}};
 const int clusterWindows[] = {10, 20, 40, 50};
 constexpr int defaultClusterWindow = 20;
 // The tracker's default termination epsilon, and a finer one, which follows slow steady
-// motion more closely (the accuracy's followers use it too).
-constexpr double defaultEpsilon = 0.03;
-constexpr double fineEpsilon = 0.01;
+// motion more closely.
+constexpr double defaultEpsilon = DefaultTracker::epsilon;
+constexpr double fineEpsilon = DefaultTracker::fineEpsilon;
 
 // One timed configuration; threads 0 is the library's default.
 struct FrameCase {

@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-ReferenceLoop::ReferenceLoop(cv::Size view, double epsilon) : viewSize(view) {
-    criteria.epsilon = epsilon;
-}
+ReferenceLoop::ReferenceLoop(cv::Size view, double epsilon)
+    : viewSize(view), criteria(DefaultTracker::criteria(epsilon)) {}
 
 void ReferenceLoop::seed(cv::Point2f seedPoint, int clusterWindow) {
     point = seedPoint;
@@ -31,13 +30,14 @@ void ReferenceLoop::process(const cv::Mat& frame) {
     cv::erode(work, work, cv::Mat());
     cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
     // With the derivatives in the pyramid, the flow call of the next frame needs none of its own.
-    cv::buildOpticalFlowPyramid(grey, pyramids[current], window, levels);
+    cv::buildOpticalFlowPyramid(grey, pyramids[current], DefaultTracker::windowSize(),
+                                DefaultTracker::levels);
     const std::vector<cv::Mat>& previous = pyramids[1 - current];
     if (!previous.empty() && !points.empty()) {
         for (std::size_t i = 0; i < offsets.size(); ++i)
             points[i] = point + offsets[i];
         cv::calcOpticalFlowPyrLK(previous, pyramids[current], points, next, status, cv::noArray(),
-                                 window, levels, criteria);
+                                 DefaultTracker::windowSize(), DefaultTracker::levels, criteria);
         point = next.back();
     }
     current = 1 - current;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/DefaultTracker.h"
+
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -16,7 +18,7 @@ class ReferenceLoop {
 public:
     // Tracks points like the default tracker: a search window of 24, pyramid levels 0 to 3, at
     // most 20 iterations or a step below epsilon pixels.
-    explicit ReferenceLoop(cv::Size view, double epsilon = 0.03);
+    explicit ReferenceLoop(cv::Size view, double epsilon = DefaultTracker::epsilon);
 
     // Lays out the cluster as the tracking stage does: clusterWindow^2 * 0.3 points at random
     // whole offsets in a square of clusterWindow pixels around the point, plus the point itself
@@ -33,9 +35,7 @@ private:
     void drawScale(cv::Mat& picture) const;
 
     cv::Size viewSize;
-    cv::Size window{24, 24};
-    int levels = 3;
-    cv::TermCriteria criteria{cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03};
+    cv::TermCriteria criteria;
     cv::Point2f point;
     std::vector<cv::Point2f> offsets;
     std::vector<cv::Point2f> points;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/DefaultTracker.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -17,7 +19,7 @@ class SinglePointTracker {
 public:
     enum class Search { FromFrameToFrame, AgainstTheFirstFrame };
 
-    explicit SinglePointTracker(cv::Point2f start, double epsilon = 0.03,
+    explicit SinglePointTracker(cv::Point2f start, double epsilon = DefaultTracker::epsilon,
                                 Search search = Search::FromFrameToFrame);
 
     // Moves the point into frame (8-bit BGR); the first frame only becomes the previous one.
@@ -27,14 +29,12 @@ public:
     int getLostFrames() const { return lostFrames; }
 
 private:
-    cv::TermCriteria criteria() const;
-
     std::vector<cv::Point2f> points;
     std::vector<cv::Point2f> next;
     std::vector<unsigned char> status;
     cv::Mat previous;
     cv::Mat grey;
-    double epsilon;
+    cv::TermCriteria criteria;
     Search search;
     // The first frame's grey picture and the start point in it, for the search against it.
     cv::Mat first;
