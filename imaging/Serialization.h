@@ -11,3 +11,26 @@
 #define ODREL_SERIALIZE_INSTANCES(Class)                                                           \
     template void Class::serialize(boost::archive::polymorphic_iarchive&, unsigned);               \
     template void Class::serialize(boost::archive::polymorphic_oarchive&, unsigned)
+
+#include <stdexcept>
+#include <string>
+
+// Stores one number under its item name. When loading, a value outside lowest to highest (or
+// one that is not a number) refuses the file with std::runtime_error
+// "<owner>::serialize - <name> out of range", so that no number read from a file sizes anything
+// before it has been checked; the value is left as it was.
+template <class Archive, class Number>
+void rangedNvp(Archive& archive, const char* owner, const char* name, Number& value,
+               Number lowest, Number highest) {
+    if constexpr (Archive::is_saving::value) {
+        archive& boost::serialization::make_nvp(name, value);
+    } else {
+        Number loaded{};
+        archive& boost::serialization::make_nvp(name, loaded);
+        // Written as a negated comparison so that a value that is not a number is refused too.
+        if (!(loaded >= lowest && loaded <= highest))
+            throw std::runtime_error(std::string(owner) + "::serialize - " + name +
+                                     " out of range");
+        value = loaded;
+    }
+}
