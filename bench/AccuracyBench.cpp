@@ -23,6 +23,9 @@ struct SequenceKind {
     bool photograph = false;
     SyntheticSequence::Path path;
     cv::Size frameSize;
+    // The followed point's start against the middle of the frame (or of the straight path).
+    cv::Point2d fromCentre;
+    std::vector<double> noises;
 };
 
 // Centres of the photograph's scenes in its 512 x 384 frames: far enough from the borders that
@@ -33,30 +36,61 @@ const cv::Point2d photographCentres[] = {{256, 192}, {170, 130}, {340, 250}, {18
                                          {200, 200}, {300, 170}};
 
 const std::pair<Follower::Kind, const char*> trackers[] = {
-    {Follower::Kind::DefaultFilters, "default"},
+    {Follower::Kind::KeyFrame, "key frame"},
+    {Follower::Kind::FrameToFrame, "frame to frame"},
+    {Follower::Kind::NoFilterKeyFrame, "No Filter, key frame"},
     {Follower::Kind::NoFilter, "No Filter"},
     {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
     {Follower::Kind::SinglePoint, "single point"},
     {Follower::Kind::SinglePointFineEpsilon, "single point, epsilon 0.01"},
     {Follower::Kind::SinglePointAgainstTheFirstFrame, "point against first frame"}};
-// Rows of the progress line: the chain without filters and the single point, the reference.
-constexpr std::size_t noFilterTracker = 1;
-constexpr std::size_t referenceTracker = 3;
+// Rows of the progress line: the chain as it starts, the chain without filters refined against
+// the key frame, and the single point, the reference.
+constexpr std::size_t keyFrameTracker = 0;
+constexpr std::size_t noFilterTracker = 2;
+constexpr std::size_t referenceTracker = 5;
 
 std::vector<SequenceKind> sequenceKinds(int frames) {
+    // A scene that changes its look: turns, grows or changes its brightness.
+    struct Look {
+        double turnPerFrame = 0.0;
+        double finalScale = 1.0;
+        double brightness = 0.0;
+        // Planned frames of the turn, which then turns back; 0 for the whole sequence.
+        int plannedFrames = 0;
+    };
     struct Row {
         const char* name;
         bool photograph;
         Motion motion;
         cv::Point2d velocity;
+        Look look;
     };
     // Steady motion slow enough for the photograph's paths to fit into the picture; the circle
-    // is run once every 200 frames.
+    // is run once every 200 frames. The scenes that change their look hold the point off the
+    // centre of the turn and the growth, so that it moves with them: the turn goes to 90 degrees
+    // in 450 frames and back, the growth to 1.3 times over the sequence, and the brightness
+    // by 30 per cent up, back, down and back, with the point moving steadily.
     const Row rows[] = {
-        {"texture, constant velocity", false, Motion::ConstantVelocity, {0.23, 0.17}},
-        {"texture, changing direction", false, Motion::ChangingDirection, {0.5, 0.0}},
-        {"photograph, constant velocity", true, Motion::ConstantVelocity, {0.09, 0.07}},
-        {"photograph, changing direction", true, Motion::ChangingDirection, {0.5, 0.0}}};
+        {"texture, constant velocity", false, Motion::ConstantVelocity, {0.23, 0.17}, {}},
+        {"texture, changing direction", false, Motion::ChangingDirection, {0.5, 0.0}, {}},
+        {"photograph, constant velocity", true, Motion::ConstantVelocity, {0.09, 0.07}, {}},
+        {"photograph, changing direction", true, Motion::ChangingDirection, {0.5, 0.0}, {}},
+        {"texture, turning 0.2 deg",
+         false,
+         Motion::ConstantVelocity,
+         {0.0, 0.0},
+         {0.2, 1.0, 0.0, 451}},
+        {"texture, brightness +-30 %",
+         false,
+         Motion::ConstantVelocity,
+         {0.23, 0.17},
+         {0.0, 1.0, 0.3, 0}},
+        {"texture, scaling to 1.3",
+         false,
+         Motion::ConstantVelocity,
+         {0.0, 0.0},
+         {0.0, 1.3, 0.0, 0}}};
     std::vector<SequenceKind> kinds;
     for (const Row& row : rows) {
         SequenceKind kind;
@@ -66,7 +100,16 @@ std::vector<SequenceKind> sequenceKinds(int frames) {
         kind.path.motion = row.motion;
         kind.path.velocity = row.velocity;
         kind.path.turnPeriod = 200;
-        kind.path.frames = frames + 1;
+        kind.path.frames = row.look.plannedFrames > 0 ? row.look.plannedFrames : frames + 1;
+        kind.path.turnPerFrame = row.look.turnPerFrame;
+        kind.path.finalScale = row.look.finalScale;
+        kind.path.brightnessAmplitude = row.look.brightness;
+        const bool changesLook = row.look.turnPerFrame != 0.0 || row.look.finalScale != 1.0 ||
+                                 row.look.brightness != 0.0;
+        if (row.look.turnPerFrame != 0.0 || row.look.finalScale != 1.0)
+            kind.fromCentre = cv::Point2d(60.0, 40.0);
+        // The look changes are measured on clean frames; noise is measured on the others.
+        kind.noises = changesLook ? std::vector<double>{0.0} : std::vector<double>{0.0, 2.0};
         kinds.push_back(kind);
     }
     return kinds;
@@ -77,18 +120,23 @@ std::vector<SequenceKind> sequenceKinds(int frames) {
 AccuracyBench::AccuracyBench(cv::Mat photograph, cv::Size view)
     : photograph(std::move(photograph)), view(view) {}
 
-void AccuracyBench::measure(BenchReport& report, int frames, int scenes) const {
+void AccuracyBench::measure(BenchReport& report, int frames, int scenes,
+                            const std::string& only) const {
     std::uint64_t seed = 0x5eed;
     for (const SequenceKind& kind : sequenceKinds(frames)) {
+        // The seeds stay those of a whole run, so that a chosen sequence shows the same scenes.
+        if (kind.name.find(only) == std::string::npos) {
+            seed += kind.noises.size() * scenes;
+            continue;
+        }
         const cv::Point2d& velocity = kind.path.velocity;
-        for (double noise : {0.0, 2.0}) {
+        for (double noise : kind.noises) {
             std::vector<BenchReport::Accuracy> rows(std::size(trackers));
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 rows[i].sequence = kind.name;
                 rows[i].noise = noise;
                 rows[i].tracker = trackers[i].second;
                 rows[i].frames = frames;
-                rows[i].pathLength = std::hypot(velocity.x, velocity.y) * frames;
             }
             for (int scene = 0; scene < scenes; ++scene) {
                 ++seed;
@@ -98,9 +146,10 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes) const {
                         : cv::Point2d(kind.frameSize.width / 2.0, kind.frameSize.height / 2.0);
                 // A straight path is centred on the way, so that the point stays well inside
                 // the frames; a circle starts at the centre.
-                const cv::Point2d start = kind.path.motion == Motion::ConstantVelocity
-                                              ? centre - velocity * (frames / 2.0)
-                                              : centre;
+                const cv::Point2d start = (kind.path.motion == Motion::ConstantVelocity
+                                               ? centre - velocity * (frames / 2.0)
+                                               : centre) +
+                                          kind.fromCentre;
                 SyntheticSequence sequence =
                     kind.photograph
                         ? SyntheticSequence::photograph(photograph, kind.frameSize, kind.path,
@@ -110,9 +159,13 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes) const {
                 for (const auto& tracker : trackers)
                     followers.push_back(std::make_unique<Follower>(tracker.first, start, view));
                 cv::Mat frame;
+                double pathLength = 0.0;
+                cv::Point2d previousTruth = start;
                 for (int t = 0; t <= frames; ++t) {
                     sequence.render(t, frame);
-                    const cv::Point2d truth = start + sequence.getOffset(t);
+                    const cv::Point2d truth = sequence.positionOf(start, t);
+                    pathLength += std::hypot(truth.x - previousTruth.x, truth.y - previousTruth.y);
+                    previousTruth = truth;
                     for (auto& follower : followers)
                         follower->process(t, frame, truth);
                 }
@@ -121,15 +174,18 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes) const {
                     BenchReport::Accuracy& row = rows[i];
                     row.rms.push_back(error.getRms());
                     row.drift.push_back(error.getDrift());
+                    row.earlyDrift.push_back(error.getEarlyDrift());
+                    row.renewals += followers[i]->getRenewals();
+                    row.pathLength += pathLength / scenes;
                     row.max = std::max(row.max, error.getMax());
                     row.stepRms += error.getStepRms() / scenes;
                     row.lostFrames += followers[i]->getLostFrames();
                 }
                 std::fprintf(stderr,
-                             "%-32s noise %.0f scene %d: No Filter rms %.4f, single "
-                             "point %.4f\n",
-                             kind.name.c_str(), noise, scene, rows[noFilterTracker].rms.back(),
-                             rows[referenceTracker].rms.back());
+                             "%-32s noise %.0f scene %d: key frame rms %.4f, No Filter, key "
+                             "frame %.4f, single point %.4f\n",
+                             kind.name.c_str(), noise, scene, rows[keyFrameTracker].rms.back(),
+                             rows[noFilterTracker].rms.back(), rows[referenceTracker].rms.back());
             }
             for (BenchReport::Accuracy& row : rows) {
                 row.referenceRms = rows[referenceTracker].meanRms();

@@ -89,6 +89,10 @@ double BenchReport::Accuracy::meanDrift() const {
     return meanOf(drift);
 }
 
+double BenchReport::Accuracy::meanEarlyDrift() const {
+    return meanOf(earlyDrift);
+}
+
 void BenchReport::printTable(std::ostream& out) const {
     out << format("Odrel frame path on %s (%u cores), %s, default threads %d, view %s\n\n",
                   machine.cpu.c_str(), machine.cores, machine.library.c_str(),
@@ -107,14 +111,16 @@ void BenchReport::printTable(std::ostream& out) const {
                       row.lastHundred, row.most);
     out << "\nAccuracy of the followed point against the truth (pixels; means over the scenes)\n";
     out << "  sequence                        noise  tracker                    scenes  frames"
-           "     rms    worst      max    drift  drift %  step rms  lost  / single\n";
+           "     rms    worst      max  drift 100    drift  drift %  step rms  lost  renewals"
+           "  / single\n";
     for (const Accuracy& row : accuracy)
-        out << format("  %-30s  %5.1f  %-25s  %6zu  %6d  %7.4f  %7.4f  %7.4f  %7.4f  %7.3f  %8.4f"
-                      "  %4d  %8.2f\n",
+        out << format("  %-30s  %5.1f  %-25s  %6zu  %6d  %7.4f  %7.4f  %7.4f  %9.4f  %7.4f  %7.3f"
+                      "  %8.4f  %4d  %8d  %8.2f\n",
                       row.sequence.c_str(), row.noise, row.tracker.c_str(), row.rms.size(),
-                      row.frames, row.meanRms(), row.worstRms(), row.max, row.meanDrift(),
+                      row.frames, row.meanRms(), row.worstRms(), row.max, row.meanEarlyDrift(),
+                      row.meanDrift(),
                       row.pathLength > 0.0 ? 100.0 * row.meanDrift() / row.pathLength : 0.0,
-                      row.stepRms, row.lostFrames,
+                      row.stepRms, row.lostFrames, row.renewals,
                       row.referenceRms > 0.0 ? row.meanRms() / row.referenceRms : 0.0);
 }
 
@@ -147,10 +153,12 @@ void BenchReport::writeJson(std::ostream& out) const {
                       row.frames, row.pathLength)
             << "\"rmsPerScene\": " << jsonList(row.rms)
             << ", \"driftPerScene\": " << jsonList(row.drift)
+            << ", \"earlyDriftPerScene\": " << jsonList(row.earlyDrift)
             << format(", \"rms\": %.5f, \"worstRms\": %.5f, \"max\": %.5f, \"drift\": %.5f, "
-                      "\"stepRms\": %.5f, \"lostFrames\": %d, \"referenceRms\": %.5f}",
-                      row.meanRms(), row.worstRms(), row.max, row.meanDrift(), row.stepRms,
-                      row.lostFrames, row.referenceRms)
+                      "\"earlyDrift\": %.5f, \"stepRms\": %.5f, \"lostFrames\": %d, "
+                      "\"renewals\": %d, \"referenceRms\": %.5f}",
+                      row.meanRms(), row.worstRms(), row.max, row.meanDrift(), row.meanEarlyDrift(),
+                      row.stepRms, row.lostFrames, row.renewals, row.referenceRms)
             << (i + 1 < accuracy.size() ? ",\n" : "\n");
     }
     out << "  ]\n}\n";

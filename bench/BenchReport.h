@@ -49,15 +49,18 @@ public:
         double pathLength = 0.0;   // pixels the point travels in each scene
         std::vector<double> rms;   // per scene
         std::vector<double> drift; // per scene: the distance from the truth after the last frame
-        double max = 0.0;          // the largest distance in any frame of any scene
+        std::vector<double> earlyDrift; // per scene: the distance after 100 frames
+        double max = 0.0;               // the largest distance in any frame of any scene
         double stepRms = 0.0;
         int lostFrames = 0; // in all scenes together
+        int renewals = 0;   // of the key frame, in all scenes together
         // The mean rms of the library's single point (the reference) on the same scenes.
         double referenceRms = 0.0;
 
         double meanRms() const;
         double worstRms() const;
         double meanDrift() const;
+        double meanEarlyDrift() const;
     };
 
     Machine machine;

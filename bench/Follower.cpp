@@ -21,7 +21,10 @@ Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), 
         return;
     }
     host = std::make_unique<BenchHost>(view);
-    if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon)
+    host->getTracking().setKeyFrameRefined(kind == Kind::KeyFrame ||
+                                           kind == Kind::NoFilterKeyFrame);
+    if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon ||
+        kind == Kind::NoFilterKeyFrame)
         for (int slot = 0; slot < Preparation::slots; ++slot)
             if (!host->getPreparation().selectFilter(slot, "No Filter"))
                 throw std::logic_error("Follower - no \"No Filter\" filter");
@@ -42,6 +45,8 @@ void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {
             host->setPoint(Point2D(start.x, start.y));
         Point2D point;
         // A lost point counts where it was last seen.
+        if (host->getTracking().getQuality().renewed)
+            ++renewals;
         if (host->getTracking().getPoint(point))
             estimate = cv::Point2d(point.getX(), point.getY());
         else

@@ -14,9 +14,13 @@
 class Follower {
 public:
     enum class Kind {
-        // The chain with its default filters.
-        DefaultFilters,
-        // The chain with "No Filter" in all three slots.
+        // The chain as it starts: default filters, the point refined against the key frame.
+        KeyFrame,
+        // The chain with its default filters, frame to frame only (no key frame).
+        FrameToFrame,
+        // The chain with "No Filter" in all three slots, refined against the key frame.
+        NoFilterKeyFrame,
+        // The chain with "No Filter" in all three slots, frame to frame only.
         NoFilter,
         // The same with the termination epsilon 0.01 instead of 0.03.
         NoFilterFineEpsilon,
@@ -36,6 +40,8 @@ public:
     const TrackingError& getError() const { return error; }
     // Frames in which the point was reported lost.
     int getLostFrames() const;
+    // Renewals of the key frame.
+    int getRenewals() const { return renewals; }
 
 private:
     cv::Point2d start;
@@ -44,4 +50,5 @@ private:
     TrackingError error;
     cv::Point2d last;
     int lost = 0;
+    int renewals = 0;
 };

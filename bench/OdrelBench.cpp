@@ -262,6 +262,7 @@ int run(int argc, char** argv) {
     const std::string json = takeOption(argc, argv, "json", "bench.json");
     const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
     const int accuracyScenes = std::max(1, takeCount(argc, argv, "accuracy-scenes", 3));
+    const std::string accuracySequences = takeOption(argc, argv, "accuracy-sequences", "");
     const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
 
@@ -321,7 +322,8 @@ int run(int argc, char** argv) {
         const cv::Mat photograph = cv::imread(ODREL_BENCH_DATA "/aero1.jpg", cv::IMREAD_COLOR);
         if (photograph.empty())
             throw std::runtime_error("cannot read " ODREL_BENCH_DATA "/aero1.jpg");
-        AccuracyBench(photograph, viewSize).measure(report, accuracyFrames, accuracyScenes);
+        AccuracyBench(photograph, viewSize)
+            .measure(report, accuracyFrames, accuracyScenes, accuracySequences);
     }
 
     report.printTable(out);

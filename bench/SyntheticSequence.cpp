@@ -113,15 +113,54 @@ cv::Point2d SyntheticSequence::getOffset(int t) const {
     return cv::Point2d(fine.x, fine.y) / oversampling;
 }
 
+bool SyntheticSequence::changesLook() const {
+    return path.turnPerFrame != 0.0 || path.finalScale != 1.0;
+}
+
+cv::Matx22d SyntheticSequence::lookOf(int t) const {
+    const int p = planned(t);
+    const double angle = path.turnPerFrame * p * std::acos(-1.0) / 180.0;
+    const double growth =
+        path.frames > 1 ? 1.0 + (path.finalScale - 1.0) * p / (path.frames - 1) : 1.0;
+    return cv::Matx22d(std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)) *
+           growth;
+}
+
+cv::Point2d SyntheticSequence::positionOf(cv::Point2d position, int t) const {
+    const cv::Point2d centre(frameSize.width / 2.0, frameSize.height / 2.0);
+    const cv::Vec2d turned = lookOf(t) * cv::Vec2d(position.x - centre.x, position.y - centre.y);
+    return centre + cv::Point2d(turned[0], turned[1]) + getOffset(t);
+}
+
 void SyntheticSequence::render(int t, cv::Mat& frame) {
     // A scene point at fine position s shows at frame position (s - corner) / oversampling: a
     // corner that moves back by the offset moves the scene forward by it.
     const cv::Point offset = fineOffset(t);
-    const cv::Rect window(highest.x - offset.x, highest.y - offset.y,
-                          frameSize.width * oversampling, frameSize.height * oversampling);
-    // With a whole scale factor the nearest neighbour of frame pixel x is fine pixel
-    // x * oversampling.
-    cv::resize(scene(window), frame, frameSize, 0.0, 0.0, cv::INTER_NEAREST);
+    if (changesLook()) {
+        // Frame pixel x shows the frame-0 position centre + look^-1 (x - offset - centre), and
+        // frame-0 position y is fine pixel highest + oversampling y; the parts of the frame that
+        // turn out of the scene show it mirrored.
+        const cv::Point2d centre(frameSize.width / 2.0, frameSize.height / 2.0);
+        const cv::Matx22d back = lookOf(t).inv() * oversampling;
+        const cv::Point2d shift = getOffset(t) + centre;
+        const cv::Vec2d start = back * cv::Vec2d(-shift.x, -shift.y);
+        const cv::Matx23d toScene(back(0, 0), back(0, 1),
+                                  highest.x + oversampling * centre.x + start[0], back(1, 0),
+                                  back(1, 1), highest.y + oversampling * centre.y + start[1]);
+        cv::warpAffine(scene, frame, toScene, frameSize, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REFLECT_101);
+    } else {
+        const cv::Rect window(highest.x - offset.x, highest.y - offset.y,
+                              frameSize.width * oversampling, frameSize.height * oversampling);
+        // With a whole scale factor the nearest neighbour of frame pixel x is fine pixel
+        // x * oversampling.
+        cv::resize(scene(window), frame, frameSize, 0.0, 0.0, cv::INTER_NEAREST);
+    }
+    if (path.brightnessAmplitude != 0.0) {
+        const double phase =
+            path.frames > 1 ? 2.0 * std::acos(-1.0) * planned(t) / (path.frames - 1) : 0.0;
+        frame.convertTo(frame, -1, 1.0 + path.brightnessAmplitude * std::sin(phase));
+    }
     if (noiseSigma > 0.0) {
         frame.convertTo(noisy, CV_32F);
         noise.create(noisy.size(), noisy.type());

@@ -12,6 +12,10 @@
 // 1 / oversampling frame pixels, and the offset of every frame is known exactly. Frames are
 // 8-bit BGR; with a noise level above 0, Gaussian noise of that standard deviation (grey levels)
 // is added anew to every frame.
+//
+// The scene may also change its look: turn and grow about the frame's centre, and change its
+// brightness. Such frames sample the fine scene between its pixels (bilinear interpolation), and
+// the truth is where the turn, the growth and the offset take a point of frame 0.
 class SyntheticSequence {
 public:
     enum class Motion {
@@ -29,6 +33,13 @@ public:
         int turnPeriod = 200;
         // Frames the path is planned for; later frames repeat the path backwards and forwards.
         int frames = 1000;
+        // The scene turns by this many degrees per planned frame about the frame's centre.
+        double turnPerFrame = 0.0;
+        // The scene grows evenly to this size at the last planned frame, about the centre.
+        double finalScale = 1.0;
+        // The brightness rises by this share, falls back, falls by it and comes back over the
+        // planned frames.
+        double brightnessAmplitude = 0.0;
     };
 
     // A scene of noise from a generator seeded with seed, smoothed at the frames' scale by a
@@ -51,6 +62,8 @@ public:
     // Offset of the scene in frame t against frame 0, in frame pixels: a multiple of
     // 1 / oversampling, the path rounded to the nearest fine pixel.
     cv::Point2d getOffset(int t) const;
+    // Where the scene point shown at position in frame 0 is in frame t.
+    cv::Point2d positionOf(cv::Point2d position, int t) const;
     // Renders frame t into frame (made 8-bit BGR of the frame size).
     void render(int t, cv::Mat& frame);
 
@@ -59,6 +72,10 @@ private:
                       int oversampling);
     // The path's position in frame t, in fine scene pixels.
     cv::Point fineOffset(int t) const;
+    bool changesLook() const;
+    // The turn and growth of frame t: the matrix that takes a frame-0 position, taken from the
+    // frame's centre, to its position in frame t (before the offset).
+    cv::Matx22d lookOf(int t) const;
     void setScene(cv::Mat fineScene);
 
     cv::Size frameSize;

@@ -14,6 +14,8 @@ void TrackingError::add(cv::Point2d estimate, cv::Point2d truth) {
     sumOfSquares += squared;
     last = std::sqrt(squared);
     largest = std::max(largest, last);
+    if (frames <= earlyFrames)
+        early = last;
     previousError = error;
 }
 

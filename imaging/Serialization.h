@@ -20,8 +20,8 @@
 // "<owner>::serialize - <name> out of range", so that no number read from a file sizes anything
 // before it has been checked; the value is left as it was.
 template <class Archive, class Number>
-void rangedNvp(Archive& archive, const char* owner, const char* name, Number& value,
-               Number lowest, Number highest) {
+void rangedNvp(Archive& archive, const char* owner, const char* name, Number& value, Number lowest,
+               Number highest) {
     if constexpr (Archive::is_saving::value) {
         archive& boost::serialization::make_nvp(name, value);
     } else {

@@ -32,7 +32,9 @@ public:
     // The kind of a display name (exact, case-sensitive); false, and type unchanged, otherwise.
     static bool typeFromName(const std::string& name, int& type);
 
-    // Persistent form: "Type", "MaxIterations", "Epsilon".
+    // Persistent form: "Type", "MaxIterations", "Epsilon". Loading refuses a type outside 0 to 3,
+    // iterations outside 0 to 1000 or an epsilon outside 0 to 1 with std::runtime_error
+    // "TermCriteria::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:

@@ -149,8 +149,8 @@ int Tracker::levels() const {
 template <class Archive> void Tracker::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Process", boost::serialization::base_object<Process>(*this));
-    archive& make_nvp("SearchWinSize", searchWinSize);
-    archive& make_nvp("MaxPyramidLevel", maxPyramidLevel);
+    rangedNvp(archive, "Tracker", "SearchWinSize", searchWinSize, 0u, 255u);
+    rangedNvp(archive, "Tracker", "MaxPyramidLevel", maxPyramidLevel, 0u, 255u);
     archive& make_nvp("TermCriteria", criteria);
     if constexpr (Archive::is_loading::value) {
         points.clear();

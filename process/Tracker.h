@@ -66,16 +66,22 @@ public:
     // True when the stored pyramid belongs to the stored grey picture, so that the next step
     // builds only one pyramid.
     bool isPyramidReady() const { return pyramidReady; }
+    // The stored pyramid, with the derivatives after every level and the window as border: that
+    // of the frame converted last when isPyramidReady().
+    const std::vector<cv::Mat>& getPyramid() const { return previousPyramid; }
+    // The search window as the library gets it.
+    cv::Size window() const;
 
     // Persistent form: "Process", "SearchWinSize", "MaxPyramidLevel", "TermCriteria". A loaded
-    // tracker has no points and no stored picture.
+    // tracker has no points and no stored picture. Loading refuses a window or a level above 255
+    // (the dialog's values are bytes) with std::runtime_error
+    // "Tracker::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
     void dropMatchesWithoutTexture();
     void restart(const Image& frame);
     void buildPyramid(const Image& grey, std::vector<cv::Mat>& pyramid) const;
-    cv::Size window() const;
     int levels() const;
 
     unsigned searchWinSize;

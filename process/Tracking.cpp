@@ -3,9 +3,12 @@
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 #include "process/Host.h"
+#include "process/MessageLog.h"
 #include "process/TermCriteria.h"
 #include "ui/TermCriteriaDialog.h"
 #include "ui/TrackingDialog.h"
+
+#include <boost/serialization/string.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,11 @@
 #include <string>
 
 namespace {
+
+// The search against the key frame starts within a pixel of the point and moves one point, so it
+// can afford to stop only at a hundredth of the default epsilon.
+const cv::TermCriteria refinementCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30,
+                                          0.001);
 
 // The tracker's window and pyramid level are edited as 8-bit values.
 unsigned lowByte(double value) {
@@ -100,33 +108,121 @@ void Tracking::process(Image& image) {
 
     tracker.process(image);
 
+    quality.found = 0;
+    quality.searched = tracker.getPoints().size();
+    quality.renewed = false;
     // Both sequences run in the order of the tracker's points.
     displacements.clear();
     auto before = recorded.begin();
     for (const Tracker::FoundPoint found : tracker.foundPoints()) {
+        ++quality.found;
         while (before != recorded.end() && before->index < found.index)
             ++before;
         if (before != recorded.end() && before->index == found.index)
             displacements.push_back(Vector2D(found.position.x, found.position.y) -
                                     before->position);
     }
-    if (displacements.empty())
+    if (recorded.empty())
         return;
+    if (displacements.empty()) {
+        lose();
+        return;
+    }
     const double dx = dominantComponent(displacements, 0, pixelRange);
     const double dy = dominantComponent(displacements, 1, pixelRange);
-    setPoint(Point2D(point.getX() + dx, point.getY() + dy));
+    const Point2D prediction(point.getX() + dx, point.getY() + dy);
+    Point2D moved = prediction;
+    if (keyFrameRefined && !refine(prediction, moved)) {
+        lose();
+        return;
+    }
+    point = moved;
+    seedCluster(point);
+}
+
+bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
+    // After a restart (the first frame, a frame of another size) there is no pyramid of this
+    // frame: the prediction stands, and the key frame is taken from the next frame searched.
+    if (!tracker.isPyramidReady()) {
+        keyFramePending = true;
+        return true;
+    }
+    const std::vector<cv::Mat>& pyramid = tracker.getPyramid();
+    const cv::Point2f predicted = prediction.toCvPoint2D32f();
+    const cv::Size window = tracker.window();
+    if (keyFramePending || !keyFrame.isSet() || keyFrame.getWindow() != window) {
+        keyFrame.take(pyramid, predicted, window, clusterWinSize);
+        keyFramePending = false;
+        ++quality.keyFrame;
+        quality.match = keyFrame.match(pyramid[0], predicted);
+        // The window of a point picked on a flat patch has no look to follow.
+        return quality.match >= lostMatch;
+    }
+    // The grid's dominant displacement from the key frame, as the cluster's is taken from the
+    // last frame, leaves out grid points that the search took elsewhere.
+    keyFrame.search(pyramid, predicted, refinementCriteria, keyDisplacements);
+    displacements.clear();
+    for (const cv::Point2f& d : keyDisplacements)
+        displacements.push_back(Vector2D(d.x, d.y));
+    Point2D at = prediction;
+    bool agreed = false;
+    if (!displacements.empty()) {
+        const cv::Point2f key = keyFrame.getPoint();
+        const Point2D found(key.x + dominantComponent(displacements, 0, pixelRange),
+                            key.y + dominantComponent(displacements, 1, pixelRange));
+        // A result far from the prediction is a search that the changed look misled; the
+        // prediction, which the cluster's step found, stands.
+        agreed = found.distance(prediction) <= renewalTolerance;
+        if (agreed)
+            at = found;
+    }
+    quality.match = keyFrame.match(pyramid[0], at.toCvPoint2D32f());
+    if (quality.match < lostMatch)
+        return false;
+    if (!agreed || quality.match < renewalThreshold) {
+        keyFrame.take(pyramid, at.toCvPoint2D32f(), window, clusterWinSize);
+        ++quality.keyFrame;
+        quality.renewed = true;
+    }
+    refined = at;
+    return true;
+}
+
+void Tracking::lose() {
+    // The point stays where it was last seen; the cluster goes, so that nothing moves it on.
+    tracker.clear();
+    quality.match = 0.0;
+    if (lost)
+        return;
+    lost = true;
+    quality.lost = true;
+    MessageLog::instance().write("Message", std::string("The point was lost"));
 }
 
 bool Tracking::getPoint(Point2D& p) const {
-    if (tracker.foundPoints().empty())
+    if (lost || tracker.foundPoints().empty())
         return false;
     p = point;
     return true;
 }
 
 void Tracking::setPoint(const Point2D& p) {
-    tracker.clear();
     point = p;
+    seedCluster(point);
+    lost = false;
+    keyFrame.clear();
+    keyFramePending = true;
+    quality = Quality();
+}
+
+void Tracking::setKeyFrameRefined(bool on) {
+    if (on && !keyFrameRefined)
+        keyFramePending = true;
+    keyFrameRefined = on;
+}
+
+void Tracking::seedCluster(const Point2D& centre) {
+    tracker.clear();
     const unsigned size = clusterWinSize;
     const unsigned half = size / 2;
     // A density that is not a finite number gives no count; it adds no points either.
@@ -135,13 +231,17 @@ void Tracking::setPoint(const Point2D& p) {
         for (double added = 0; added < count; ++added) {
             const unsigned dy = static_cast<unsigned>(std::rand()) % size;
             const unsigned dx = static_cast<unsigned>(std::rand()) % size;
-            tracker.addPoint(Point2D(point.getX() - half + dx, point.getY() - half + dy));
+            tracker.addPoint(Point2D(centre.getX() - half + dx, centre.getY() - half + dy));
         }
-    tracker.addPoint(point);
+    tracker.addPoint(centre);
 }
 
 void Tracking::reset() {
     tracker.clear();
+    keyFrame.clear();
+    keyFramePending = false;
+    lost = false;
+    quality = Quality();
 }
 
 double Tracking::dominantComponent(std::vector<Vector2D>& displacements, int component,
@@ -172,14 +272,24 @@ double Tracking::dominantComponent(std::vector<Vector2D>& displacements, int com
     return ((*(middle - 1))[component] + (*middle)[component]) / 2;
 }
 
-template <class Archive> void Tracking::serialize(Archive& archive, unsigned) {
+template <class Archive> void Tracking::serialize(Archive& archive, unsigned version) {
     using boost::serialization::make_nvp;
     archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
     archive& make_nvp("Preparation", preparation);
     archive& make_nvp("Tracker", tracker);
-    archive& make_nvp("ClusterWinSize", clusterWinSize);
-    archive& make_nvp("ClusterDensity", clusterDensity);
-    archive& make_nvp("PixelRange", pixelRange);
+    // The dialog's limits: the cluster's points grow with the square of the window.
+    rangedNvp(archive, "Tracking", "ClusterWinSize", clusterWinSize, 0u, 50u);
+    rangedNvp(archive, "Tracking", "ClusterDensity", clusterDensity, 0.0, 1.0);
+    rangedNvp(archive, "Tracking", "PixelRange", pixelRange, 0u, 1000u);
+    if (version >= 1) {
+        archive& make_nvp("RefineAgainstKeyFrame", keyFrameRefined);
+        rangedNvp(archive, "Tracking", "RenewalThreshold", renewalThreshold, 0.0, 1.0);
+    } else if constexpr (Archive::is_loading::value) {
+        keyFrameRefined = true;
+        renewalThreshold = defaultRenewalThreshold;
+    }
+    if constexpr (Archive::is_loading::value)
+        reset();
 }
 
 ODREL_SERIALIZE_INSTANCES(Tracking);

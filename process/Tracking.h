@@ -2,9 +2,12 @@
 
 #include "geometry/Point2D.h"
 #include "geometry/Vector2D.h"
+#include "process/KeyFrame.h"
 #include "process/PointSource.h"
 #include "process/Preparation.h"
 #include "process/Tracker.h"
+
+#include <boost/serialization/version.hpp>
 
 #include <cstddef>
 #include <memory>
@@ -16,8 +19,43 @@ class TrackingDialog;
 // is surrounded by a cluster of random points in a square window; the tracker follows the
 // cluster for one frame, the point moves by the cluster's dominant displacement, and a new
 // cluster is seeded around the moved point.
+//
+// With refinement against the key frame (the default), the moved point is only the prediction:
+// the point of the frame where it was picked is searched from that key frame into the current
+// frame from the prediction on, and the result is the point, so that the small errors of the
+// frame-to-frame steps do not add up. The key frame is renewed with the current frame at the
+// current point when the object's look has changed: when the search fails, when its result lies
+// farther than renewalTolerance from the prediction, or when the match score of the two windows
+// falls below the renewal threshold.
+//
+// The point is lost when no cluster point is found or the match score falls below lostMatch; it
+// stays lost (getPoint answers false) until the next setPoint, and the message log gets the
+// "Message" "The point was lost" once.
 class Tracking : public PointSource {
 public:
+    // Below this match score the window around the point no longer shows what the key frame
+    // shows: the point is lost.
+    static constexpr double lostMatch = 0.5;
+    // A key-frame result this far (pixels) from the prediction is taken as a failed search. On
+    // scenes that keep their look the two lie within 0.06 pixels of each other, and the match
+    // stays above 0.96, even on noisy frames and with the default filters.
+    static constexpr double renewalTolerance = 0.25;
+    static constexpr double defaultRenewalThreshold = 0.93;
+
+    // How the last frame went.
+    struct Quality {
+        // Cluster points the tracker found, and those it searched.
+        std::size_t found = 0;
+        std::size_t searched = 0;
+        // Normalised cross-correlation of the window around the point with the key frame's
+        // (1 for the same look); 0 without a key frame.
+        double match = 0.0;
+        // 1 for the frame of the pick, one more with every renewal; 0 without a key frame.
+        unsigned keyFrame = 0;
+        bool renewed = false;
+        bool lost = false;
+    };
+
     // The dialog actions: Update carries the tracking dialog's values into the stage and its
     // tracker, UpdateTermCriteria the termination-criteria dialog's values into the tracker's
     // criteria; both then have the host process its current frame again.
@@ -38,12 +76,16 @@ public:
     // Prepares the frame in place, runs the tracker on it and moves the point by the dominant
     // displacement of the cluster points found before and after the step.
     void process(Image& image) override;
-    // True, with the point, while at least one of the tracker's points is found.
+    // True, with the point, while at least one of the tracker's points is found and the point is
+    // not lost.
     bool getPoint(Point2D& point) const override;
-    // Seeds a new cluster around the point, the point itself last.
+    // Seeds a new cluster around the point, the point itself last; the next frame that is
+    // searched becomes the key frame.
     void setPoint(const Point2D& point) override;
-    // Empties the tracker; getPoint then answers false until the next setPoint.
+    // Empties the tracker and forgets the key frame; getPoint then answers false until the next
+    // setPoint.
     void reset() override;
+    const Quality& getQuality() const { return quality; }
 
     // Null before the first setup().
     TrackingDialog* getDialog() const { return dialog.get(); }
@@ -58,6 +100,12 @@ public:
     // Width in pixels of the bins of the dominant displacement; 0 acts as 1.
     unsigned getPixelRange() const { return pixelRange; }
     void setPixelRange(unsigned range) { pixelRange = range; }
+    // Refine the point against the key frame (default on).
+    bool isKeyFrameRefined() const { return keyFrameRefined; }
+    void setKeyFrameRefined(bool on);
+    // The match score below which the key frame is renewed, 0 to 1.
+    double getRenewalThreshold() const { return renewalThreshold; }
+    void setRenewalThreshold(double threshold) { renewalThreshold = threshold; }
 
     // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
     // be empty: sorted by that component, cut into bins of width range (0 acts as 1) that start
@@ -68,8 +116,12 @@ public:
                                     unsigned range);
 
     // Persistent form: "PointSource", "Preparation", "Tracker", "ClusterWinSize",
-    // "ClusterDensity", "PixelRange". The point is not stored and the loaded tracker has no
-    // points, so a loaded stage reports no point until the next setPoint.
+    // "ClusterDensity", "PixelRange", and from class version 1 on "RefineAgainstKeyFrame" and
+    // "RenewalThreshold" (older projects load with refinement on and the default threshold). The
+    // point is not stored and the loaded tracker has no points, so a loaded stage reports no
+    // point until the next setPoint. Loading refuses a cluster window above 50, a density or a
+    // renewal threshold outside 0 to 1 and a range above 1000 with std::runtime_error
+    // "Tracking::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -79,15 +131,32 @@ private:
         Vector2D position;
     };
 
+    // Seeds the cluster around the point.
+    void seedCluster(const Point2D& point);
+    // The point of this frame from the prediction: refined against the key frame, which is taken
+    // or renewed here. False when the point is lost.
+    bool refine(const Point2D& prediction, Point2D& refined);
+    void lose();
+
     Preparation preparation;
     Tracker tracker;
     Point2D point;
     unsigned clusterWinSize = 20;
     unsigned pixelRange = 10;
     double clusterDensity = 0.3;
+    bool keyFrameRefined = true;
+    double renewalThreshold = defaultRenewalThreshold;
+    KeyFrame keyFrame;
+    // The next frame that is searched becomes the key frame.
+    bool keyFramePending = false;
+    bool lost = false;
+    Quality quality;
     std::unique_ptr<TrackingDialog> dialog;
 
     // Work areas of a step, kept from frame to frame.
     std::vector<Recorded> recorded;
     std::vector<Vector2D> displacements;
+    std::vector<cv::Point2f> keyDisplacements;
 };
+
+BOOST_CLASS_VERSION(Tracking, 1)

@@ -1,5 +1,6 @@
 #include "MovingTexture.h"
 #include "geometry/Point2D.h"
+#include "process/KeyFrame.h"
 #include "process/Preparation.h"
 #include "process/Tracker.h"
 #include "process/Tracking.h"
@@ -63,6 +64,33 @@ protected:
         return counts;
     }
 
+    // What the library's search against a key frame allocates by itself: level 0 of the first
+    // frame's pyramid against a later frame's pyramid, the key frame's grid of points.
+    long keySearchShare() const {
+        const cv::Size window(24, 24);
+        std::vector<cv::Mat> keyPyramid, pyramid;
+        cv::Mat grey;
+        cv::cvtColor(frames[0].view(), grey, cv::COLOR_BGR2GRAY);
+        cv::buildOpticalFlowPyramid(grey, keyPyramid, window, 3, true, cv::BORDER_REFLECT_101,
+                                    cv::BORDER_CONSTANT, false);
+        cv::cvtColor(frames[1].view(), grey, cv::COLOR_BGR2GRAY);
+        cv::buildOpticalFlowPyramid(grey, pyramid, window, 3, true, cv::BORDER_REFLECT_101,
+                                    cv::BORDER_CONSTANT, false);
+        const std::vector<cv::Mat> key{keyPyramid[0], keyPyramid[1]};
+        const std::vector<cv::Point2f> grid(KeyFrame::gridSide * KeyFrame::gridSide,
+                                            cv::Point2f(320, 240));
+        std::vector<cv::Point2f> found(grid);
+        std::vector<unsigned char> status(grid.size());
+        long share = 0;
+        for (int k = 0; k < 2; ++k) {
+            AllocationCount count;
+            cv::calcOpticalFlowPyrLK(key, pyramid, grid, found, status, cv::noArray(), window, 0,
+                                     cv::TermCriteria(3, 30, 0.001), cv::OPTFLOW_USE_INITIAL_FLOW);
+            share = count.value();
+        }
+        return share;
+    }
+
     static void removeFilters(Tracking& tracking) {
         Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
         for (int slot = 0; slot < Preparation::slots; ++slot)
@@ -95,6 +123,7 @@ TEST_F(TrackingAlloc, ATrackerStepAllocatesOnlyWhatTheLibraryCallsDo) {
 }
 
 TEST_F(TrackingAlloc, TrackingAddsNoAllocationToTheTrackerStep) {
+    const long keySearch = keySearchShare();
     for (bool filters : {false, true}) {
         Tracking tracking;
         if (!filters)
@@ -109,11 +138,11 @@ TEST_F(TrackingAlloc, TrackingAddsNoAllocationToTheTrackerStep) {
             tracking.process(frame);
             last = count.value();
             if (!filters && k >= steadyFrom) {
-                EXPECT_EQ(last, librarySteps[k]) << "frame " << k;
+                EXPECT_EQ(last, librarySteps[k] + keySearch) << "frame " << k;
             }
         }
         std::cout << (filters ? "with" : "without") << " the default filters: " << last
-                  << " allocations per frame\n";
+                  << " allocations per frame, " << keySearch << " of them the key-frame search\n";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "process/Tracking.h"
 
 #include "ArchiveTesting.h"
+#include "MessageCapture.h"
 #include "MovingTexture.h"
 #include "TestHost.h"
 #include "process/Preparation.h"
@@ -253,9 +254,10 @@ std::ostream& operator<<(std::ostream& out, const LostCase& lost) {
 
 class TrackingLost : public TrackingFixture, public testing::WithParamInterface<LostCase> {};
 
-TEST_P(TrackingLost, APointLostInFlatFramesKeepsItsPositionAndIsFoundAgain) {
+TEST_P(TrackingLost, APointLostInFlatFramesStaysLostUntilItIsPickedAgain) {
     if (!GetParam().filters)
         withoutFilters();
+    MessageCapture log;
     const cv::Point2d start(160.3, 120.6);
     const cv::Point2d velocity(0.5, 0.25);
     step(moving.frame({0, 0}));
@@ -263,28 +265,37 @@ TEST_P(TrackingLost, APointLostInFlatFramesKeepsItsPositionAndIsFoundAgain) {
     Point2D before;
     for (int k = 1; k <= 3; ++k)
         before = step(moving.frame(velocity * k));
-    // The scene goes dark and stands still until the picture returns.
+    EXPECT_FALSE(tracking.getQuality().lost);
+    EXPECT_EQ(tracking.getQuality().keyFrame, 1u);
+    // The scene goes dark: the point is lost, not moved, and the log says so once.
     for (int k = 0; k < 3; ++k) {
         Image flat(cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(GetParam().level)));
         tracking.process(flat);
         Point2D none(-1, -1);
         EXPECT_FALSE(tracking.getPoint(none)) << "flat frame " << k;
+        EXPECT_EQ(none.getX(), -1);
+        EXPECT_TRUE(tracking.getQuality().lost);
     }
-    // Searched from a flat frame, nothing is found; then the points are found again, but with
-    // no position found before the step the point does not move yet.
-    Image back = moving.frame(velocity * 3);
-    tracking.process(back);
+    // The picture returns; the point stays lost, so that no Record is made of a guess.
+    for (int k = 3; k <= 5; ++k) {
+        Image back = moving.frame(velocity * k);
+        tracking.process(back);
+        Point2D none;
+        EXPECT_FALSE(tracking.getPoint(none)) << "frame " << k;
+    }
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"The point was lost"});
+    // Picked again, it is followed from there.
+    const cv::Point2d picked = start + velocity * 5;
+    tracking.setPoint(Point2D(picked.x, picked.y));
+    EXPECT_FALSE(tracking.getQuality().lost);
     Point2D p;
-    EXPECT_FALSE(tracking.getPoint(p));
-    p = step(moving.frame(velocity * 3));
-    EXPECT_EQ(p.getX(), before.getX());
-    EXPECT_EQ(p.getY(), before.getY());
-    for (int k = 4; k <= 10; ++k) {
+    for (int k = 6; k <= 10; ++k) {
         p = step(moving.frame(velocity * k));
         const cv::Point2d truth = start + velocity * k;
-        EXPECT_NEAR(p.getX(), truth.x, 0.15) << k;
-        EXPECT_NEAR(p.getY(), truth.y, 0.15) << k;
+        EXPECT_NEAR(p.getX(), truth.x, 0.1) << k;
+        EXPECT_NEAR(p.getY(), truth.y, 0.1) << k;
     }
+    EXPECT_EQ(log.messages().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TrackingLost,
@@ -386,9 +397,10 @@ INSTANTIATE_TEST_SUITE_P(
         Motion{"BgraTextureFiltered", false, true, true, {100, 80}, 0.15, 4}),
     [](const testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
 
-// Without a cluster, the followed point is moved exactly as one plain library call on the grey
-// frames moves a point: the stage's own handling of frames, regions, pyramids and positions adds
-// no error to the library's. With the cluster, it stays as close to the truth as that point.
+// From frame to frame only and without a cluster, the followed point is moved exactly as one
+// plain library call on the grey frames moves a point: the stage's own handling of frames,
+// regions, pyramids and positions adds no error to the library's. With the cluster, it stays as
+// close to the truth as that point.
 class TrackingAgainstTheLibrary : public testing::TestWithParam<Motion> {};
 
 TEST_P(TrackingAgainstTheLibrary, ThePointMovesAsThePlainFlowCallMovesIt) {
@@ -398,7 +410,9 @@ TEST_P(TrackingAgainstTheLibrary, ThePointMovesAsThePlainFlowCallMovesIt) {
     const MovingTexture moving = framesOf(motion, source);
     Tracking single;
     single.setClusterWinSize(0);
+    single.setKeyFrameRefined(false);
     Tracking clustered;
+    clustered.setKeyFrameRefined(false);
     std::srand(3);
     ASSERT_NO_FATAL_FAILURE(removeFilters(single));
     ASSERT_NO_FATAL_FAILURE(removeFilters(clustered));
@@ -458,6 +472,8 @@ void configure(Tracking& tracking) {
     tracking.getTracker().setSearchWinSize(31);
     tracking.getTracker().setMaxPyramidLevel(2);
     tracking.getTracker().getTermCriteria().setEpsilon(0.0625);
+    tracking.setKeyFrameRefined(false);
+    tracking.setRenewalThreshold(0.8);
 }
 
 TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrder) {
@@ -469,7 +485,11 @@ TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrde
     const auto& item = tree.get_child("boost_serialization.Tracking");
     EXPECT_EQ(archive_testing::childNames(item),
               (std::vector<std::string>{"PointSource", "Preparation", "Tracker", "ClusterWinSize",
-                                        "ClusterDensity", "PixelRange"}));
+                                        "ClusterDensity", "PixelRange", "RefineAgainstKeyFrame",
+                                        "RenewalThreshold"}));
+    EXPECT_EQ(item.get<std::string>("<xmlattr>.version"), "1");
+    EXPECT_EQ(item.get<int>("RefineAgainstKeyFrame"), 0);
+    EXPECT_EQ(item.get<double>("RenewalThreshold"), 0.8);
     EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Tracking");
     EXPECT_EQ(item.get<std::string>("Tracker.Process.Name"), "Tracker");
     EXPECT_EQ(item.get<unsigned>("Tracker.SearchWinSize"), 31u);
@@ -493,6 +513,8 @@ TEST_P(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
     EXPECT_EQ(loaded.getTracker().getSearchWinSize(), 31u);
     EXPECT_EQ(loaded.getTracker().getMaxPyramidLevel(), 2u);
     EXPECT_EQ(loaded.getTracker().getTermCriteria().getEpsilon(), 0.0625);
+    EXPECT_FALSE(loaded.isKeyFrameRefined());
+    EXPECT_EQ(loaded.getRenewalThreshold(), 0.8);
     Point2D p(-5, -5);
     EXPECT_FALSE(loaded.getPoint(p));
     EXPECT_EQ(p.getX(), -5);
@@ -504,5 +526,168 @@ TEST_P(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrackingRoundTrip, testing::ValuesIn(archive_testing::allKinds),
                          archive_testing::kindName);
+
+// A stage stored before the key frame's settings existed (class version 0) loads with
+// refinement on and the default threshold.
+TEST(TrackingPersistence, AStageOfTheOlderFormLoadsWithRefinementOn) {
+    Tracking stored;
+    configure(stored);
+    std::string xml = archive_testing::save(Kind::Xml, "Tracking", stored);
+    const std::string::size_type refine = xml.find("<RefineAgainstKeyFrame>");
+    const std::string::size_type end = xml.find("</RenewalThreshold>");
+    ASSERT_NE(refine, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    xml.erase(refine, end + std::string("</RenewalThreshold>").size() - refine);
+    const std::string::size_type version = xml.find("version=\"1\"", xml.find("<Tracking "));
+    ASSERT_NE(version, std::string::npos);
+    xml.replace(version, 11, "version=\"0\"");
+    Tracking loaded;
+    loaded.setKeyFrameRefined(false);
+    archive_testing::load(Kind::Xml, xml, "Tracking", loaded);
+    EXPECT_TRUE(loaded.isKeyFrameRefined());
+    EXPECT_EQ(loaded.getRenewalThreshold(), Tracking::defaultRenewalThreshold);
+    EXPECT_EQ(loaded.getClusterWinSize(), 13u);
+}
+
+// Numbers that would size the cluster or the search beyond reason refuse the file, naming the
+// item; the stage keeps its settings.
+struct OutOfRange {
+    const char* item;
+    const char* value;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutOfRange& c) {
+    return out << c.item << " " << c.value;
+}
+
+class TrackingRanges : public testing::TestWithParam<OutOfRange> {};
+
+TEST_P(TrackingRanges, AValueOutOfRangeRefusesTheFile) {
+    Tracking stored;
+    std::string xml = archive_testing::save(Kind::Xml, "Tracking", stored);
+    const std::string open = std::string("<") + GetParam().item + ">";
+    const std::string::size_type at = xml.find(open);
+    ASSERT_NE(at, std::string::npos);
+    const std::string::size_type valueAt = at + open.size();
+    xml.replace(valueAt, xml.find('<', valueAt) - valueAt, GetParam().value);
+    Tracking loaded;
+    loaded.setClusterWinSize(7);
+    try {
+        archive_testing::load(Kind::Xml, xml, "Tracking", loaded);
+        FAIL() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, TrackingRanges,
+    testing::Values(
+        OutOfRange{"ClusterWinSize", "4000000000",
+                   "Tracking::serialize - ClusterWinSize out of range"},
+        OutOfRange{"ClusterDensity", "1e4", "Tracking::serialize - ClusterDensity out of range"},
+        OutOfRange{"ClusterDensity", "-0.5", "Tracking::serialize - ClusterDensity out of range"},
+        OutOfRange{"PixelRange", "5000", "Tracking::serialize - PixelRange out of range"},
+        OutOfRange{"RenewalThreshold", "1.5",
+                   "Tracking::serialize - RenewalThreshold out of range"},
+        OutOfRange{"SearchWinSize", "70000", "Tracker::serialize - SearchWinSize out of range"},
+        OutOfRange{"MaxPyramidLevel", "300", "Tracker::serialize - MaxPyramidLevel out of range"},
+        OutOfRange{"MaxIterations", "-1", "TermCriteria::serialize - MaxIterations out of range"},
+        OutOfRange{"Epsilon", "5", "TermCriteria::serialize - Epsilon out of range"}));
+
+// Steady sub-pixel motion over a few hundred frames: the point refined against the key frame
+// stays with the truth, while the frame-to-frame steps drift measurably; the key frame is never
+// renewed on a scene that keeps its look.
+TEST(TrackingKeyFrame, TheRefinedPointDoesNotDriftOnSteadyMotion) {
+    const MovingTexture moving(MovingTexture::texture(400, 320, 31), cv::Size(320, 240), 40);
+    Tracking refined;
+    Tracking stepped;
+    stepped.setKeyFrameRefined(false);
+    ASSERT_NO_FATAL_FAILURE(removeFilters(refined));
+    ASSERT_NO_FATAL_FAILURE(removeFilters(stepped));
+    std::srand(4);
+    const cv::Point2d start(150.3, 110.6);
+    const cv::Point2d velocity(0.09, 0.07);
+    Image first = moving.frame({0, 0});
+    Image copy(first);
+    refined.process(first);
+    stepped.process(copy);
+    refined.setPoint(Point2D(start.x, start.y));
+    stepped.setPoint(Point2D(start.x, start.y));
+    double worst = 0.0;
+    double steppedDrift = 0.0;
+    for (int k = 0; k <= 300; ++k) {
+        Image frame = moving.frame(velocity * k);
+        Image again(frame);
+        refined.process(frame);
+        stepped.process(again);
+        Point2D a;
+        Point2D b;
+        ASSERT_TRUE(refined.getPoint(a)) << k;
+        ASSERT_TRUE(stepped.getPoint(b)) << k;
+        const cv::Point2d truth = start + velocity * k;
+        worst = std::max(worst, cv::norm(cv::Point2d(a.getX(), a.getY()) - truth));
+        steppedDrift = cv::norm(cv::Point2d(b.getX(), b.getY()) - truth);
+        EXPECT_EQ(refined.getQuality().keyFrame, 1u) << k;
+        EXPECT_GT(refined.getQuality().match, 0.95) << k;
+    }
+    std::cout << "refined worst " << worst << " px, frame to frame drift " << steppedDrift
+              << " px\n";
+    EXPECT_LT(worst, 0.05);
+    EXPECT_GT(steppedDrift, 2 * worst);
+}
+
+// A turning scene changes the look of the window: the key frame is renewed, the point is found
+// in every frame, and it stays about as close to the truth as the frame-to-frame steps keep it.
+TEST(TrackingKeyFrame, ATurningSceneRenewsTheKeyFrame) {
+    const cv::Mat source = MovingTexture::texture(480, 480, 37);
+    const cv::Point2f centre(240, 240);
+    const cv::Point2d start(280.25, 250.5);
+    Tracking refined;
+    Tracking stepped;
+    stepped.setKeyFrameRefined(false);
+    ASSERT_NO_FATAL_FAILURE(removeFilters(refined));
+    ASSERT_NO_FATAL_FAILURE(removeFilters(stepped));
+    std::srand(6);
+    const auto turned = [&](double degrees) {
+        cv::Mat picture;
+        cv::warpAffine(source, picture, cv::getRotationMatrix2D(centre, degrees, 1.0),
+                       source.size(), cv::INTER_LANCZOS4, cv::BORDER_REFLECT_101);
+        return Image(picture);
+    };
+    Image first = turned(0);
+    Image copy(first);
+    refined.process(first);
+    stepped.process(copy);
+    refined.setPoint(Point2D(start.x, start.y));
+    stepped.setPoint(Point2D(start.x, start.y));
+    int renewals = 0;
+    double refinedWorst = 0.0;
+    double steppedWorst = 0.0;
+    for (int k = 0; k <= 120; ++k) {
+        Image frame = turned(0.5 * k);
+        Image again(frame);
+        refined.process(frame);
+        stepped.process(again);
+        if (refined.getQuality().renewed)
+            ++renewals;
+        Point2D a;
+        Point2D b;
+        ASSERT_TRUE(refined.getPoint(a)) << k;
+        ASSERT_TRUE(stepped.getPoint(b)) << k;
+        // The truth turns with the picture.
+        const cv::Matx23d turn = cv::getRotationMatrix2D(centre, 0.5 * k, 1.0);
+        const cv::Point2d truth(turn(0, 0) * start.x + turn(0, 1) * start.y + turn(0, 2),
+                                turn(1, 0) * start.x + turn(1, 1) * start.y + turn(1, 2));
+        refinedWorst = std::max(refinedWorst, cv::norm(cv::Point2d(a.getX(), a.getY()) - truth));
+        steppedWorst = std::max(steppedWorst, cv::norm(cv::Point2d(b.getX(), b.getY()) - truth));
+    }
+    std::cout << "renewals " << renewals << ", worst " << refinedWorst << " px, frame to frame "
+              << steppedWorst << " px\n";
+    EXPECT_GE(renewals, 2);
+    EXPECT_EQ(refined.getQuality().keyFrame, static_cast<unsigned>(renewals) + 1);
+    EXPECT_LT(refinedWorst, 1.5 * steppedWorst + 0.1);
+}
 
 } // namespace
