@@ -23,6 +23,7 @@ public:
         int threads = 1; // 0 for the library's default
         int clusterWindow = 20;
         double epsilon = 0.03; // of the termination criteria
+        bool keyFrame = true;  // the point refined against the key frame
         int points = 0;
         double chainMs = 0.0;
         double referenceMs = 0.0;

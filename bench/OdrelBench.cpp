@@ -61,6 +61,7 @@ struct FrameCase {
     int threads = 1;
     int clusterWindow = defaultClusterWindow;
     double epsilon = defaultEpsilon;
+    bool keyFrame = true;
 };
 
 std::string caseName(const FrameCase& c) {
@@ -69,7 +70,8 @@ std::string caseName(const FrameCase& c) {
         std::snprintf(epsilon, sizeof epsilon, "/epsilon:%g", c.epsilon);
     return "frame/" + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
            "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
-           "/cluster:" + std::to_string(c.clusterWindow) + epsilon;
+           "/cluster:" + std::to_string(c.clusterWindow) + epsilon +
+           (c.keyFrame ? "" : "/frame-to-frame");
 }
 
 void useThreads(int threads) {
@@ -84,8 +86,9 @@ cv::Point2f centreOf(cv::Size size) {
 // A host following the centre of the first frame with the default chain, the scale bar on and
 // the given cluster window and termination epsilon.
 void startFollowing(BenchHost& host, const cv::Mat& frame, int clusterWindow,
-                    double epsilon = defaultEpsilon) {
+                    double epsilon = defaultEpsilon, bool keyFrame = true) {
     host.getOutput().setScaleDrawn(true);
+    host.getTracking().setKeyFrameRefined(keyFrame);
     host.getTracking().setClusterWinSize(clusterWindow);
     host.getTracking().getTracker().getTermCriteria().setEpsilon(epsilon);
     host.showFrame(frame);
@@ -102,7 +105,7 @@ void frameCost(benchmark::State& state, FrameCase c) {
     useThreads(c.threads);
     const FrameRing& ring = FrameRing::of(c.size);
     BenchHost host(viewSize);
-    startFollowing(host, ring.at(0), c.clusterWindow, c.epsilon);
+    startFollowing(host, ring.at(0), c.clusterWindow, c.epsilon, c.keyFrame);
     ReferenceLoop loop(viewSize, c.epsilon);
     loop.seed(centreOf(c.size), c.clusterWindow);
     loop.process(ring.at(0));
@@ -153,6 +156,7 @@ BenchReport::Cost costOf(const RunCollector& collector, const FrameCase& c) {
     cost.threads = c.threads;
     cost.clusterWindow = c.clusterWindow;
     cost.epsilon = c.epsilon;
+    cost.keyFrame = c.keyFrame;
     const RunCollector::Figure& figure = collector.get(caseName(c));
     cost.chainMs = figure.ms;
     cost.referenceMs = figure.counter("referenceMs");
@@ -292,6 +296,9 @@ int run(int argc, char** argv) {
         for (int threads : {1, 0})
             frameCost.push_back({size, threads, defaultClusterWindow, defaultEpsilon});
     frameCost.push_back({cv::Size(640, 480), 1, defaultClusterWindow, fineEpsilon});
+    // The chain as it was before the key frame, to tell what the refinement costs.
+    for (cv::Size size : mainSizes)
+        frameCost.push_back({size, 1, defaultClusterWindow, defaultEpsilon, false});
     std::vector<FrameCase> clusterScaling;
     for (int window : clusterWindows)
         clusterScaling.push_back({cv::Size(640, 480), 1, window, defaultEpsilon});

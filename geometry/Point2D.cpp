@@ -38,9 +38,16 @@ Point2D* Point2D::clone() const {
     return new Point2D(*this);
 }
 
+const cv::Scalar Point2D::green(0, 255, 0, 0);
+const cv::Scalar Point2D::red(0, 0, 255, 0);
+
 void Point2D::draw(Image& image) const {
+    draw(image, green);
+}
+
+void Point2D::draw(Image& image, const cv::Scalar& colour) const {
     cv::Mat target = image.view();
-    cv::circle(target, toCvPoint(), 6, cv::Scalar(0, 255, 0, 0), -1, cv::LINE_8, 0);
+    cv::circle(target, toCvPoint(), 6, colour, -1, cv::LINE_8, 0);
 }
 
 Point2D& Point2D::translate(const Vector2D& offset) {

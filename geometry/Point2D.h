@@ -8,6 +8,10 @@
 // A point; drawn as a filled green circle of radius 6.
 class Point2D : public Geometry2D {
 public:
+    // The colours of points drawn (BGR).
+    static const cv::Scalar green;
+    static const cv::Scalar red;
+
     Point2D() = default;
     Point2D(double x, double y) : position(x, y) {}
     explicit Point2D(const cv::Point2f& point) : position(point.x, point.y) {}
@@ -28,6 +32,8 @@ public:
 
     Point2D* clone() const override;
     void draw(Image& image) const override;
+    // Drawn as the same circle in another colour.
+    void draw(Image& image, const cv::Scalar& colour) const;
     Point2D& translate(const Vector2D& offset) override;
     Point2D& rotate(const Point2D& centre, double angle) override;
     Point2D& scale(const Point2D& centre, double factor) override;

@@ -8,6 +8,8 @@
 
 #include <boost/serialization/string.hpp>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -63,15 +65,52 @@ void Output::process(Image& image) {
     if (!image.hasData())
         return;
     reportSize(image);
+    if ((drawPoint && following) || drawScale)
+        toColour(image);
+    if (drawPoint)
+        drawPointOnto(image);
     Point2D point;
-    if (recording.getPoint(point)) {
-        if (drawPoint)
-            point.draw(image);
-        if (traceEnabled)
-            reportOffset(point, recordsBefore);
-    }
+    if (traceEnabled && recording.getPoint(point))
+        reportOffset(point, recordsBefore);
     if (drawScale)
         drawScaleOnto(image);
+}
+
+void Output::setPoint(const Point2D& point) {
+    recording.setPoint(point);
+    lastFollowed = point;
+    following = true;
+}
+
+void Output::reset() {
+    recording.reset();
+    following = false;
+}
+
+void Output::drawPointOnto(Image& image) {
+    // The point of this frame, not the newest Record: the Records are as sparse as the recording
+    // settings make them, while the picture shows where the point is now.
+    const PointSource* source = recording.getDataSource();
+    Point2D followed;
+    if (source && source->getPoint(followed)) {
+        followed.draw(image);
+        lastFollowed = followed;
+        following = true;
+    } else if (following) {
+        lastFollowed.draw(image, Point2D::red);
+    }
+}
+
+void Output::toColour(Image& image) {
+    if (image.get().channels() != 1)
+        return;
+    const cv::Rect region = image.getROI();
+    // The picture kept from the frame before is written again when it has the frame's size.
+    cv::Mat& target = colour.get();
+    target.create(image.get().size(), CV_MAKETYPE(image.get().depth(), 3));
+    cv::cvtColor(image.get(), target, cv::COLOR_GRAY2BGR);
+    image.swap(colour);
+    image.setROI(region);
 }
 
 void Output::reportSize(const Image& image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/Scale2D.h"
+#include "imaging/Image.h"
 #include "process/PointSource.h"
 #include "process/Recording.h"
 
@@ -9,9 +10,11 @@
 class OutputDialog;
 
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
-// the point) and then annotates the frame: it draws the newest recorded point and the scale bar,
-// and writes to the message log a "Message" with the frame size whenever that changes and an
-// "Offset" of the point from the start of the series whenever a frame added a Record.
+// the point) and then annotates the frame: it draws the followed point of this frame (green;
+// red where it was last seen once the data source has lost it) and the scale bar, and writes to
+// the message log a "Message" with the frame size whenever that changes and an "Offset" of the
+// newest Record from the start of the series whenever a frame added a Record. A one-channel
+// frame that gets a drawing is made a colour frame first, so that the drawing keeps its colour.
 class Output : public PointSource {
 public:
     Output();
@@ -27,10 +30,10 @@ public:
     // offset is due, and whatever the host's scale conversion throws.
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
-    void setPoint(const Point2D& point) override { recording.setPoint(point); }
-    void reset() override { recording.reset(); }
+    void setPoint(const Point2D& point) override;
+    void reset() override;
 
-    // Draw the newest recorded point (default on).
+    // Draw the followed point (default on).
     bool isPointDrawn() const { return drawPoint; }
     void setPointDrawn(bool on) { drawPoint = on; }
     // Draw the scale bar (default off).
@@ -51,6 +54,8 @@ private:
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
+    void drawPointOnto(Image& image);
+    void toColour(Image& image);
 
     Recording recording;
     Scale2D scale;
@@ -59,5 +64,10 @@ private:
     bool traceEnabled = true;
     unsigned lastWidth = 0;
     unsigned lastHeight = 0;
+    // Where the followed point was last seen, from the pick on until a reset.
+    Point2D lastFollowed;
+    bool following = false;
+    // The colour picture a one-channel frame is drawn on.
+    Image colour;
     std::unique_ptr<OutputDialog> dialog;
 };

@@ -35,6 +35,7 @@ public:
     const Process* getNext() const override { return dataSource; }
     Process* getNext() override { return dataSource; }
     void setDataSource(PointSource* source) { dataSource = source; }
+    const PointSource* getDataSource() const { return dataSource; }
     // Opens the set-up dialog, loaded with the current settings.
     void setup() override;
     // After the data source has processed the image, may add a Record (see above). Throws

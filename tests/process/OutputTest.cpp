@@ -257,19 +257,64 @@ TEST_F(OutputRecordsTest, InvalidScaleStopsTheOffset) {
     EXPECT_TRUE(offsets().empty());
 }
 
-TEST_F(OutputRecordsTest, NewestRecordIsDrawn) {
-    for (const Image& frame : {frameAt(130, 140), frameAt(200, 50, 0)}) {
-        // The second frame moved the point before the period passed: no new record.
+// The followed point of every frame is drawn, also where the frame adds no Record: the
+// Records are as sparse as the recording settings make them.
+TEST_F(OutputRecordsTest, TheFollowedPointIsDrawnInEveryFrame) {
+    const struct {
+        double x, y;
+        int seconds;
+        unsigned records; // in the series after the frame
+    } frames[] = {{130, 140, 2, 2}, {200, 50, 0, 2}, {60, 180, 0, 2}};
+    for (const auto& f : frames) {
+        const Image frame = frameAt(f.x, f.y, f.seconds);
+        EXPECT_EQ(output.getRecording().getRecordCount(), f.records);
         const cv::Mat& pixels = frame.get();
-        EXPECT_TRUE(isGreen(pixels, 130, 140));
-        EXPECT_TRUE(isGreen(pixels, 136, 140));
-        EXPECT_TRUE(isGreen(pixels, 130, 134));
-        EXPECT_FALSE(isGreen(pixels, 138, 140));
-        EXPECT_FALSE(isGreen(pixels, 200, 50));
+        const int x = static_cast<int>(f.x);
+        const int y = static_cast<int>(f.y);
+        EXPECT_TRUE(isGreen(pixels, x, y));
+        EXPECT_TRUE(isGreen(pixels, x + 6, y));
+        EXPECT_TRUE(isGreen(pixels, x, y - 6));
+        EXPECT_FALSE(isGreen(pixels, x + 8, y));
+        EXPECT_FALSE(isGreen(pixels, 130, 140) && x != 130);
         // A filled disc of radius 6 and nothing else.
         const int drawn = cv::countNonZero(pixels.reshape(1));
         EXPECT_GT(drawn, 100);
         EXPECT_LT(drawn, 150);
+    }
+}
+
+// Once the data source has lost the point, it is drawn red where it was last seen, until the
+// next pick; no Record is added meanwhile.
+TEST_F(OutputRecordsTest, ALostPointIsDrawnRedWhereItWasLastSeen) {
+    frameAt(130, 140);
+    source.hasPoint = false;
+    const Image lost = frameAt(200, 50);
+    EXPECT_EQ(output.getRecording().getRecordCount(), 2u);
+    EXPECT_EQ(lost.get().at<cv::Vec3b>(140, 130), cv::Vec3b(0, 0, 255));
+    EXPECT_FALSE(isGreen(lost.get(), 130, 140));
+    EXPECT_EQ(lost.get().at<cv::Vec3b>(50, 200), cv::Vec3b(0, 0, 0));
+    output.setPoint(Point2D(20, 30));
+    const Image picked = frameAt(20, 30, 0);
+    EXPECT_TRUE(isGreen(picked.get(), 20, 30));
+    EXPECT_EQ(picked.get().at<cv::Vec3b>(140, 130), cv::Vec3b(0, 0, 0));
+    // After a reset nothing is followed, and nothing is drawn.
+    output.reset();
+    source.hasPoint = false;
+    const Image none = frameAt(20, 30);
+    EXPECT_EQ(cv::countNonZero(none.get().reshape(1)), 0);
+}
+
+// A one-channel frame is drawn on in colour: the point is green, not black or grey.
+TEST_F(OutputRecordsTest, AOneChannelFrameGetsAColourDrawing) {
+    for (int k = 0; k < 2; ++k) {
+        source.point = Point2D(130, 140);
+        Image frame(cv::Mat(240, 320, CV_8UC1, cv::Scalar(90)));
+        frame.setROI(cv::Rect(10, 20, 300, 200));
+        output.process(frame);
+        ASSERT_EQ(frame.get().channels(), 3);
+        EXPECT_EQ(frame.getROI(), cv::Rect(10, 20, 300, 200));
+        EXPECT_EQ(frame.get().at<cv::Vec3b>(160, 140), cv::Vec3b(0, 255, 0));
+        EXPECT_EQ(frame.get().at<cv::Vec3b>(5, 5), cv::Vec3b(90, 90, 90));
     }
 }
 
