@@ -40,6 +40,8 @@ public:
         tracking->clusterWinSize = static_cast<unsigned>(dialog->getClusterWinSize());
         tracking->clusterDensity = dialog->getDensity() * 0.01;
         tracking->pixelRange = static_cast<unsigned>(dialog->getRange());
+        tracking->setKeyFrameRefined(dialog->isKeyFrameRefined());
+        tracking->renewalThreshold = dialog->getRenewalThreshold();
         Host::instance().processImage();
     }
 
@@ -88,6 +90,8 @@ void Tracking::setup() {
     dialog->setClusterWinSize(clusterWinSize);
     dialog->setDensity(clusterDensity * 100);
     dialog->setRange(pixelRange);
+    dialog->setKeyFrameRefined(keyFrameRefined);
+    dialog->setRenewalThreshold(renewalThreshold);
     const TermCriteria& criteria = tracker.getTermCriteria();
     TermCriteriaDialog& criteriaDialog = dialog->getTermCriteriaDialog();
     criteriaDialog.setMaxIterations(static_cast<unsigned>(criteria.getMaxIterations()));

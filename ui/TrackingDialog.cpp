@@ -4,6 +4,7 @@
 #include "ui/TermCriteriaDialog.h"
 
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Slider.H>
@@ -40,12 +41,31 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     rangeSlider->value(1.0);
     rangeSlider->callback(widgetCallback, rangeSlider);
     y += rowHeight + rowGap;
+    keyFrameButton =
+        new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight, "Refine Against Key Frame");
+    keyFrameButton->callback(widgetCallback, keyFrameButton);
+    keyFrameButton->tooltip("Measure the point against the frame where it was picked, so that "
+                            "its error does not grow with the length of the recording");
+    y += rowHeight;
+    renewalInput = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Renewal Threshold");
+    renewalInput->callback(widgetCallback, renewalInput);
+    renewalInput->tooltip("0 to 1: below this match score of the point's window against the key "
+                          "frame's, the key frame is renewed with the current frame");
+    y += rowHeight;
+    renewalSlider =
+        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[match score]");
+    renewalSlider->align(FL_ALIGN_LEFT);
+    renewalSlider->bounds(0.0, 1.0);
+    renewalSlider->step(0.01);
+    renewalSlider->callback(widgetCallback, renewalSlider);
+    y += rowHeight + rowGap;
     criteriaButton = new Fl_Button(valueX(), y, valueWidth(), rowHeight, "Termination Criteria...");
     criteriaButton->callback(widgetCallback, criteriaButton);
     endLayout(*criteriaButton);
     syncInputFromSlider(*clusterSlider, *clusterInput);
     syncInputFromSlider(*densitySlider, *densityInput);
     syncInputFromSlider(*rangeSlider, *rangeInput);
+    syncInputFromSlider(*renewalSlider, *renewalInput);
 }
 
 TrackingDialog::~TrackingDialog() = default;
@@ -77,6 +97,23 @@ double TrackingDialog::getRange() const {
     return rangeSlider->value();
 }
 
+void TrackingDialog::setKeyFrameRefined(bool on) {
+    keyFrameButton->value(on);
+}
+
+void TrackingDialog::setRenewalThreshold(double threshold) {
+    renewalSlider->value(threshold);
+    renewalSlider->do_callback();
+}
+
+bool TrackingDialog::isKeyFrameRefined() const {
+    return keyFrameButton->value() != 0;
+}
+
+double TrackingDialog::getRenewalThreshold() const {
+    return renewalSlider->value();
+}
+
 TermCriteriaDialog& TrackingDialog::getTermCriteriaDialog() {
     if (!criteriaDialog) {
         criteriaDialog = std::make_unique<TermCriteriaDialog>(w());
@@ -98,6 +135,9 @@ void TrackingDialog::widgetChanged(void* widget) {
         return;
     if ((widget == rangeInput || widget == rangeSlider) &&
         !syncPair(widget, *rangeInput, *rangeSlider))
+        return;
+    if ((widget == renewalInput || widget == renewalSlider) &&
+        !syncPair(widget, *renewalInput, *renewalSlider))
         return;
     if (widget == criteriaButton)
         getTermCriteriaDialog().show();

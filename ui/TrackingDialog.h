@@ -6,6 +6,7 @@
 #include <string>
 
 class Fl_Button;
+class Fl_Check_Button;
 class Fl_Float_Input;
 class Fl_Int_Input;
 class Fl_Slider;
@@ -13,8 +14,10 @@ class TermCriteriaDialog;
 
 // The set-up dialog of the tracking stage: the tracker's part, then "Cluster Window Size" (0 to
 // 50 pixels), "Density" (0 to 100 per cent) and "Range" (1 to 50 pixels), each an input
-// mirroring the slider below it, and the "Termination Criteria..." button, which shows the
-// termination-criteria dialog that this dialog owns.
+// mirroring the slider below it, the "Refine Against Key Frame" switch with its "Renewal
+// Threshold" (the match score, 0 to 1, below which the key frame is renewed), and the
+// "Termination Criteria..." button, which shows the termination-criteria dialog that this
+// dialog owns.
 class TrackingDialog : public TrackerDialog {
 public:
     TrackingDialog(int width, const std::string& title);
@@ -25,11 +28,16 @@ public:
     // Per cent.
     void setDensity(double density);
     void setRange(unsigned range);
+    // Sets the switch without a callback, as the output dialog's switches are set.
+    void setKeyFrameRefined(bool on);
+    void setRenewalThreshold(double threshold);
 
     // The slider values.
     double getClusterWinSize() const;
     double getDensity() const;
     double getRange() const;
+    bool isKeyFrameRefined() const;
+    double getRenewalThreshold() const;
 
     // Created on the first call, as wide as this dialog, listing the kinds of the termination
     // criteria by name in the order 1, 2, 3.
@@ -44,6 +52,9 @@ private:
     Fl_Slider* densitySlider;
     Fl_Int_Input* rangeInput;
     Fl_Slider* rangeSlider;
+    Fl_Check_Button* keyFrameButton;
+    Fl_Float_Input* renewalInput;
+    Fl_Slider* renewalSlider;
     Fl_Button* criteriaButton;
     std::unique_ptr<TermCriteriaDialog> criteriaDialog;
 };

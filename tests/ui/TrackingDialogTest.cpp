@@ -26,6 +26,7 @@
 namespace {
 
 using widget_testing::choose;
+using widget_testing::tick;
 using widget_testing::type;
 
 enum class Kind { IntInput, FloatInput, Slider, Button, Choice };
@@ -56,6 +57,12 @@ Fl_Input& inputAt(const Fl_Group& dialog, int y) {
         widget = widgetAt(dialog, y, Kind::FloatInput);
     EXPECT_NE(widget, nullptr) << "no input at " << y;
     return *static_cast<Fl_Input*>(widget);
+}
+
+Fl_Button& keyFrameButton(const Fl_Group& dialog) {
+    Fl_Widget* widget = widgetAt(dialog, 360, Kind::Button);
+    EXPECT_NE(widget, nullptr);
+    return *static_cast<Fl_Button*>(widget);
 }
 
 Fl_Slider& sliderAt(const Fl_Group& dialog, int y) {
@@ -123,7 +130,10 @@ const std::vector<Row> clusterRows{
     {240, Kind::Slider, "[%]", 0, 100, 1},
     {288, Kind::IntInput, "Range", 0, 0, 0},
     {312, Kind::Slider, "[px]", 1, 50, 1},
-    {360, Kind::Button, "Termination Criteria...", 0, 0, 0},
+    {360, Kind::Button, "Refine Against Key Frame", 0, 0, 0},
+    {384, Kind::FloatInput, "Renewal Threshold", 0, 0, 0},
+    {408, Kind::Slider, "[match score]", 0, 1, 0.01},
+    {456, Kind::Button, "Termination Criteria...", 0, 0, 0},
 };
 
 const std::vector<Row> criteriaRows{
@@ -148,11 +158,11 @@ TEST(TrackingDialogLayout, TheTrackerPartIs120High) {
         expectRow(dialog, row);
 }
 
-TEST(TrackingDialogLayout, TheTrackingDialogAddsTheClusterPartAndIs384High) {
+TEST(TrackingDialogLayout, TheTrackingDialogAddsTheClusterAndKeyFramePartsAndIs480High) {
     TrackingDialog dialog(480, "Tracking");
     EXPECT_STREQ(dialog.label(), "Tracking");
-    EXPECT_EQ(dialog.h(), 384);
-    EXPECT_EQ(dialog.children(), 11);
+    EXPECT_EQ(dialog.h(), 480);
+    EXPECT_EQ(dialog.children(), 14);
     for (const Row& row : trackerRows)
         expectRow(dialog, row);
     for (const Row& row : clusterRows)
@@ -236,6 +246,8 @@ TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
     EXPECT_STREQ(inputAt(dialog, 144).value(), "20");
     EXPECT_STREQ(inputAt(dialog, 216).value(), "30");
     EXPECT_STREQ(inputAt(dialog, 288).value(), "10");
+    EXPECT_EQ(keyFrameButton(dialog).value(), 1);
+    EXPECT_STREQ(inputAt(dialog, 384).value(), "0.93");
     EXPECT_STREQ(inputAt(criteriaDialog(), 0).value(), "20");
     EXPECT_STREQ(inputAt(criteriaDialog(), 72).value(), "0.03");
     EXPECT_EQ(criteriaDialog().getType(), "Limit Both");
@@ -251,6 +263,8 @@ TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
     EXPECT_EQ(tracking.getClusterWinSize(), 20u);
     EXPECT_DOUBLE_EQ(tracking.getClusterDensity(), 0.3);
     EXPECT_EQ(tracking.getPixelRange(), 10u);
+    EXPECT_TRUE(tracking.isKeyFrameRefined());
+    EXPECT_EQ(tracking.getRenewalThreshold(), 0.93);
     const TermCriteria& criteria = tracking.getTracker().getTermCriteria();
     EXPECT_EQ(criteria.getMaxIterations(), 20);
     EXPECT_EQ(criteria.getEpsilon(), 0.03);
@@ -311,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed{"ClusterWindow", false, 144, "7", "7", 7},
                     Typed{"DensityFraction", false, 216, "12.5", "12.5", 12.5},
                     Typed{"RangeZero", false, 288, "0", "1", 1},
+                    Typed{"RenewalThresholdAboveOne", false, 384, "1.5", "1", 1},
+                    Typed{"RenewalThresholdOffStep", false, 384, "0.875", "0.875", 0.875},
                     Typed{"IterationsOffStep", true, 0, "37", "37", 37},
                     Typed{"EpsilonOffStep", true, 72, "0.03", "0.03", 0.03},
                     Typed{"EpsilonAboveRange", true, 72, "0.5", "0.1", 0.1}),
@@ -324,6 +340,8 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     type(inputAt(dialog, 144), "9");
     type(inputAt(dialog, 216), "45");
     type(inputAt(dialog, 288), "0");
+    tick(keyFrameButton(dialog), false);
+    type(inputAt(dialog, 384), "0.8");
     type(inputAt(criteriaDialog(), 0), "37");
     type(inputAt(criteriaDialog(), 72), "0.03");
     choose(typeChoice(criteriaDialog()), 1);
@@ -333,6 +351,8 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     EXPECT_EQ(tracking.getClusterWinSize(), 9u);
     EXPECT_DOUBLE_EQ(tracking.getClusterDensity(), 0.45);
     EXPECT_EQ(tracking.getPixelRange(), 1u);
+    EXPECT_FALSE(tracking.isKeyFrameRefined());
+    EXPECT_EQ(tracking.getRenewalThreshold(), 0.8);
     const TermCriteria& criteria = tracking.getTracker().getTermCriteria();
     EXPECT_EQ(criteria.getMaxIterations(), 37);
     EXPECT_EQ(criteria.getEpsilon(), 0.03);
@@ -391,7 +411,7 @@ TEST_F(TrackingSetup, TheButtonShowsTheTermCriteriaDialogAgain) {
     applied();
     TermCriteriaDialog& criteria = criteriaDialog();
     criteria.hide();
-    Fl_Widget* button = widgetAt(dialog, 360, Kind::Button);
+    Fl_Widget* button = widgetAt(dialog, 456, Kind::Button);
     ASSERT_NE(button, nullptr);
     button->do_callback();
     EXPECT_TRUE(criteria.shown());
