@@ -2,11 +2,13 @@
 #include "ArchiveTesting.h"
 #include "MessageCapture.h"
 #include "MovablePoint.h"
+#include "MovingTexture.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "process/Record.h"
+#include "process/Tracking.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -330,6 +332,36 @@ TEST_F(OutputRecordsTest, DrawingOffLeavesTheFrameUntouched) {
     EXPECT_EQ(output.getRecording().getRecordCount(), 2u);
     EXPECT_EQ(cv::norm(frame.get(), before.get(), cv::NORM_INF), 0.0);
     EXPECT_EQ(offsets().size(), 1u);
+}
+
+// With the real tracking stage: the followed point is drawn green while the texture moves, and
+// red where it was last seen once the lights go out.
+TEST(OutputWithTracking, AFlatFrameShowsTheLostPointRed) {
+    TestHost host;
+    Tracking tracking;
+    Output output;
+    output.getRecording().setDataSource(&tracking);
+    const MovingTexture moving(MovingTexture::texture(400, 320, 41), cv::Size(320, 240), 40);
+    std::srand(2);
+    Image first = moving.frame({0, 0});
+    output.process(first);
+    output.setPoint(Point2D(160, 120));
+    Point2D seen;
+    for (int k = 1; k <= 4; ++k) {
+        Image frame = moving.frame(cv::Point2d(2, 1) * k);
+        output.process(frame);
+        ASSERT_TRUE(tracking.getPoint(seen)) << k;
+        EXPECT_TRUE(isGreen(frame.get(), 160 + 2 * k, 120 + k)) << k;
+    }
+    MessageCapture log;
+    Image dark(cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(10)));
+    output.process(dark);
+    EXPECT_FALSE(tracking.getPoint(seen));
+    const cv::Point at(168, 124);
+    EXPECT_EQ(dark.get().at<cv::Vec3b>(at), cv::Vec3b(0, 0, 255));
+    // The default threshold takes the dark grey to black; the disc has radius 6.
+    EXPECT_EQ(dark.get().at<cv::Vec3b>(at + cv::Point(7, 0)), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"The point was lost"});
 }
 
 TEST(OutputFormTest, PersistentForm) {
