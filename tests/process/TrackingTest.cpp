@@ -596,39 +596,59 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRange{"MaxIterations", "-1", "TermCriteria::serialize - MaxIterations out of range"},
         OutOfRange{"Epsilon", "5", "TermCriteria::serialize - Epsilon out of range"}));
 
+// Two stages without filters that follow the same frames: one refined against the key frame,
+// one from frame to frame only.
+class RefinedAndStepped : public testing::Test {
+protected:
+    RefinedAndStepped() { stepped.setKeyFrameRefined(false); }
+
+    void start(const Image& frame, cv::Point2d point) {
+        removeFilters(refined);
+        removeFilters(stepped);
+        process(frame);
+        refined.setPoint(Point2D(point.x, point.y));
+        stepped.setPoint(Point2D(point.x, point.y));
+    }
+    // Both stages' errors against the truth after the frame; the test fails where either lost
+    // the point.
+    std::pair<double, double> errors(const Image& frame, cv::Point2d truth) {
+        process(frame);
+        Point2D a;
+        Point2D b;
+        EXPECT_TRUE(refined.getPoint(a));
+        EXPECT_TRUE(stepped.getPoint(b));
+        return {cv::norm(cv::Point2d(a.getX(), a.getY()) - truth),
+                cv::norm(cv::Point2d(b.getX(), b.getY()) - truth)};
+    }
+
+    Tracking refined;
+    Tracking stepped;
+
+private:
+    void process(const Image& frame) {
+        Image one(frame);
+        Image other(frame);
+        refined.process(one);
+        stepped.process(other);
+    }
+};
+
 // Steady sub-pixel motion over a few hundred frames: the point refined against the key frame
 // stays with the truth, while the frame-to-frame steps drift measurably; the key frame is never
 // renewed on a scene that keeps its look.
-TEST(TrackingKeyFrame, TheRefinedPointDoesNotDriftOnSteadyMotion) {
+TEST_F(RefinedAndStepped, TheRefinedPointDoesNotDriftOnSteadyMotion) {
     const MovingTexture moving(MovingTexture::texture(400, 320, 31), cv::Size(320, 240), 40);
-    Tracking refined;
-    Tracking stepped;
-    stepped.setKeyFrameRefined(false);
-    ASSERT_NO_FATAL_FAILURE(removeFilters(refined));
-    ASSERT_NO_FATAL_FAILURE(removeFilters(stepped));
     std::srand(4);
-    const cv::Point2d start(150.3, 110.6);
+    const cv::Point2d origin(150.3, 110.6);
     const cv::Point2d velocity(0.09, 0.07);
-    Image first = moving.frame({0, 0});
-    Image copy(first);
-    refined.process(first);
-    stepped.process(copy);
-    refined.setPoint(Point2D(start.x, start.y));
-    stepped.setPoint(Point2D(start.x, start.y));
+    start(moving.frame({0, 0}), origin);
     double worst = 0.0;
     double steppedDrift = 0.0;
     for (int k = 0; k <= 300; ++k) {
-        Image frame = moving.frame(velocity * k);
-        Image again(frame);
-        refined.process(frame);
-        stepped.process(again);
-        Point2D a;
-        Point2D b;
-        ASSERT_TRUE(refined.getPoint(a)) << k;
-        ASSERT_TRUE(stepped.getPoint(b)) << k;
-        const cv::Point2d truth = start + velocity * k;
-        worst = std::max(worst, cv::norm(cv::Point2d(a.getX(), a.getY()) - truth));
-        steppedDrift = cv::norm(cv::Point2d(b.getX(), b.getY()) - truth);
+        const auto [refinedError, steppedError] =
+            errors(moving.frame(velocity * k), origin + velocity * k);
+        worst = std::max(worst, refinedError);
+        steppedDrift = steppedError;
         EXPECT_EQ(refined.getQuality().keyFrame, 1u) << k;
         EXPECT_GT(refined.getQuality().match, 0.95) << k;
     }
@@ -640,15 +660,10 @@ TEST(TrackingKeyFrame, TheRefinedPointDoesNotDriftOnSteadyMotion) {
 
 // A turning scene changes the look of the window: the key frame is renewed, the point is found
 // in every frame, and it stays about as close to the truth as the frame-to-frame steps keep it.
-TEST(TrackingKeyFrame, ATurningSceneRenewsTheKeyFrame) {
+TEST_F(RefinedAndStepped, ATurningSceneRenewsTheKeyFrame) {
     const cv::Mat source = MovingTexture::texture(480, 480, 37);
     const cv::Point2f centre(240, 240);
-    const cv::Point2d start(280.25, 250.5);
-    Tracking refined;
-    Tracking stepped;
-    stepped.setKeyFrameRefined(false);
-    ASSERT_NO_FATAL_FAILURE(removeFilters(refined));
-    ASSERT_NO_FATAL_FAILURE(removeFilters(stepped));
+    const cv::Point2d origin(280.25, 250.5);
     std::srand(6);
     const auto turned = [&](double degrees) {
         cv::Mat picture;
@@ -656,32 +671,20 @@ TEST(TrackingKeyFrame, ATurningSceneRenewsTheKeyFrame) {
                        source.size(), cv::INTER_LANCZOS4, cv::BORDER_REFLECT_101);
         return Image(picture);
     };
-    Image first = turned(0);
-    Image copy(first);
-    refined.process(first);
-    stepped.process(copy);
-    refined.setPoint(Point2D(start.x, start.y));
-    stepped.setPoint(Point2D(start.x, start.y));
+    start(turned(0), origin);
     int renewals = 0;
     double refinedWorst = 0.0;
     double steppedWorst = 0.0;
     for (int k = 0; k <= 120; ++k) {
-        Image frame = turned(0.5 * k);
-        Image again(frame);
-        refined.process(frame);
-        stepped.process(again);
-        if (refined.getQuality().renewed)
-            ++renewals;
-        Point2D a;
-        Point2D b;
-        ASSERT_TRUE(refined.getPoint(a)) << k;
-        ASSERT_TRUE(stepped.getPoint(b)) << k;
         // The truth turns with the picture.
         const cv::Matx23d turn = cv::getRotationMatrix2D(centre, 0.5 * k, 1.0);
-        const cv::Point2d truth(turn(0, 0) * start.x + turn(0, 1) * start.y + turn(0, 2),
-                                turn(1, 0) * start.x + turn(1, 1) * start.y + turn(1, 2));
-        refinedWorst = std::max(refinedWorst, cv::norm(cv::Point2d(a.getX(), a.getY()) - truth));
-        steppedWorst = std::max(steppedWorst, cv::norm(cv::Point2d(b.getX(), b.getY()) - truth));
+        const cv::Point2d truth(turn(0, 0) * origin.x + turn(0, 1) * origin.y + turn(0, 2),
+                                turn(1, 0) * origin.x + turn(1, 1) * origin.y + turn(1, 2));
+        const auto [refinedError, steppedError] = errors(turned(0.5 * k), truth);
+        if (refined.getQuality().renewed)
+            ++renewals;
+        refinedWorst = std::max(refinedWorst, refinedError);
+        steppedWorst = std::max(steppedWorst, steppedError);
     }
     std::cout << "renewals " << renewals << ", worst " << refinedWorst << " px, frame to frame "
               << steppedWorst << " px\n";
