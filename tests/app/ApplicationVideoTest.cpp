@@ -421,15 +421,13 @@ private:
 };
 
 TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere) {
-    // Every frame adds a Record (the stand-in moves on by a pixel, the clock by a second), and
-    // the Output's report of the offset fails once the scale is invalid.
+    // Every frame adds a Record (the stand-in moves on by a pixel, the frames are 1/25 s
+    // apart), and the Output's report of the offset fails once the scale is invalid.
     StandIn source;
     source.step = 1;
-    boost::posix_time::ptime now = boost::posix_time::time_from_string("2005-08-16 11:23:07");
-    Record::ClockOverride clock([&now] { return now += boost::posix_time::seconds(1); });
     Recording& recording = application.getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
-    recording.setRecordingFrequency(2.0);
+    recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 10, 25.0));
     waitForFrame();
     application.setPoint(Point2D(10, 10));
