@@ -124,7 +124,8 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
     width = first.pixels.cols;
     height = first.pixels.rows;
     type = first.pixels.type();
-    ready.push_back(std::move(first));
+    pushReady(std::move(first));
+    spare.reserve(framesAhead);
     startReader();
 }
 
@@ -134,14 +135,15 @@ VideoFileCapture::~VideoFileCapture() {
 
 Image VideoFileCapture::queryFrame() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return !ready.empty() || ended; });
-    if (ready.empty()) {
+    changed.wait(lock, [this] { return readyCount > 0 || ended; });
+    if (readyCount == 0) {
         if (error)
             std::rethrow_exception(std::exchange(error, nullptr));
         return Image();
     }
-    Decoded decoded = std::move(ready.front());
-    ready.pop_front();
+    Decoded decoded = std::move(ready[readyFirst]);
+    readyFirst = (readyFirst + 1) % ready.size();
+    --readyCount;
     lock.unlock();
     changed.notify_all();
     frameIndex = decoded.index;
@@ -154,18 +156,20 @@ Image VideoFileCapture::queryFrame() {
 
 bool VideoFileCapture::hasFrame() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return !ready.empty() || ended; });
-    return !ready.empty();
+    changed.wait(lock, [this] { return readyCount > 0 || ended; });
+    return readyCount > 0;
 }
 
 void VideoFileCapture::seek(long index) {
     if (index < 0 || index >= frameCount)
         throw std::out_of_range("VideoFileCapture::seek - No such frame");
     stopReader();
-    for (Decoded& decoded : ready)
+    for (; readyCount > 0; --readyCount) {
         if (spare.size() < framesAhead)
-            spare.push_back(std::move(decoded.pixels));
-    ready.clear();
+            spare.push_back(std::move(ready[readyFirst].pixels));
+        ready[readyFirst].pixels = cv::Mat();
+        readyFirst = (readyFirst + 1) % ready.size();
+    }
     ended = false;
     error = nullptr;
     if (!isSequence && index != readIndex) {
@@ -189,6 +193,11 @@ void VideoFileCapture::recycle(Image& frame) {
         spare.push_back(std::move(pixels));
 }
 
+void VideoFileCapture::pushReady(Decoded&& frame) {
+    ready[(readyFirst + readyCount) % ready.size()] = std::move(frame);
+    ++readyCount;
+}
+
 void VideoFileCapture::startReader() {
     stopping = false;
     reader = std::thread([this] { readAhead(); });
@@ -209,7 +218,7 @@ void VideoFileCapture::readAhead() {
         Decoded decoded;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return stopping || ended || ready.size() < framesAhead; });
+            changed.wait(lock, [this] { return stopping || ended || readyCount < ready.size(); });
             if (stopping || ended)
                 return;
             if (!spare.empty()) {
@@ -227,7 +236,7 @@ void VideoFileCapture::readAhead() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (read) {
-                ready.push_back(std::move(decoded));
+                pushReady(std::move(decoded));
             } else {
                 ended = true;
                 error = failure;

@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <array>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -105,6 +105,7 @@ private:
     void startReader();
     void stopReader();
     void readAhead();
+    void pushReady(Decoded&& frame);
 
     std::string fileName;
     cv::VideoCapture video;
@@ -130,7 +131,11 @@ private:
     std::thread reader;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Decoded> ready;
+    // The decoded frames not yet given, oldest first from readyFirst: a ring, so that the
+    // queue allocates nothing once it runs.
+    std::array<Decoded, framesAhead> ready;
+    std::size_t readyFirst = 0;
+    std::size_t readyCount = 0;
     std::vector<cv::Mat> spare;
     bool stopping = false;
     bool ended = false;
