@@ -24,7 +24,8 @@ void fastToggled(Fl_Widget* widget, void* data) {
     Application* application = static_cast<Application*>(data);
     const Fl_Menu_Item* item = widget ? static_cast<Fl_Menu_*>(widget)->mvalue() : nullptr;
     if (application && item)
-        ErrorReport::guard([application, item] { application->setAsFastAsPossible(item->value() != 0); });
+        ErrorReport::guard(
+            [application, item] { application->setAsFastAsPossible(item->value() != 0); });
 }
 
 void setupStage(Fl_Widget*, void* data) {

@@ -284,8 +284,7 @@ void Application::seekFrame(long index) {
 void Application::goToFrame() {
     if (!video || video->getFrameCount() <= 0)
         return;
-    const std::string prompt =
-        "Go to frame (1 to " + std::to_string(video->getFrameCount()) + "):";
+    const std::string prompt = "Go to frame (1 to " + std::to_string(video->getFrameCount()) + "):";
     const std::string current = std::to_string(video->getFrameIndex() + 1);
     const char* answer = fl_input("%s", current.c_str(), prompt.c_str());
     if (!answer)

@@ -109,8 +109,8 @@ void BenchReport::printTable(std::ostream& out) const {
         for (const Playback& row : playback)
             out << format("  %-18s  %-10s  %6ld  %9.2f  %10.1f  %12.1f  %17.2f  %11.1f  %7ld\n",
                           row.video.c_str(), sizeText(row.size).c_str(), row.frames,
-                          row.framesPerSecond, row.decodeFps, row.analysisFps,
-                          row.analysisShare(), row.realTime(), row.records);
+                          row.framesPerSecond, row.decodeFps, row.analysisFps, row.analysisShare(),
+                          row.realTime(), row.records);
     }
     if (allocations.empty() && accuracy.empty())
         return;

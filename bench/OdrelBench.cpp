@@ -328,8 +328,8 @@ int run(int argc, char** argv) {
     if (playbackRepetitions > 0) {
         // One thread, as in the program.
         useThreads(1);
-        const std::filesystem::path videos = std::filesystem::temp_directory_path() /
-                                             ("odrel-bench-" + std::to_string(::getpid()));
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(videos);
         try {
             PlaybackBench(viewSize, videos.string())

@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 // Frames of each generated video: six seconds at 25 frames per second.
 constexpr int generatedFrames = 150;
 constexpr double generatedRate = 25.0;
+// As the application: the view is prepared for drawing at most this often.
+constexpr double maximumRedrawsPerSecond = 30.0;
 const cv::Size generatedSizes[] = {{1280, 720}, {1920, 1080}};
 
 double median(std::vector<double> values) {
@@ -38,8 +40,7 @@ double secondsSince(Clock::time_point start) {
 PlaybackBench::PlaybackBench(cv::Size view, std::string directory)
     : view(view), directory(std::move(directory)) {}
 
-void PlaybackBench::measure(BenchReport& report, const std::string& sample,
-                            int repetitions) const {
+void PlaybackBench::measure(BenchReport& report, const std::string& sample, int repetitions) const {
     if (!sample.empty())
         report.playback.push_back(measureFile("sample (MJPG)", sample, repetitions));
     for (const cv::Size size : generatedSizes)
@@ -95,6 +96,7 @@ double PlaybackBench::analyse(const std::string& file, long& frames, long& recor
     BenchHost host(view);
     host.getOutput().getRecording().setRecordingFrequency(25.0);
     const Clock::time_point start = Clock::now();
+    Clock::time_point lastDrawn = start;
     VideoFileCapture video(file);
     frames = 0;
     for (;;) {
@@ -106,7 +108,12 @@ double PlaybackBench::analyse(const std::string& file, long& frames, long& recor
             const Image& first = host.getImage();
             host.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
         } else {
+            // The program draws at most maximumRedrawsPerSecond frames a second of these.
+            const bool drawn = secondsSince(lastDrawn) >= 1.0 / maximumRedrawsPerSecond;
+            host.setViewPrepared(drawn);
             host.processImage();
+            if (drawn)
+                lastDrawn = Clock::now();
         }
         // The frame before this one goes back to the decoding, as the program gives it back.
         video.recycle(frame);

@@ -9,7 +9,8 @@
 // The analysis of whole video files as the program runs it "As Fast As Possible": every frame
 // decoded (VideoFileCapture, decoding ahead on its own thread), then through the frame path
 // (BenchHost: the deep copy, the chain with the default settings following a point and
-// recording at 25 Hz, the view's preparation), back to back. Beside it, in turns in the same
+// recording at 25 Hz; the view's preparation at most 30 times a second, as the program draws),
+// back to back. Beside it, in turns in the same
 // run, the same file decoded alone. The bundled sample, and videos of the moving texture written
 // at the given sizes in MJPG and H.264.
 class PlaybackBench {

@@ -98,8 +98,8 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         sequenceExtension = fileName.substr(dot);
         sequenceFirst = std::stoul(fileName.substr(dot - numberDigits, numberDigits));
         framesPerSecond = sequenceFramesPerSecond;
-        while (isRegularFile(sequenceName(sequenceStem, sequenceFirst + frameCount,
-                                          sequenceExtension)))
+        while (isRegularFile(
+            sequenceName(sequenceStem, sequenceFirst + frameCount, sequenceExtension)))
             ++frameCount;
         const boost::posix_time::ptime stamp = stampOfStem(sequenceStem);
         if (!stamp.is_special()) {
@@ -256,9 +256,8 @@ bool VideoFileCapture::readFrame(Decoded& frame) {
             return false;
         frame.mediaTime = mediaTimeOf(readIndex, video.get(cv::CAP_PROP_POS_MSEC));
     } else {
-        const std::string name =
-            sequenceName(sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex),
-                         sequenceExtension);
+        const std::string name = sequenceName(
+            sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex), sequenceExtension);
         // A missing number ends the sequence; so does a file that is no picture, like a
         // damaged frame ends a video.
         frame.pixels = isRegularFile(name) ? cv::imread(name, cv::IMREAD_UNCHANGED) : cv::Mat();

@@ -84,7 +84,8 @@ bool Recording::isTimeToRecord(const boost::posix_time::ptime& candidateTime) co
     // rounding counts as that whole number.
     const double period = 1.0 / recordingFrequency;
     const double wholeSeconds = std::round(period);
-    const bool isWhole = wholeSeconds >= 1 && std::abs(period - wholeSeconds) <= wholeSeconds * 1e-9;
+    const bool isWhole =
+        wholeSeconds >= 1 && std::abs(period - wholeSeconds) <= wholeSeconds * 1e-9;
     // Compared as a difference in seconds, so that a very long period (a tiny frequency read
     // from a project) cannot overflow the time arithmetic. A clock set back gives a negative
     // difference: nothing is recorded until it has passed the newest Record again.

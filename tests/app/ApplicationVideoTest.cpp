@@ -460,7 +460,8 @@ enum class Pace { RealTime, Slowed, AsFastAsPossible };
 
 std::ostream& operator<<(std::ostream& out, Pace pace) {
     return out << (pace == Pace::RealTime ? "real time"
-                                          : pace == Pace::Slowed ? "slowed" : "as fast as possible");
+                   : pace == Pace::Slowed ? "slowed"
+                                          : "as fast as possible");
 }
 
 class ApplicationVideoPaceTest : public ApplicationVideoTest,

@@ -219,8 +219,7 @@ TEST_P(VideoFileCaptureRateTest, EveryFrameCarriesTheStartPlusItsIndexOverTheRat
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, VideoFileCaptureRateTest,
-                         testing::Values(25.0, 30.0, 15.0, 60.0));
+INSTANTIATE_TEST_SUITE_P(Rates, VideoFileCaptureRateTest, testing::Values(25.0, 30.0, 15.0, 60.0));
 
 struct SeekCase {
     const char* name;
@@ -271,10 +270,9 @@ TEST_P(VideoFileSeekTest, SeekingGivesExactlyTheFrameAskedForWithItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, VideoFileSeekTest,
-    testing::Values(SeekCase{"mjpg.avi", cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                             cv::CAP_OPENCV_MJPEG},
-                    SeekCase{"h264.mp4", cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
-                             cv::CAP_FFMPEG}));
+    testing::Values(
+        SeekCase{"mjpg.avi", cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cv::CAP_OPENCV_MJPEG},
+        SeekCase{"h264.mp4", cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::CAP_FFMPEG}));
 
 TEST_F(VideoFileCaptureTest, ASequenceNamedAfterAStampStartsAtItAndSeeks) {
     writeSequence("20050816T112307", 5);

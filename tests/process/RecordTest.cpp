@@ -171,8 +171,8 @@ TEST_P(RecordArchiveTest, SubSecondStampsKeepTheirMicrosecondsWholeSecondsStayAs
     EXPECT_EQ(list[0][1].getWholeSecondStamp(), "20261221T130000");
 
     Recording::SeriesList loaded;
-    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "Records", list),
-                          "Records", loaded);
+    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "Records", list), "Records",
+                          loaded);
     ASSERT_EQ(loaded.size(), 1u);
     ASSERT_EQ(loaded[0].size(), 4u);
     for (std::size_t r = 0; r < 4; ++r) {

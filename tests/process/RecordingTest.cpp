@@ -323,8 +323,8 @@ protected:
         const std::size_t before = recording.getCurrentSeries().size();
         source.moveBy(10, 0);
         Image picture(host.image);
-        picture.setTime(start + boost::posix_time::microseconds(
-                                    std::llround(index / framesPerSecond * 1e6)));
+        picture.setTime(
+            start + boost::posix_time::microseconds(std::llround(index / framesPerSecond * 1e6)));
         recording.process(picture);
         return recording.getCurrentSeries().size() > before;
     }
@@ -391,14 +391,14 @@ TEST_P(RecordingFrameRateTest, ThePeriodIsMeasuredInTheFramesTimeToTheMicrosecon
     EXPECT_EQ(recorded.size(), std::size_t(1 + frames / GetParam().gap));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, RecordingFrameRateTest,
-    testing::Values(FrameRateCase{25, 25, 1}, FrameRateCase{30, 30, 1},
-                    FrameRateCase{30000.0 / 1001, 30000.0 / 1001, 1}, FrameRateCase{25, 12.5, 2},
-                    // 0.5 s: first reached at 13 frames (0.52 s).
-                    FrameRateCase{25, 2, 13},
-                    // A whole second must be passed: 26 frames (1.04 s).
-                    FrameRateCase{25, 1, 26}, FrameRateCase{50, 25, 2}));
+INSTANTIATE_TEST_SUITE_P(Rates, RecordingFrameRateTest,
+                         testing::Values(FrameRateCase{25, 25, 1}, FrameRateCase{30, 30, 1},
+                                         FrameRateCase{30000.0 / 1001, 30000.0 / 1001, 1},
+                                         FrameRateCase{25, 12.5, 2},
+                                         // 0.5 s: first reached at 13 frames (0.52 s).
+                                         FrameRateCase{25, 2, 13},
+                                         // A whole second must be passed: 26 frames (1.04 s).
+                                         FrameRateCase{25, 1, 26}, FrameRateCase{50, 25, 2}));
 
 TEST_F(RecordingFrameTimeTest, TheSeedTakesTheTimeOfTheHostsFrame) {
     host.image.setTime(start + boost::posix_time::milliseconds(4920));

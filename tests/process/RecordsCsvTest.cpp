@@ -190,8 +190,8 @@ TEST_F(RecordsCsvTest, TimesAreTheSecondsSinceTheFirstRecordToTheMicrosecond) {
     const auto after = [&](long micro, double x) {
         return Record(Point2D(x, 0), start + boost::posix_time::microseconds(micro));
     };
-    current = {after(0, 0), after(40000, 1), after(1520000, 2), after(33333, 3),
-               after(62000001, 4), after(-500000, 5)};
+    current = {after(0, 0),     after(40000, 1),    after(1520000, 2),
+               after(33333, 3), after(62000001, 4), after(-500000, 5)};
     EXPECT_EQ(written(), header + "1,1,20261221T130000,0,0,0,0\n"
                                   "1,2,20261221T130000.040000,0.04,1,0,0.075\n"
                                   "1,3,20261221T130001.520000,1.52,2,0,0.15\n"
