@@ -306,10 +306,11 @@ TEST_F(VideoFileCaptureTest, RecycledPixelsTakeALaterFrameButSharedOnesDoNot) {
     capture.recycle(first);
     EXPECT_FALSE(first.hasData());
     Image second = capture.queryFrame();
+    // The decoding may already have taken the recycled pixels for this frame.
+    bool reused = second.get().data == recycled;
     const cv::Mat keeper = second.get();
     const uchar* shared = second.get().data;
     capture.recycle(second);
-    bool reused = false;
     for (int n = 2; n < frameCount; ++n) {
         const Image frame = capture.queryFrame();
         // The frame holds its own number whatever buffer it was decoded into.
