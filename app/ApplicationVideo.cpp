@@ -148,8 +148,6 @@ bool Application::showNextVideoFrame() {
     ++framesPlayed;
     image.swap(frame);
     processImage();
-    // The frame before this one is no longer needed: its pixels take a later frame.
-    video->recycle(frame);
     if (!asFastAsPossible || !isPlaying())
         showPlaybackStatus();
     return true;

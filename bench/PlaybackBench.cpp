@@ -87,7 +87,6 @@ double PlaybackBench::decodeAlone(const std::string& file, long& frames) const {
         if (!frame.hasData())
             break;
         ++frames;
-        video.recycle(frame);
     }
     return frames / secondsSince(start);
 }
@@ -115,8 +114,6 @@ double PlaybackBench::analyse(const std::string& file, long& frames, long& recor
             if (drawn)
                 lastDrawn = Clock::now();
         }
-        // The frame before this one goes back to the decoding, as the program gives it back.
-        video.recycle(frame);
         ++frames;
     }
     const double rate = frames / secondsSince(start);

@@ -123,9 +123,7 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         throw cannotRead(fileName);
     width = first.pixels.cols;
     height = first.pixels.rows;
-    type = first.pixels.type();
     pushReady(std::move(first));
-    spare.reserve(framesAhead);
     startReader();
 }
 
@@ -165,8 +163,6 @@ void VideoFileCapture::seek(long index) {
         throw std::out_of_range("VideoFileCapture::seek - No such frame");
     stopReader();
     for (; readyCount > 0; --readyCount) {
-        if (spare.size() < framesAhead)
-            spare.push_back(std::move(ready[readyFirst].pixels));
         ready[readyFirst].pixels = cv::Mat();
         readyFirst = (readyFirst + 1) % ready.size();
     }
@@ -179,18 +175,6 @@ void VideoFileCapture::seek(long index) {
     }
     readIndex = index;
     startReader();
-}
-
-void VideoFileCapture::recycle(Image& frame) {
-    cv::Mat pixels;
-    std::swap(pixels, frame.get());
-    Image().swap(frame);
-    if (pixels.empty() || !pixels.u || pixels.u->refcount != 1 || pixels.cols != width ||
-        pixels.rows != height || pixels.type() != type || !pixels.isContinuous())
-        return;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (spare.size() < framesAhead)
-        spare.push_back(std::move(pixels));
 }
 
 void VideoFileCapture::pushReady(Decoded&& frame) {
@@ -221,10 +205,6 @@ void VideoFileCapture::readAhead() {
             changed.wait(lock, [this] { return stopping || ended || readyCount < ready.size(); });
             if (stopping || ended)
                 return;
-            if (!spare.empty()) {
-                decoded.pixels = std::move(spare.back());
-                spare.pop_back();
-            }
         }
         bool read = false;
         std::exception_ptr failure;

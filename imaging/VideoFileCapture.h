@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 // The frames of a video file, or of a numbered picture sequence as the image recording writes
 // it: given one file of the sequence ("dir/20050816T112307_000001.jpg"), the files with the
@@ -26,9 +25,8 @@
 // depend only on the file, never on when or how fast the frames are taken. Frames are numbered
 // from 0 in the file's order.
 //
-// Decoding runs ahead on a thread of its own, at most a few frames ahead, into buffers that
-// recycle() hands back; everything else is called from one thread, the one that constructed
-// the object.
+// Decoding runs ahead on a thread of its own, at most framesAhead frames ahead; everything else
+// is called from one thread, the one that constructed the object.
 class VideoFileCapture : public Capture {
 public:
     // Frame rate used for a video that states none.
@@ -80,11 +78,6 @@ public:
     // The next queryFrame() gives frame index, exactly. std::out_of_range
     // "VideoFileCapture::seek - No such frame" unless 0 <= index < getFrameCount().
     void seek(long index);
-    // Gives the pixels of a frame that is no longer needed back to the decoding, which writes
-    // later frames into them instead of new buffers. Pixels shared with another picture, or of
-    // another size, are not taken. Leaves frame empty.
-    void recycle(Image& frame);
-
     // Whether the name ends in the extension of a picture format the image recording writes
     // (those of File/Open/Image: jpg, png, tif, ...), in any letter case.
     static bool hasPictureExtension(const std::string& fileName);
@@ -99,7 +92,7 @@ private:
         boost::posix_time::time_duration mediaTime;
     };
 
-    // Reads the frame numbered readIndex into frame (reusing its buffer); false at the end.
+    // Reads the frame numbered readIndex into frame; false at the end.
     bool readFrame(Decoded& frame);
     boost::posix_time::time_duration mediaTimeOf(long index, double containerMilliseconds) const;
     void startReader();
@@ -117,7 +110,6 @@ private:
     unsigned long sequenceFirst = 0;
     int width = 0;
     int height = 0;
-    int type = 0;
     double framesPerSecond = defaultFramesPerSecond;
     long frameCount = 0;
     long frameIndex = -1;
@@ -136,7 +128,6 @@ private:
     std::array<Decoded, framesAhead> ready;
     std::size_t readyFirst = 0;
     std::size_t readyCount = 0;
-    std::vector<cv::Mat> spare;
     bool stopping = false;
     bool ended = false;
     std::exception_ptr error;

@@ -299,29 +299,6 @@ TEST_F(VideoFileCaptureTest, ASequenceNamedAfterAStampStartsAtItAndSeeks) {
     EXPECT_EQ(plain.queryFrame().getTime(), start + boost::posix_time::seconds(1));
 }
 
-TEST_F(VideoFileCaptureTest, RecycledPixelsTakeALaterFrameButSharedOnesDoNot) {
-    VideoFileCapture capture(writeVideo("run.avi", 25.0));
-    Image first = capture.queryFrame();
-    const uchar* recycled = first.get().data;
-    capture.recycle(first);
-    EXPECT_FALSE(first.hasData());
-    Image second = capture.queryFrame();
-    // The decoding may already have taken the recycled pixels for this frame.
-    bool reused = second.get().data == recycled;
-    const cv::Mat keeper = second.get();
-    const uchar* shared = second.get().data;
-    capture.recycle(second);
-    for (int n = 2; n < frameCount; ++n) {
-        const Image frame = capture.queryFrame();
-        // The frame holds its own number whatever buffer it was decoded into.
-        EXPECT_EQ(numberOf(frame), n);
-        reused = reused || frame.get().data == recycled;
-        EXPECT_NE(frame.get().data, shared) << "frame " << n;
-    }
-    EXPECT_TRUE(reused);
-    EXPECT_EQ(numberOf(Image(keeper)), 1);
-}
-
 struct NameCase {
     const char* name;
     bool isPicture;
