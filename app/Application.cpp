@@ -25,13 +25,15 @@ Application::Application(int argc, char** argv)
     : argc(argc), argv(argv), project(std::make_unique<Project>()) {
     current = this;
     Fl::visual(FL_RGB);
-    window = std::make_unique<MainWindow>(640, 480, getProgramName());
+    // The view starts 640 x 456, as before the slider and the status line were added below it.
+    window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
     loadProject(getFileName());
     buildMenus();
 }
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
+    Fl::remove_timeout(redrawDue, this);
     closeCapture();
     generalDialog.reset();
     scaleDialog.reset();
@@ -77,7 +79,7 @@ void Application::processImage() {
         if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
             shown.setROI(zoom);
     }
-    window->redraw();
+    redrawWindow();
 }
 
 void Application::openImage() {

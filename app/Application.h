@@ -5,6 +5,7 @@
 #include "imaging/Image.h"
 #include "process/Host.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -78,9 +79,50 @@ public:
     // frame as it came. The last frame stays as the current frame. Opening an image, the camera
     // or another video ends playback. A file that cannot be played throws and leaves the source
     // as it was.
+    //
+    // Every frame of a video carries its time: the moment playback started (Record::now() when
+    // the file is opened; for a picture sequence whose name holds a time stamp, that stamp)
+    // plus the frame's media time. Records are stamped with it, so pausing, stepping, playing
+    // slowly or as fast as possible never changes them.
     void openVideo();
     void openVideoFile(const std::string& fileName);
-    bool isPlaying() const { return video != nullptr; }
+    // Whether frames are being played: a video is open, not paused and not at its end.
+    bool isPlaying() const;
+    // Whether a video or sequence is open (also paused or at its end: its frames can still be
+    // reached by seeking).
+    bool isVideoOpen() const { return video != nullptr; }
+
+    // Playback controls (the Video menu). Pausing stops taking frames; the current frame stays.
+    // Resuming plays on from the next frame, at the video's rate or as fast as possible. Each
+    // does nothing without an open video.
+    bool isPaused() const { return video && paused; }
+    void pausePlayback();
+    void resumePlayback();
+    void togglePause();
+    // Takes the next frame through the chain, as playing would; pauses first when playing.
+    // Does nothing at the end of the video.
+    void stepFrame();
+    // Frames are taken back to back without pacing, and the window is drawn at most
+    // maximumRedrawsPerSecond times a second, so that the analysis is bound by decoding and
+    // the frame path, not by the toolkit. Stays on for the next video.
+    void setAsFastAsPossible(bool on);
+    bool isAsFastAsPossible() const { return asFastAsPossible; }
+    void toggleAsFastAsPossible();
+    // Pauses, then shows frame index (from 0) exactly and runs it through the chain. A jump is
+    // no motion to follow: the series in progress is closed and nothing is followed until the
+    // user picks the point again. std::out_of_range when the video has no such frame;
+    // nothing without an open video.
+    void seekFrame(long index);
+    // Asks for a frame number (from 1) and seeks to it.
+    void goToFrame();
+    // The number (from 0) of the frame shown last, -1 before the first; the number of frames
+    // of the open video, 0 when not known or no video is open.
+    long getFrameIndex() const;
+    long getFrameCount() const;
+    // "frame 123 / 250 · 4.920 s · paused": the number from 1, the media time, the state.
+    std::string getPlaybackStatus() const;
+
+    static constexpr double maximumRedrawsPerSecond = 30.0;
     // Opens a file named on the command line: a picture as openImageFile does, anything else
     // (videos, a picture of a numbered sequence) as openVideoFile does. std::runtime_error
     // "Application::openFile - No such file \"<name>\"" when there is no such file.
@@ -138,8 +180,18 @@ private:
     static void videoFrameDue(void* application);
     static void videoIdle(void* application);
     static void startFileDue(void* application);
+    static void redrawDue(void* application);
     void takeVideoFrame();
+    // Takes the next frame through the chain; false at the end of the video.
+    bool showNextVideoFrame();
+    void scheduleNextFrame();
     void stopPlayback();
+    void endOfVideo();
+    // Redraws the window, in fast playback at most maximumRedrawsPerSecond times a second (the
+    // last frame is drawn when its time comes).
+    void redrawWindow();
+    void showPlaybackStatus();
+    void logPlaybackStatus();
     // A file chooser, created on first use, and the title it shows: the toolkit's chooser keeps
     // only a pointer to its title.
     struct Chooser {
@@ -166,5 +218,13 @@ private:
     std::unique_ptr<VideoFileCapture> video;
     std::unique_ptr<FramePacer> pacer;
     unsigned long framesPlayed = 0;
+    bool paused = false;
+    bool atEnd = false;
+    bool asFastAsPossible = false;
+    bool redrawPending = false;
+    std::chrono::steady_clock::time_point lastRedraw;
+    // Wall time spent playing (not paused) and the moment the current stretch began.
+    std::chrono::steady_clock::duration playingTime{};
+    std::chrono::steady_clock::time_point playingSince;
     std::string startFile;
 };

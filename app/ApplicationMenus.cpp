@@ -5,6 +5,7 @@
 #include "ui/MainWindow.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Menu_.H>
 #include <FL/fl_ask.H>
 
 #include <vector>
@@ -16,6 +17,15 @@ namespace {
 template <void (Application::*command)()> void runCommand(Fl_Widget*, void* data) {
     if (Application* application = static_cast<Application*>(data))
         ErrorReport::guard([application] { (application->*command)(); });
+}
+
+// The toggle's check mark is the state: the menu has flipped it before the callback.
+void fastToggled(Fl_Widget* widget, void* data) {
+    Application* application = static_cast<Application*>(data);
+    const Fl_Menu_Item* item = widget ? static_cast<Fl_Menu_*>(widget)->mvalue() : nullptr;
+    if (application && item)
+        ErrorReport::guard(
+            [application, item] { application->setAsFastAsPossible(item->value() != 0); });
 }
 
 void setupStage(Fl_Widget*, void* data) {
@@ -44,6 +54,12 @@ void Application::buildMenus() {
     menu.add("&File/&Export Records...", FL_CTRL + 'e', runCommand<&Application::exportRecords>,
              this, 0);
     menu.add("&File/&Quit", 0, runCommand<&Application::quit>, this, 0);
+    menu.add("&Video/&Pause or Resume", ' ', runCommand<&Application::togglePause>, this, 0);
+    menu.add("&Video/&Step Forward", FL_Right, runCommand<&Application::stepFrame>, this, 0);
+    menu.add("&Video/_&Go to Frame...", FL_CTRL + 'g', runCommand<&Application::goToFrame>, this,
+             0);
+    menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
+             FL_MENU_TOGGLE | (asFastAsPossible ? FL_MENU_VALUE : 0));
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
     menu.add("&Info/&About...", 0, runCommand<&Application::about>, this, 0);

@@ -3,16 +3,21 @@
 #include "imaging/FramePacer.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
+#include "process/Output.h"
+#include "process/Record.h"
 #include "process/Recording.h"
 #include "process/RecordsCsv.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_ask.H>
 
 #include <boost/serialization/string.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <locale>
 #include <sstream>
@@ -54,7 +59,15 @@ void Application::openVideoFile(const std::string& fileName) {
     Image().swap(window->getImage());
     video = std::move(source);
     pacer = std::move(schedule);
+    if (!video->hasStartTimeOfItsOwn())
+        video->setStartTime(Record::now());
     framesPlayed = 0;
+    paused = false;
+    atEnd = false;
+    playingTime = {};
+    playingSince = FramePacer::Clock::now();
+    window->setPosition(0, video->getFrameCount());
+    window->setSeekHandler([this](long frame) { seekFrame(frame); });
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << "Playing " << fileName << " at " << video->getFramesPerSecond() << " frames per second";
@@ -70,13 +83,31 @@ void Application::stopPlayback() {
     Fl::remove_idle(videoIdle, this);
     video.reset();
     pacer.reset();
+    paused = false;
+    atEnd = false;
+    if (window) {
+        window->setPosition(0, 0);
+        window->setPlaybackStatus("");
+    }
+}
+
+bool Application::isPlaying() const {
+    return video && !paused && !atEnd;
+}
+
+long Application::getFrameIndex() const {
+    return video ? video->getFrameIndex() : -1;
+}
+
+long Application::getFrameCount() const {
+    return video ? video->getFrameCount() : 0;
 }
 
 // Between frames nothing runs: a timeout waits for the next frame's time, and only then is the
 // frame taken, when the toolkit is idle, so that events waiting to be handled go first.
 void Application::videoFrameDue(void* data) {
     Application* application = static_cast<Application*>(data);
-    if (!application || !application->video)
+    if (!application || !application->isPlaying())
         return;
     // The toolkit's timer may fire a little early; the frame is never shown before its time.
     const std::chrono::duration<double> early =
@@ -90,7 +121,7 @@ void Application::videoFrameDue(void* data) {
 void Application::videoIdle(void* data) {
     Application* application = static_cast<Application*>(data);
     Fl::remove_idle(videoIdle, data);
-    if (!application || !application->video)
+    if (!application || !application->isPlaying())
         return;
     // An error ends playback at the frame where it happened, which stays as the current frame:
     // it is reported once, not again with every following frame.
@@ -99,19 +130,235 @@ void Application::videoIdle(void* data) {
 }
 
 void Application::takeVideoFrame() {
-    Image frame = video->queryFrame();
+    if (!showNextVideoFrame()) {
+        endOfVideo();
+        return;
+    }
     pacer->frameTaken(FramePacer::Clock::now());
+    if (video->hasFrame())
+        scheduleNextFrame();
+    else
+        endOfVideo();
+}
+
+bool Application::showNextVideoFrame() {
+    Image frame = video->queryFrame();
+    if (!frame.hasData())
+        return false;
     ++framesPlayed;
     image.swap(frame);
     processImage();
-    if (video->hasFrame()) {
-        const std::chrono::duration<double> wait = pacer->timeUntilDue(FramePacer::Clock::now());
-        Fl::add_timeout(wait.count(), videoFrameDue, this);
+    if (!asFastAsPossible || !isPlaying())
+        showPlaybackStatus();
+    return true;
+}
+
+void Application::scheduleNextFrame() {
+    if (asFastAsPossible) {
+        // Back to back; the toolkit handles waiting events before it calls the idle callback.
+        Fl::add_idle(videoIdle, this);
         return;
     }
-    // The last frame stays as the current frame, like an opened picture.
-    stopPlayback();
+    const std::chrono::duration<double> wait = pacer->timeUntilDue(FramePacer::Clock::now());
+    Fl::add_timeout(wait.count(), videoFrameDue, this);
+}
+
+void Application::endOfVideo() {
+    // The last frame stays as the current frame, like an opened picture; the video stays open,
+    // so that its frames can be reached again by seeking.
+    const bool wasPlaying = isPlaying();
+    atEnd = true;
+    Fl::remove_timeout(videoFrameDue, this);
+    Fl::remove_idle(videoIdle, this);
+    if (wasPlaying)
+        playingTime += FramePacer::Clock::now() - playingSince;
+    // The last frame is drawn now, not when the redraw limit would allow.
+    if (redrawPending) {
+        Fl::remove_timeout(redrawDue, this);
+        redrawPending = false;
+        window->redraw();
+    }
+    showPlaybackStatus();
     logMessage("End of the video after " + std::to_string(framesPlayed) + " frames");
+    const double seconds = std::chrono::duration<double>(playingTime).count();
+    if (seconds > 0) {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text.setf(std::ios::fixed);
+        text.precision(3);
+        const double rate = framesPlayed / seconds;
+        text << "Played " << framesPlayed << " frames in " << seconds << " s: ";
+        text.precision(1);
+        text << rate << " frames per second, " << rate / video->getFramesPerSecond()
+             << " times the video's rate";
+        logMessage(text.str());
+    }
+    logPlaybackStatus();
+}
+
+void Application::pausePlayback() {
+    if (!isPlaying())
+        return;
+    paused = true;
+    playingTime += FramePacer::Clock::now() - playingSince;
+    Fl::remove_timeout(videoFrameDue, this);
+    Fl::remove_idle(videoIdle, this);
+    showPlaybackStatus();
+    window->redraw();
+    logPlaybackStatus();
+}
+
+void Application::resumePlayback() {
+    if (!video || !paused)
+        return;
+    paused = false;
+    showPlaybackStatus();
+    logPlaybackStatus();
+    if (atEnd)
+        return;
+    playingSince = FramePacer::Clock::now();
+    // The next frame is due now; the pace is kept from there.
+    pacer->start(playingSince);
+    Fl::add_idle(videoIdle, this);
+}
+
+void Application::togglePause() {
+    if (isPaused())
+        resumePlayback();
+    else
+        pausePlayback();
+}
+
+void Application::stepFrame() {
+    if (!video)
+        return;
+    if (!paused)
+        pausePlayback();
+    // A stepped frame that fails stays the current frame; the video stays paused.
+    if (!atEnd && !showNextVideoFrame())
+        atEnd = true;
+    if (!atEnd && !video->hasFrame())
+        atEnd = true;
+    window->setPosition(video->getFrameIndex(), video->getFrameCount());
+    showPlaybackStatus();
+    logPlaybackStatus();
+}
+
+void Application::setAsFastAsPossible(bool on) {
+    asFastAsPossible = on;
+    if (!isPlaying()) {
+        showPlaybackStatus();
+        return;
+    }
+    // Whatever the frame waits for now is replaced by the new pace, from now.
+    Fl::remove_timeout(videoFrameDue, this);
+    Fl::remove_idle(videoIdle, this);
+    pacer->start(FramePacer::Clock::now());
+    Fl::add_idle(videoIdle, this);
+    showPlaybackStatus();
+    logPlaybackStatus();
+}
+
+void Application::toggleAsFastAsPossible() {
+    setAsFastAsPossible(!asFastAsPossible);
+}
+
+void Application::seekFrame(long index) {
+    if (!video)
+        return;
+    pausePlayback();
+    paused = true;
+    video->seek(index);
+    atEnd = false;
+    // A jump is no motion: the point is picked again on the new frame.
+    project->getOutput().getRecording().endSeries();
+    if (!showNextVideoFrame() || !video->hasFrame())
+        atEnd = true;
+    window->setPosition(video->getFrameIndex(), video->getFrameCount());
+    showPlaybackStatus();
+    logPlaybackStatus();
+}
+
+void Application::goToFrame() {
+    if (!video || video->getFrameCount() <= 0)
+        return;
+    const std::string prompt = "Go to frame (1 to " + std::to_string(video->getFrameCount()) + "):";
+    const std::string current = std::to_string(video->getFrameIndex() + 1);
+    const char* answer = fl_input("%s", current.c_str(), prompt.c_str());
+    if (!answer)
+        return;
+    char* end = nullptr;
+    const long number = std::strtol(answer, &end, 10);
+    if (end == answer || *end != '\0' || number < 1 || number > video->getFrameCount())
+        throw std::out_of_range("Application::goToFrame - No such frame \"" + std::string(answer) +
+                                "\"");
+    seekFrame(number - 1);
+}
+
+std::string Application::getPlaybackStatus() const {
+    if (!video)
+        return "";
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "frame " << video->getFrameIndex() + 1;
+    if (video->getFrameCount() > 0)
+        text << " / " << video->getFrameCount();
+    const long long micro = video->getMediaTime().total_microseconds();
+    char seconds[48];
+    std::snprintf(seconds, sizeof seconds, "%lld.%03lld s", micro / 1000000,
+                  (micro % 1000000) / 1000);
+    const char* const dot = " \xc2\xb7 ";
+    text << dot << seconds << dot;
+    if (atEnd)
+        text << "end of the video";
+    else if (paused)
+        text << "paused";
+    else if (asFastAsPossible)
+        text << "as fast as possible";
+    else
+        text << "playing";
+    return text.str();
+}
+
+void Application::showPlaybackStatus() {
+    if (!video)
+        return;
+    window->setPlaybackStatus(getPlaybackStatus());
+    window->setPosition(video->getFrameIndex(), video->getFrameCount());
+}
+
+void Application::logPlaybackStatus() {
+    MessageLog::instance().write("Playback", getPlaybackStatus());
+}
+
+void Application::redrawWindow() {
+    if (!asFastAsPossible || !isPlaying()) {
+        window->redraw();
+        return;
+    }
+    if (redrawPending)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> since = now - lastRedraw;
+    const double interval = 1.0 / maximumRedrawsPerSecond;
+    if (since.count() >= interval) {
+        lastRedraw = now;
+        window->redraw();
+        showPlaybackStatus();
+        return;
+    }
+    redrawPending = true;
+    Fl::add_timeout(interval - since.count(), redrawDue, this);
+}
+
+void Application::redrawDue(void* data) {
+    Application* application = static_cast<Application*>(data);
+    if (!application)
+        return;
+    application->redrawPending = false;
+    application->lastRedraw = std::chrono::steady_clock::now();
+    application->window->redraw();
+    application->showPlaybackStatus();
 }
 
 void Application::openFile(const std::string& fileName) {

@@ -35,7 +35,8 @@ void BenchHost::processImage() {
         if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
             shown.setROI(zoom);
     }
-    prepareView();
+    if (viewPrepared)
+        prepareView();
 }
 
 void BenchHost::prepareView() {

@@ -35,6 +35,9 @@ public:
     Output& getOutput() { return output; }
     Tracking& getTracking() { return tracking; }
     Preparation& getPreparation();
+    // Whether processImage prepares the view (default on); off for frames the program processes
+    // without drawing them, as when it plays a video as fast as possible.
+    void setViewPrepared(bool on) { viewPrepared = on; }
     // The view's buffer as the toolkit would draw it.
     const Image& getViewBuffer() const { return buffer; }
 
@@ -47,4 +50,5 @@ private:
     Image image;
     Image shown;
     Image buffer;
+    bool viewPrepared = true;
 };

@@ -99,12 +99,27 @@ void BenchReport::printTable(std::ostream& out) const {
     out << format("Odrel frame path on %s (%u cores), %s, default threads %d, view %s\n\n",
                   machine.cpu.c_str(), machine.cores, machine.library.c_str(),
                   machine.defaultThreads, sizeText(machine.view).c_str());
-    out << "Frame cost: whole chain + view preparation, against the plain library loop\n";
-    printCosts(out, frameCost);
-    out << "\nScaling with the cluster window (density 0.3)\n";
-    printCosts(out, clusterScaling);
-    out << "\nScaling with the frame size\n";
-    printCosts(out, sizeScaling);
+    if (!frameCost.empty()) {
+        out << "Frame cost: whole chain + view preparation, against the plain library loop\n";
+        printCosts(out, frameCost);
+        out << "\nScaling with the cluster window (density 0.3)\n";
+        printCosts(out, clusterScaling);
+        out << "\nScaling with the frame size\n";
+        printCosts(out, sizeScaling);
+    }
+    if (!playback.empty()) {
+        out << "\nVideo analysis as fast as possible (decoding ahead + whole chain + view), "
+               "against decoding alone, 1 thread\n";
+        out << "  video               size        frames  video fps  decode fps  analysis fps"
+               "  analysis / decode  x real time  records\n";
+        for (const Playback& row : playback)
+            out << format("  %-18s  %-10s  %6ld  %9.2f  %10.1f  %12.1f  %17.2f  %11.1f  %7ld\n",
+                          row.video.c_str(), sizeText(row.size).c_str(), row.frames,
+                          row.framesPerSecond, row.decodeFps, row.analysisFps, row.analysisShare(),
+                          row.realTime(), row.records);
+    }
+    if (allocations.empty() && accuracy.empty())
+        return;
     out << "\nHeap allocations per frame, steady state, 1 thread\n";
     out << "  path        size        frames   per frame  first 100  last 100   most\n";
     for (const Allocations& row : allocations)
@@ -144,6 +159,18 @@ void BenchReport::writeJson(std::ostream& out) const {
                       quoted(row.path).c_str(), row.size.width, row.size.height, row.frames,
                       row.perFrame, row.firstHundred, row.lastHundred, row.most)
             << (i + 1 < allocations.size() ? ",\n" : "\n");
+    }
+    out << "  ],\n";
+    out << "  \"playback\": [\n";
+    for (std::size_t i = 0; i < playback.size(); ++i) {
+        const Playback& row = playback[i];
+        out << format("    {\"video\": %s, \"width\": %d, \"height\": %d, \"frames\": %ld, "
+                      "\"framesPerSecond\": %.3f, \"decodeFps\": %.2f, \"analysisFps\": %.2f, "
+                      "\"analysisPerDecode\": %.3f, \"realTime\": %.2f, \"records\": %ld}",
+                      quoted(row.video).c_str(), row.size.width, row.size.height, row.frames,
+                      row.framesPerSecond, row.decodeFps, row.analysisFps, row.analysisShare(),
+                      row.realTime(), row.records)
+            << (i + 1 < playback.size() ? ",\n" : "\n");
     }
     out << "  ],\n";
     out << "  \"accuracy\": [\n";

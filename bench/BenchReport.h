@@ -64,12 +64,28 @@ public:
         double meanEarlyDrift() const;
     };
 
+    // A whole video analysed as fast as possible, against decoding it alone, in one run.
+    struct Playback {
+        std::string video;
+        cv::Size size;
+        double framesPerSecond = 0.0; // the video's own rate
+        long frames = 0;
+        long records = 0; // in the series at the end of the analysis
+        double decodeFps = 0.0;
+        double analysisFps = 0.0;
+        double analysisShare() const { return decodeFps > 0.0 ? analysisFps / decodeFps : 0.0; }
+        double realTime() const {
+            return framesPerSecond > 0.0 ? analysisFps / framesPerSecond : 0.0;
+        }
+    };
+
     Machine machine;
     std::vector<Cost> frameCost;
     std::vector<Cost> clusterScaling;
     std::vector<Cost> sizeScaling;
     std::vector<Allocations> allocations;
     std::vector<Accuracy> accuracy;
+    std::vector<Playback> playback;
 
     void printTable(std::ostream& out) const;
     void writeJson(std::ostream& out) const;

@@ -6,6 +6,7 @@
 // - the heap allocations per frame in the steady state;
 // - the accuracy of the followed point on sequences with known motion, beside the library's
 //   single-point tracker;
+// - the analysis of whole videos as fast as possible, beside decoding them alone;
 // and prints one table of the figures and writes them as JSON (--json=PATH).
 //
 // The allocation counter replaces malloc for the whole program; it is included first, so that
@@ -17,6 +18,7 @@
 #include "bench/BenchReport.h"
 #include "bench/DefaultTracker.h"
 #include "bench/FrameRing.h"
+#include "bench/PlaybackBench.h"
 #include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
@@ -33,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -41,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +274,12 @@ int run(int argc, char** argv) {
     const std::string accuracySequences = takeOption(argc, argv, "accuracy-sequences", "");
     const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
+    const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
+    // "--only=playback" runs the video analysis alone.
+    const std::string only = takeOption(argc, argv, "only", "");
+    if (!only.empty() && only != "playback")
+        throw std::invalid_argument("--only knows \"playback\", not \"" + only + "\"");
+    const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
     // machine spreads over all of them instead of hitting one.
@@ -306,23 +317,40 @@ int run(int argc, char** argv) {
     for (cv::Size size : frameSizes)
         sizeScaling.push_back({size, 1, defaultClusterWindow, defaultEpsilon});
 
-    std::map<std::string, FrameCase> registered;
-    for (const auto* series : {&frameCost, &clusterScaling, &sizeScaling})
-        for (const FrameCase& c : *series)
-            registerCase(c, registered, repetitions);
     RunCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    if (everything) {
+        std::map<std::string, FrameCase> registered;
+        for (const auto* series : {&frameCost, &clusterScaling, &sizeScaling})
+            for (const FrameCase& c : *series)
+                registerCase(c, registered, repetitions);
+        benchmark::RunSpecifiedBenchmarks(&collector);
+        for (const FrameCase& c : frameCost)
+            report.frameCost.push_back(costOf(collector, c));
+        for (const FrameCase& c : clusterScaling)
+            report.clusterScaling.push_back(costOf(collector, c));
+        for (const FrameCase& c : sizeScaling)
+            report.sizeScaling.push_back(costOf(collector, c));
+    }
     benchmark::Shutdown();
 
-    for (const FrameCase& c : frameCost)
-        report.frameCost.push_back(costOf(collector, c));
-    for (const FrameCase& c : clusterScaling)
-        report.clusterScaling.push_back(costOf(collector, c));
-    for (const FrameCase& c : sizeScaling)
-        report.sizeScaling.push_back(costOf(collector, c));
-    if (allocationFrames > 0)
+    if (playbackRepetitions > 0) {
+        // One thread, as in the program.
+        useThreads(1);
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            PlaybackBench(viewSize, videos.string())
+                .measure(report, ODREL_BENCH_SAMPLE, playbackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
+    if (everything && allocationFrames > 0)
         measureAllocations(report, allocationFrames);
-    if (accuracyFrames > 0) {
+    if (everything && accuracyFrames > 0) {
         // The figures do not depend on the threads; one thread leaves the rest of a shared
         // machine alone.
         useThreads(1);

@@ -1,5 +1,6 @@
 #include "imaging/HighGuiCapture.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/core.hpp>
 
 #include <utility>
@@ -25,9 +26,13 @@ Image HighGuiCapture::queryFrame() {
     cv::Mat frame;
     if (!capture.isOpened() || !capture.read(frame) || frame.empty())
         return Image();
+    // The moment the frame was taken, as close to its capture as the library lets it be seen.
+    const boost::posix_time::ptime taken = boost::posix_time::microsec_clock::local_time();
     // The library reuses its frame buffer for the next query, so the picture needs pixels of its
     // own; flipping into a new matrix makes that copy and the flip in one pass.
     cv::Mat flipped;
     cv::flip(frame, flipped, 0);
-    return Image(std::move(flipped));
+    Image picture(std::move(flipped));
+    picture.setTime(taken);
+    return picture;
 }

@@ -19,7 +19,8 @@ public:
     int getWidth() const override;
     int getHeight() const override;
     // A copy of the next frame, mirrored about its horizontal axis: the first row of the
-    // library's frame becomes the last row of the picture.
+    // library's frame becomes the last row of the picture. The frame carries the local time at
+    // which the library gave it, to the microsecond.
     Image queryFrame() override;
 
 private:

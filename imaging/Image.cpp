@@ -40,7 +40,8 @@ bool clipRegion(const cv::Rect& rect, const cv::Mat& mat, cv::Rect& clipped) {
 
 Image::Image(cv::Mat picture) : mat(std::move(picture)), roi(wholePicture(mat)) {}
 
-Image::Image(const Image& other) : mat(other.mat.clone()), roi(other.roi), coi(other.coi) {}
+Image::Image(const Image& other)
+    : mat(other.mat.clone()), roi(other.roi), coi(other.coi), time(other.time) {}
 
 Image::Image(int width, int height, int channels, int depthCode) {
     if (!isDepthCode(depthCode))
@@ -82,6 +83,7 @@ void Image::swap(Image& other) noexcept {
     std::swap(mat, other.mat);
     std::swap(roi, other.roi);
     std::swap(coi, other.coi);
+    std::swap(time, other.time);
 }
 
 cv::Mat Image::view() const {
@@ -206,6 +208,7 @@ void Image::reserve(int width, int height, int channels, int depthCode) {
         Image fresh(width, height, channels, depthCode);
         if (hasData())
             fresh.coi = coi <= channels ? coi : 0;
+        fresh.time = time;
         swap(fresh);
     }
     // Through setROI, so that a negative size is refused instead of becoming a region that no

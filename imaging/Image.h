@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -7,7 +8,10 @@
 // The program's one picture type: owns one cv::Mat (the whole picture) together with a region of
 // interest (the whole picture when none is set) and a channel of interest (0 = all channels,
 // 1 to 4 one channel). Library calls work on view(), the region of interest, which shares the
-// pixels. Frames travel by swap(); copy construction is the one explicit deep copy.
+// pixels. Frames travel by swap(); copy construction is the one explicit deep copy. A frame also
+// carries the time it shows (the camera's capture time, a video's start of playback plus the
+// frame's media time); a picture without one holds not_a_date_time. The time travels with the
+// pixels: it is copied and swapped with them.
 class Image {
 public:
     class RoiKeeper;
@@ -16,7 +20,7 @@ public:
     Image() = default;
     // Takes the picture; the region of interest is the whole picture.
     explicit Image(cv::Mat picture);
-    // Deep copy of the pixels, the region and the channel of interest.
+    // Deep copy of the pixels, the region and the channel of interest, and the frame's time.
     Image(const Image& other);
     Image& operator=(const Image&) = delete;
     // A new picture of width x height with 1 to 4 channels; depthCode 0 to 6: 8U, 8S, 16U, 16S,
@@ -36,6 +40,11 @@ public:
     // The region of interest as a matrix sharing this image's pixels.
     cv::Mat view() const;
     bool hasData() const { return !mat.empty(); }
+
+    // The time the frame shows; not_a_date_time when it has none (a still picture).
+    const boost::posix_time::ptime& getTime() const { return time; }
+    void setTime(const boost::posix_time::ptime& frameTime) { time = frameTime; }
+    bool hasTime() const { return !time.is_special(); }
 
     unsigned getWidth() const;
     unsigned getHeight() const;
@@ -99,6 +108,7 @@ private:
     cv::Mat mat;
     cv::Rect roi;
     int coi = 0;
+    boost::posix_time::ptime time;
 };
 
 // Restores the region of interest of the guarded Image object when it goes out of scope,

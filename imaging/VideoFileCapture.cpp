@@ -1,5 +1,6 @@
 #include "imaging/VideoFileCapture.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
@@ -32,6 +33,33 @@ bool isRegularFile(const std::string& fileName) {
     return std::filesystem::is_regular_file(fileName, error);
 }
 
+// The ISO basic stamp at the end of a sequence's stem ("dir/20050816T112307_"), as the image
+// recording names its files; not_a_date_time when the stem ends in none.
+boost::posix_time::ptime stampOfStem(const std::string& stem) {
+    constexpr std::size_t stampLength = 15; // 20050816T112307
+    const std::string::size_type slash = stem.rfind('/');
+    const std::string name = stem.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() != stampLength + 1 || name.back() != '_' || name[8] != 'T')
+        return boost::posix_time::ptime();
+    for (std::size_t i = 0; i < stampLength; ++i)
+        if (i != 8 && !std::isdigit(static_cast<unsigned char>(name[i])))
+            return boost::posix_time::ptime();
+    try {
+        return boost::posix_time::from_iso_string(name.substr(0, stampLength));
+    } catch (const std::exception&) {
+        return boost::posix_time::ptime();
+    }
+}
+
+std::string sequenceName(const std::string& stem, unsigned long number,
+                         const std::string& extension) {
+    // The number is formatted here, not by the library from a pattern, so that a "%" in the
+    // directory or file name stays what it is.
+    char text[32];
+    std::snprintf(text, sizeof text, "%06lu", number);
+    return stem + text + extension;
+}
+
 std::runtime_error cannotRead(const std::string& fileName) {
     return std::runtime_error("VideoFileCapture - Cannot read the video file \"" + fileName + "\"");
 }
@@ -58,7 +86,8 @@ bool VideoFileCapture::isSequenceFile(const std::string& fileName) {
 }
 
 VideoFileCapture::VideoFileCapture(const std::string& name)
-    : fileName(name), isSequence(isSequenceFile(name)) {
+    : fileName(name), isSequence(isSequenceFile(name)),
+      startTime(boost::posix_time::microsec_clock::local_time()) {
     // Only files are played: the video library would also open network addresses and its own
     // protocol names ("concat:a|b"), which a name given to the program must not reach.
     if (!isRegularFile(fileName))
@@ -67,8 +96,16 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         const std::string::size_type dot = fileName.rfind('.');
         sequenceStem = fileName.substr(0, dot - numberDigits);
         sequenceExtension = fileName.substr(dot);
-        sequenceNumber = std::stoul(fileName.substr(dot - numberDigits, numberDigits));
+        sequenceFirst = std::stoul(fileName.substr(dot - numberDigits, numberDigits));
         framesPerSecond = sequenceFramesPerSecond;
+        while (isRegularFile(
+            sequenceName(sequenceStem, sequenceFirst + frameCount, sequenceExtension)))
+            ++frameCount;
+        const boost::posix_time::ptime stamp = stampOfStem(sequenceStem);
+        if (!stamp.is_special()) {
+            startTime = stamp;
+            ownStartTime = true;
+        }
     } else {
         // An absolute path always starts with "/", so no part of the name is read as a protocol.
         video.open(std::filesystem::absolute(fileName).string(), cv::CAP_FFMPEG);
@@ -77,38 +114,148 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         const double stated = video.get(cv::CAP_PROP_FPS);
         if (std::isfinite(stated) && stated > 0 && stated <= largestFramesPerSecond)
             framesPerSecond = stated;
+        const double count = video.get(cv::CAP_PROP_FRAME_COUNT);
+        if (std::isfinite(count) && count >= 1 && count < 1e12)
+            frameCount = static_cast<long>(count);
     }
-    readNext();
-    if (next.empty())
+    Decoded first;
+    if (!readFrame(first))
         throw cannotRead(fileName);
-    width = next.cols;
-    height = next.rows;
+    width = first.pixels.cols;
+    height = first.pixels.rows;
+    pushReady(std::move(first));
+    startReader();
 }
 
-VideoFileCapture::~VideoFileCapture() = default;
+VideoFileCapture::~VideoFileCapture() {
+    stopReader();
+}
 
 Image VideoFileCapture::queryFrame() {
-    if (next.empty())
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return readyCount > 0 || ended; });
+    if (readyCount == 0) {
+        if (error)
+            std::rethrow_exception(std::exchange(error, nullptr));
         return Image();
-    Image frame(std::move(next));
-    readNext();
+    }
+    Decoded decoded = std::move(ready[readyFirst]);
+    readyFirst = (readyFirst + 1) % ready.size();
+    --readyCount;
+    lock.unlock();
+    changed.notify_all();
+    frameIndex = decoded.index;
+    mediaTime = decoded.mediaTime;
+    frameCount = std::max(frameCount, frameIndex + 1);
+    Image frame(std::move(decoded.pixels));
+    frame.setTime(startTime + mediaTime);
     return frame;
 }
 
-void VideoFileCapture::readNext() {
+bool VideoFileCapture::hasFrame() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return readyCount > 0 || ended; });
+    return readyCount > 0;
+}
+
+void VideoFileCapture::seek(long index) {
+    if (index < 0 || index >= frameCount)
+        throw std::out_of_range("VideoFileCapture::seek - No such frame");
+    stopReader();
+    for (; readyCount > 0; --readyCount) {
+        ready[readyFirst].pixels = cv::Mat();
+        readyFirst = (readyFirst + 1) % ready.size();
+    }
+    ended = false;
+    error = nullptr;
+    if (!isSequence && index != readIndex) {
+        // The library seeks to the key frame before the frame and decodes forward from there,
+        // counting frames by their presentation times: the next frame read is frame index.
+        video.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(index));
+    }
+    readIndex = index;
+    startReader();
+}
+
+void VideoFileCapture::pushReady(Decoded&& frame) {
+    ready[(readyFirst + readyCount) % ready.size()] = std::move(frame);
+    ++readyCount;
+}
+
+void VideoFileCapture::startReader() {
+    stopping = false;
+    reader = std::thread([this] { readAhead(); });
+}
+
+void VideoFileCapture::stopReader() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (reader.joinable())
+        reader.join();
+}
+
+void VideoFileCapture::readAhead() {
+    for (;;) {
+        Decoded decoded;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return stopping || ended || readyCount < ready.size(); });
+            if (stopping || ended)
+                return;
+        }
+        bool read = false;
+        std::exception_ptr failure;
+        try {
+            read = readFrame(decoded);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (read) {
+                pushReady(std::move(decoded));
+            } else {
+                ended = true;
+                error = failure;
+            }
+        }
+        changed.notify_all();
+        if (!read)
+            return;
+    }
+}
+
+bool VideoFileCapture::readFrame(Decoded& frame) {
+    frame.index = readIndex;
     if (!isSequence) {
         // The end of the video and a damaged frame both end playback, as with any player.
-        if (!video.read(next))
-            next = cv::Mat();
-        return;
+        if (!video.read(frame.pixels) || frame.pixels.empty())
+            return false;
+        frame.mediaTime = mediaTimeOf(readIndex, video.get(cv::CAP_PROP_POS_MSEC));
+    } else {
+        const std::string name = sequenceName(
+            sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex), sequenceExtension);
+        // A missing number ends the sequence; so does a file that is no picture, like a
+        // damaged frame ends a video.
+        frame.pixels = isRegularFile(name) ? cv::imread(name, cv::IMREAD_UNCHANGED) : cv::Mat();
+        if (frame.pixels.empty())
+            return false;
+        frame.mediaTime = mediaTimeOf(readIndex, std::nan(""));
     }
-    // The number is formatted here, not by the library from a pattern, so that a "%" in the
-    // directory or file name stays what it is.
-    char number[32];
-    std::snprintf(number, sizeof number, "%06lu", sequenceNumber);
-    const std::string name = sequenceStem + number + sequenceExtension;
-    ++sequenceNumber;
-    // A missing number ends the sequence; so does a file that is no picture, like a damaged
-    // frame ends a video.
-    next = isRegularFile(name) ? cv::imread(name, cv::IMREAD_UNCHANGED) : cv::Mat();
+    ++readIndex;
+    return true;
+}
+
+boost::posix_time::time_duration VideoFileCapture::mediaTimeOf(long index,
+                                                               double containerMs) const {
+    const double byIndex = index / framesPerSecond;
+    const double container = containerMs / 1000.0;
+    const double seconds = std::isfinite(container) && container >= 0 &&
+                                   std::abs(container - byIndex) < 0.5 / framesPerSecond
+                               ? container
+                               : byIndex;
+    return boost::posix_time::microseconds(static_cast<long long>(std::llround(seconds * 1e6)));
 }

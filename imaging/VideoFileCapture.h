@@ -2,16 +2,31 @@
 
 #include "imaging/Capture.h"
 
+#include <boost/date_time/posix_time/ptime.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // The frames of a video file, or of a numbered picture sequence as the image recording writes
 // it: given one file of the sequence ("dir/20050816T112307_000001.jpg"), the files with the
 // following numbers are read until one is missing. Every frame is given once, in the file's
 // order; after the last one queryFrame() gives empty Images. Frames are as stored, top row
 // first (no flip: files are not camera buffers).
+//
+// Every frame carries its time: the start time plus the frame's media time. The media time is
+// the container's position of the frame when it is reliable (a finite number within half a
+// frame period of index / rate), else index / rate; both to the microsecond. So the times
+// depend only on the file, never on when or how fast the frames are taken. Frames are numbered
+// from 0 in the file's order.
+//
+// Decoding runs ahead on a thread of its own, at most framesAhead frames ahead; everything else
+// is called from one thread, the one that constructed the object.
 class VideoFileCapture : public Capture {
 public:
     // Frame rate used for a video that states none.
@@ -19,6 +34,8 @@ public:
     // Frame rate of picture sequences, which store none: the image recording writes at most one
     // picture per second.
     static constexpr double sequenceFramesPerSecond = 1.0;
+    // Frames decoded ahead at most.
+    static constexpr std::size_t framesAhead = 4;
 
     // Opens the file and reads its first frame. std::runtime_error
     // "VideoFileCapture - Cannot read the video file \"<name>\"" when the file does not exist,
@@ -31,15 +48,36 @@ public:
     // Size of the first frame.
     int getWidth() const override { return width; }
     int getHeight() const override { return height; }
-    // The next frame, or an empty Image after the last one.
+    // The next frame with its time, or an empty Image after the last one. An error of the
+    // decoding (thrown by the imaging library's error handler) is thrown here, once the frames
+    // decoded before it have been given.
     Image queryFrame() override;
 
-    // Whether queryFrame() has another frame to give.
-    bool hasFrame() const { return !next.empty(); }
+    // Whether queryFrame() has another frame to give; waits for the decoding of the next frame.
+    bool hasFrame();
     // The file's frame rate; defaultFramesPerSecond when the video states none that can be
     // used, sequenceFramesPerSecond for a picture sequence.
     double getFramesPerSecond() const { return framesPerSecond; }
+    // The number of frames the file states (counted for a sequence); 0 when it states none. A
+    // video that holds more frames than it states raises the count as they are played.
+    long getFrameCount() const { return frameCount; }
+    // The number of the frame queryFrame() gave last; -1 before the first.
+    long getFrameIndex() const { return frameIndex; }
+    // The media time of the frame queryFrame() gave last (zero before the first).
+    boost::posix_time::time_duration getMediaTime() const { return mediaTime; }
 
+    // The time of frame 0. By default the time at which the file was opened; for a sequence
+    // whose name holds an ISO basic time stamp before its number
+    // ("20050816T112307_000001.jpg", as the image recording names its files), that stamp.
+    const boost::posix_time::ptime& getStartTime() const { return startTime; }
+    bool hasStartTimeOfItsOwn() const { return ownStartTime; }
+    void setStartTime(const boost::posix_time::ptime& start) { startTime = start; }
+
+    // Whether seek() can reach every frame: the count is known.
+    bool canSeek() const { return frameCount > 0; }
+    // The next queryFrame() gives frame index, exactly. std::out_of_range
+    // "VideoFileCapture::seek - No such frame" unless 0 <= index < getFrameCount().
+    void seek(long index);
     // Whether the name ends in the extension of a picture format the image recording writes
     // (those of File/Open/Image: jpg, png, tif, ...), in any letter case.
     static bool hasPictureExtension(const std::string& fileName);
@@ -48,19 +86,49 @@ public:
     static bool isSequenceFile(const std::string& fileName);
 
 private:
-    void readNext();
+    struct Decoded {
+        cv::Mat pixels;
+        long index = 0;
+        boost::posix_time::time_duration mediaTime;
+    };
+
+    // Reads the frame numbered readIndex into frame; false at the end.
+    bool readFrame(Decoded& frame);
+    boost::posix_time::time_duration mediaTimeOf(long index, double containerMilliseconds) const;
+    void startReader();
+    void stopReader();
+    void readAhead();
+    void pushReady(Decoded&& frame);
 
     std::string fileName;
     cv::VideoCapture video;
     // Picture sequences: the name up to the number, the extension with its dot, and the number
-    // of the file read next.
+    // of the first file.
     bool isSequence;
     std::string sequenceStem;
     std::string sequenceExtension;
-    unsigned long sequenceNumber = 0;
-    // The frame queryFrame() gives next, read ahead so that the end is known one frame early.
-    cv::Mat next;
+    unsigned long sequenceFirst = 0;
     int width = 0;
     int height = 0;
     double framesPerSecond = defaultFramesPerSecond;
+    long frameCount = 0;
+    long frameIndex = -1;
+    boost::posix_time::time_duration mediaTime;
+    boost::posix_time::ptime startTime;
+    bool ownStartTime = false;
+
+    // The reader's state. readIndex and the library's capture belong to the reader thread
+    // while it runs; the rest is guarded by the mutex.
+    long readIndex = 0;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The decoded frames not yet given, oldest first from readyFirst: a ring, so that the
+    // queue allocates nothing once it runs.
+    std::array<Decoded, framesAhead> ready;
+    std::size_t readyFirst = 0;
+    std::size_t readyCount = 0;
+    bool stopping = false;
+    bool ended = false;
+    std::exception_ptr error;
 };

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// One sample of the followed point: the local wall-clock second at which it was taken, held as
-// the 15-character ISO basic text (for example 20050816T112307), and the point's pixel position.
+// One sample of the followed point: the time it shows, held as the ISO basic text (for example
+// 20050816T112307, or 20050816T112307.040000 when the time has a fraction of a second, to the
+// microsecond), and the point's pixel position. A Record of a video frame carries that frame's
+// time; Records of pictures without a time of their own take the clock's "now".
 class Record {
 public:
     // The source of "now". The program uses the local clock in whole seconds; tests put their
@@ -25,6 +27,8 @@ public:
     Record(const Point2D& point, const boost::posix_time::ptime& time);
 
     const std::string& getTimeStamp() const { return timeStamp; }
+    // The stamp's whole seconds: its first 15 characters (20050816T112307), without a fraction.
+    std::string getWholeSecondStamp() const { return timeStamp.substr(0, 15); }
     const Point2D& getPoint() const { return point; }
     // The time stamp read back into a time value.
     boost::posix_time::ptime getTime() const;

@@ -51,6 +51,9 @@ void Recording::setup() {
 }
 
 void Recording::process(Image& image) {
+    // The frame's time is taken before the data source works on the frame, which may swap work
+    // pictures into it.
+    const boost::posix_time::ptime frameTime = image.getTime();
     Process::process(image);
     Point2D point;
     if (!image.hasData() || currentSeries.empty() || !dataSource || !dataSource->getPoint(point))
@@ -62,7 +65,7 @@ void Recording::process(Image& image) {
         return;
     // The candidate's time is compared before a Record is made of it, so that frames that add
     // no Record format and parse no time stamps.
-    const boost::posix_time::ptime now = Record::now();
+    const boost::posix_time::ptime now = frameTime.is_special() ? Record::now() : frameTime;
     if (!isTimeToRecord(now))
         return;
     currentSeries.emplace_back(point, now);
@@ -78,15 +81,23 @@ bool Recording::isTimeToRecord(const boost::posix_time::ptime& candidateTime) co
     // 1 / frequency carries the rounding of the frequency's arithmetic and of its 16-digit text
     // in the dialog (a delay of 0.35 min gives 20.999999999999996 s, 0.125 Hz read back from
     // the dialog 7.999999999999998 s): a period that is a whole number of seconds up to such
-    // rounding counts as that whole number, not as one second less.
-    const double period = std::trunc(1.0 / recordingFrequency * (1 + 1e-9));
+    // rounding counts as that whole number.
+    const double period = 1.0 / recordingFrequency;
+    const double wholeSeconds = std::round(period);
+    const bool isWhole =
+        wholeSeconds >= 1 && std::abs(period - wholeSeconds) <= wholeSeconds * 1e-9;
     // Compared as a difference in seconds, so that a very long period (a tiny frequency read
     // from a project) cannot overflow the time arithmetic. A clock set back gives a negative
     // difference: nothing is recorded until it has passed the newest Record again.
     const boost::posix_time::time_duration elapsed = candidateTime - newestTime;
-    return static_cast<double>(elapsed.ticks()) /
-               static_cast<double>(boost::posix_time::time_duration::ticks_per_second()) >
-           period;
+    const double seconds =
+        static_cast<double>(elapsed.ticks()) /
+        static_cast<double>(boost::posix_time::time_duration::ticks_per_second());
+    if (isWhole)
+        return seconds > wholeSeconds;
+    // Stamps are whole microseconds: the frames of a 30 fps video are 33333 or 33334 us apart,
+    // and a period of 1/30 s must take each of them.
+    return seconds >= period - 1e-6;
 }
 
 void Recording::recordImage() {
@@ -94,7 +105,7 @@ void Recording::recordImage() {
     // A series starts its writer with its second Record; closing a series closes its writer.
     if (currentSeries.size() == 2) {
         boost::filesystem::path file =
-            recordingDir / (currentSeries.front().getTimeStamp() + "." + recordingType);
+            recordingDir / (currentSeries.front().getWholeSecondStamp() + "." + recordingType);
         writer = std::make_unique<HighGuiWriter>(
             file.make_preferred().string(), static_cast<int>(frame.getWidth()),
             static_cast<int>(frame.getHeight()), recordingFrequency);
@@ -129,8 +140,19 @@ void Recording::setPoint(const Point2D& point) {
         return;
     closeSeries();
     newestTime = Record::now();
+    if (Host::exists()) {
+        const Image& frame = Host::instance().getImage();
+        if (frame.hasTime())
+            newestTime = frame.getTime();
+    }
     currentSeries.emplace_back(point, newestTime);
     dataSource->setPoint(point);
+}
+
+void Recording::endSeries() {
+    closeSeries();
+    if (dataSource)
+        dataSource->reset();
 }
 
 void Recording::reset() {

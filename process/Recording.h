@@ -15,7 +15,14 @@ class Writer;
 
 // Records the point of its data source in time-stamped series. A Record is added to the series
 // in progress when the point has moved farther than the pixel threshold since the newest Record
-// and the recording period (1 / frequency, truncated to whole seconds) has passed since it.
+// and the recording period (1 / frequency) has passed since it. Times are those of the frames:
+// a frame that carries a time (a video frame: the start of playback plus its media time; a
+// camera frame: its capture time) stamps its Record with it, so that slow or fast processing
+// never changes the stamps; a frame without one (a still picture) takes Record::now(). A
+// period that is a whole number of seconds (up to the rounding of the frequency's arithmetic)
+// must be exceeded, as with a clock of whole seconds: 1 Hz records when more than 1 s has
+// passed. Any other period must be reached, to the microsecond of the stamps: 25 Hz on a 25 fps
+// video records every frame, 2 Hz every 0.5 s.
 // setPoint closes the series in progress and starts a new one; a closed series of two or more
 // Records is kept in the finished series, a shorter one is dropped.
 //
@@ -46,8 +53,13 @@ public:
     // The newest Record of the series in progress.
     bool getPoint(Point2D& point) const override;
     // Closes the series in progress and starts a new one at point, then seeds the data source.
-    // Does nothing without a data source.
+    // The seed is stamped with the time of the host's current frame, or Record::now() when that
+    // frame has none (or there is no host). Does nothing without a data source.
     void setPoint(const Point2D& point) override;
+    // Closes the series in progress (kept when it holds two or more Records) and empties the
+    // data source, so that nothing is followed until the next setPoint: for a jump in the
+    // frames (a seek in a video), which is no motion to follow.
+    void endSeries();
     // Forgets the series in progress and the finished series; keeps the settings.
     void reset() override;
 

@@ -3,8 +3,11 @@
 #include "geometry/Vector2D.h"
 #include "process/Host.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -16,15 +19,37 @@ namespace {
 // positions given in tenths stay short.
 constexpr int significantDigits = 15;
 
+// Seconds with up to six decimals, the microseconds of the stamps; whole seconds without a
+// fraction.
+void writeSeconds(std::ostream& out, const boost::posix_time::time_duration& duration) {
+    long long micro = duration.total_microseconds();
+    if (micro < 0) {
+        out << '-';
+        micro = -micro;
+    }
+    out << micro / 1000000;
+    long long fraction = micro % 1000000;
+    if (fraction == 0)
+        return;
+    int digits = 6;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*lld", digits, fraction);
+    out << '.' << text;
+}
+
 void writeSeries(std::ostream& out, unsigned number, const RecordsCsv::Series& series) {
     const Record& first = series.front();
     const Host& host = Host::instance();
     unsigned index = 0;
     for (const Record& record : series) {
         const Vector2D fromFirst = host.scaleToWCS(record.getPoint() - first.getPoint());
-        const long seconds = (record.getTime() - first.getTime()).total_seconds();
-        out << number << ',' << ++index << ',' << record.getTimeStamp() << ',' << seconds << ','
-            << record.getPoint().getX() << ',' << record.getPoint().getY() << ','
+        out << number << ',' << ++index << ',' << record.getTimeStamp() << ',';
+        writeSeconds(out, record.getTime() - first.getTime());
+        out << ',' << record.getPoint().getX() << ',' << record.getPoint().getY() << ','
             << fromFirst.length() << '\n';
     }
 }

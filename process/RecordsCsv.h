@@ -10,11 +10,11 @@
 // with the units, then one line per Record:
 //   series,record,time stamp,time [s],x [px],y [px],distance [length unit]
 // series and record are numbered from 1; the time stamp is the text as stored, the time the
-// whole seconds since the series' first Record, x and y the point, and the distance that from
-// the series' first Record in the scale's length unit (Host::instance().scaleToWCS). Numbers
-// use "." as the decimal separator whatever the locale. The series are the finished ones, then
-// the one in progress when it holds two or more Records: the Records a project saved now would
-// hold.
+// seconds since the series' first Record (to the microsecond: "0.04", "2", "1.52"), x and y the
+// point, and the distance that from the series' first Record in the scale's length unit
+// (Host::instance().scaleToWCS). Numbers use "." as the decimal separator whatever the locale. The
+// series are the finished ones, then the one in progress when it holds two or more Records: the
+// Records a project saved now would hold.
 class RecordsCsv {
 public:
     using Series = std::vector<Record>;

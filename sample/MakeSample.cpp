@@ -1,7 +1,8 @@
 // Writes the bundled sample: a video of a pendulum whose textured bob swings across a textured
 // background, a text file with the bob's true centre in every frame, and a project for it that
-// records at the highest frequency the recording dialog offers (2 Hz: a Record in every clock
-// second in which the bob has moved), so that the recorded point follows the swing.
+// records at the highest frequency the recording dialog's slider offers (2 Hz: a Record at
+// least every 0.5 s of the video's time in which the bob has moved), so that the recorded point
+// follows the swing.
 //
 //   make_sample VIDEO.avi TRUTH.txt PROJECT.xml
 //

@@ -18,16 +18,31 @@
 MainWindow::MainWindow(int w, int h, const char* label)
     : Fl_Window(w, h), menuBar(0, 0, w, menuHeight) {
     copy_label(label);
-    view = std::make_unique<SubWindow>(0, menuHeight, w, h - menuHeight);
+    view = std::make_unique<SubWindow>(0, menuHeight, w, h - menuHeight - bottomHeight);
     // The view is a window, and a window begins its own group: close it before closing ours.
     view->end();
+    begin();
+    slider = std::make_unique<Fl_Hor_Slider>(0, h - bottomHeight, w, sliderHeight);
+    slider->step(1);
+    slider->bounds(0, 0);
+    slider->when(FL_WHEN_CHANGED);
+    slider->callback(sliderMoved, this);
+    // The arrow keys step the video (a menu shortcut); a focused slider would take them.
+    slider->clear_visible_focus();
+    slider->deactivate();
+    statusLine = std::make_unique<Fl_Box>(0, h - statusHeight, w, statusHeight);
+    statusLine->box(FL_FLAT_BOX);
+    statusLine->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    statusLine->labelsize(12);
     end();
     resizable(view.get());
 }
 
-// The view and the menu bar take themselves out of the window's group when they are deleted,
-// so the window deletes no child twice.
+// The children take themselves out of the window's group when they are deleted, so the window
+// deletes no child twice.
 MainWindow::~MainWindow() {
+    statusLine.reset();
+    slider.reset();
     view.reset();
 }
 
@@ -36,9 +51,65 @@ Image& MainWindow::getImage() {
 }
 
 void MainWindow::draw() {
-    if (damage() & FL_DAMAGE_ALL)
+    if (damage() & FL_DAMAGE_ALL) {
         view->redraw();
+        draw_child(menuBar);
+        draw_child(*slider);
+        draw_child(*statusLine);
+        return;
+    }
     draw_child(menuBar);
+    update_child(*slider);
+    update_child(*statusLine);
+}
+
+void MainWindow::setPlaybackStatus(const std::string& text) {
+    playbackStatus = text;
+    showStatus();
+}
+
+void MainWindow::setTrackingStatus(const std::string& text) {
+    trackingStatus = text;
+    showStatus();
+}
+
+std::string MainWindow::getStatusText() const {
+    const char* separator = !playbackStatus.empty() && !trackingStatus.empty() ? " \xc2\xb7 " : "";
+    return playbackStatus + separator + trackingStatus;
+}
+
+void MainWindow::showStatus() {
+    // "@" starts a symbol in a label; doubled it is drawn as itself.
+    std::string label;
+    for (const char c : " " + getStatusText()) {
+        label += c;
+        if (c == '@')
+            label += '@';
+    }
+    statusLine->copy_label(label.c_str());
+    statusLine->redraw();
+}
+
+void MainWindow::setPosition(long frame, long count) {
+    if (count <= 0) {
+        slider->bounds(0, 0);
+        slider->value(0);
+        slider->deactivate();
+        return;
+    }
+    slider->bounds(0, static_cast<double>(count - 1));
+    slider->value(static_cast<double>(std::clamp(frame, 0L, count - 1)));
+    slider->activate();
+}
+
+void MainWindow::sliderMoved(Fl_Widget*, void* data) {
+    if (MainWindow* window = static_cast<MainWindow*>(data))
+        window->seekTo(std::lround(window->slider->value()));
+}
+
+void MainWindow::seekTo(long frame) {
+    if (seekHandler)
+        ErrorReport::guard([this, frame] { seekHandler(frame); });
 }
 
 MainWindow::SubWindow::SubWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {}

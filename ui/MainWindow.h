@@ -2,20 +2,31 @@
 
 #include "imaging/Image.h"
 
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Hor_Slider.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 
+#include <functional>
 #include <memory>
+#include <string>
 
-// The program's main window: the menu bar at the top and the image view below it, which takes
-// every change of the window's size.
+// The program's main window: the menu bar at the top, the image view below it, which takes
+// every change of the window's size, then the position slider of a video and the status line.
 class MainWindow : public Fl_Window {
 public:
     class SubWindow;
+    // Called with the frame number (from 0) the user moved the position slider to.
+    using SeekHandler = std::function<void(long frame)>;
 
     static constexpr int menuHeight = 24;
+    static constexpr int sliderHeight = 18;
+    static constexpr int statusHeight = 20;
+    // The height below the view: the slider and the status line.
+    static constexpr int bottomHeight = sliderHeight + statusHeight;
 
-    // The window is labelled with a copy of label; the menu bar starts empty.
+    // The window is labelled with a copy of label; the menu bar starts empty, the slider is
+    // inactive and the status line empty.
     MainWindow(int w, int h, const char* label);
     ~MainWindow() override;
 
@@ -24,12 +35,38 @@ public:
     SubWindow& getView() { return *view; }
     Fl_Menu_Bar& getMenuBar() { return menuBar; }
 
+    // The status line shows the playback text, then " · " when both are not empty, then the
+    // tracking text.
+    void setPlaybackStatus(const std::string& text);
+    void setTrackingStatus(const std::string& text);
+    const std::string& getPlaybackStatus() const { return playbackStatus; }
+    const std::string& getTrackingStatus() const { return trackingStatus; }
+    // The text the status line shows.
+    std::string getStatusText() const;
+    Fl_Box& getStatusLine() { return *statusLine; }
+
+    // The position slider: frames 0 to count - 1 with the shown one at frame; inactive when
+    // count is 0 (no video, or one whose length is not known). Moving it by hand calls the
+    // seek handler; setting it here does not.
+    void setPosition(long frame, long count);
+    void setSeekHandler(SeekHandler handler) { seekHandler = std::move(handler); }
+    Fl_Hor_Slider& getPositionSlider() { return *slider; }
+
 protected:
     void draw() override;
 
 private:
+    static void sliderMoved(Fl_Widget* widget, void* window);
+    void seekTo(long frame);
+    void showStatus();
+
     Fl_Menu_Bar menuBar;
     std::unique_ptr<SubWindow> view;
+    std::unique_ptr<Fl_Hor_Slider> slider;
+    std::unique_ptr<Fl_Box> statusLine;
+    std::string playbackStatus;
+    std::string trackingStatus;
+    SeekHandler seekHandler;
 };
 
 // The image view: shows the zoomed part of its picture (the picture's region of interest) in

@@ -179,7 +179,9 @@ TEST_F(ApplicationTest, IsTheInstanceAndStartsTitledWithTheProgramName) {
     EXPECT_EQ(&Host::instance(), &application);
     EXPECT_STREQ(application.getWindow().label(), "Odrel");
     EXPECT_EQ(application.getWindow().w(), 640);
-    EXPECT_EQ(application.getWindow().h(), 480);
+    // The view starts 640 x 456 under the menu bar, with the slider and the status line below.
+    EXPECT_EQ(application.getWindow().h(), 480 + MainWindow::bottomHeight);
+    EXPECT_EQ(application.getWindow().getView().h(), 456);
     // The chain: Output -> Recording -> the application's Tracking -> Preparation.
     Process* source = application.getOutput().getRecording().getNext();
     ASSERT_NE(dynamic_cast<Tracking*>(source), nullptr);
@@ -431,6 +433,10 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&File/&Save Project As...", 0x50073, true},
         {"&File/&Export Records...", 0x40065, false},
         {"&File/&Quit", 0, false},
+        {"&Video/&Pause or Resume", ' ', false},
+        {"&Video/&Step Forward", FL_Right, false},
+        {"&Video/&Go to Frame...", 0x40067, true},
+        {"&Video/&As Fast As Possible", 0x40066, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
         {"&Setup/Processes", 0, false},

@@ -15,6 +15,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
+#include <FL/Fl_Hor_Slider.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -30,6 +31,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -421,15 +424,13 @@ private:
 };
 
 TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere) {
-    // Every frame adds a Record (the stand-in moves on by a pixel, the clock by a second), and
-    // the Output's report of the offset fails once the scale is invalid.
+    // Every frame adds a Record (the stand-in moves on by a pixel, the frames are 1/25 s
+    // apart), and the Output's report of the offset fails once the scale is invalid.
     StandIn source;
     source.step = 1;
-    boost::posix_time::ptime now = boost::posix_time::time_from_string("2005-08-16 11:23:07");
-    Record::ClockOverride clock([&now] { return now += boost::posix_time::seconds(1); });
     Recording& recording = application.getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
-    recording.setRecordingFrequency(2.0);
+    recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 10, 25.0));
     waitForFrame();
     application.setPoint(Point2D(10, 10));
@@ -443,6 +444,170 @@ TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere
     EXPECT_EQ(numberOf(application.getImage()), 1);
     runEventsFor(0.3);
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// A stand-in that takes its time over every frame: a frame path slower than the video.
+class SlowStandIn : public StandIn {
+public:
+    bool getPoint(Point2D& p) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        return StandIn::getPoint(p);
+    }
+    int delayMs = 0;
+};
+
+enum class Pace { RealTime, Slowed, AsFastAsPossible };
+
+std::ostream& operator<<(std::ostream& out, Pace pace) {
+    return out << (pace == Pace::RealTime ? "real time"
+                   : pace == Pace::Slowed ? "slowed"
+                                          : "as fast as possible");
+}
+
+class ApplicationVideoPaceTest : public ApplicationVideoTest,
+                                 public testing::WithParamInterface<Pace> {};
+
+// Stamps and points of every Record of a 12-frame video at 25 fps, recorded at 25 Hz from a
+// click on its first frame, played at the given pace.
+std::vector<std::pair<std::string, double>> recordVideo(Application& application,
+                                                        const std::string& video, Pace pace) {
+    boost::posix_time::ptime now = boost::posix_time::time_from_string("2026-12-21 13:00:00");
+    Record::ClockOverride clock([&now] { return now; });
+    SlowStandIn source;
+    source.step = 1;
+    source.delayMs = pace == Pace::Slowed ? 70 : 0;
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.reset();
+    recording.setRecordingFrequency(25.0);
+    application.setAsFastAsPossible(pace == Pace::AsFastAsPossible);
+    application.openVideoFile(video);
+    // Paused before the first frame is taken, then stepped onto it: the click is on frame 0.
+    application.pausePlayback();
+    application.stepFrame();
+    // The clock is read when the video is opened, never again.
+    now += boost::posix_time::hours(5);
+    application.setPoint(Point2D(10, 10));
+    application.resumePlayback();
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+    while (application.isPlaying() && Clock::now() < end)
+        Fl::wait(0.002);
+    std::vector<std::pair<std::string, double>> records;
+    for (const Record& record : recording.getCurrentSeries())
+        records.emplace_back(record.getTimeStamp(), record.getPoint().getX());
+    return records;
+}
+
+TEST_P(ApplicationVideoPaceTest, RecordsAreStampedStartPlusIndexOverRateAtAnyPace) {
+    const std::string video = writeVideo("run.avi", 12, 25.0);
+    const auto records = recordVideo(application, video, GetParam());
+    EXPECT_FALSE(application.isPlaying());
+    ASSERT_EQ(records.size(), 12u);
+    const boost::posix_time::ptime start =
+        boost::posix_time::time_from_string("2026-12-21 13:00:00");
+    for (long k = 0; k < 12; ++k)
+        EXPECT_EQ(records[k].first,
+                  boost::posix_time::to_iso_string(start + boost::posix_time::milliseconds(40 * k)))
+            << "Record " << k;
+    EXPECT_EQ(records[1].first, "20261221T130000.040000");
+    // The same Records as in real time, to the microsecond and the position.
+    if (GetParam() != Pace::RealTime) {
+        EXPECT_EQ(recordVideo(application, video, Pace::RealTime), records);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, ApplicationVideoPaceTest,
+                         testing::Values(Pace::RealTime, Pace::Slowed, Pace::AsFastAsPossible));
+
+const char* const dot = " \xc2\xb7 ";
+
+TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
+    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    waitForFrame();
+    application.togglePause();
+    EXPECT_TRUE(application.isPaused());
+    EXPECT_FALSE(application.isPlaying());
+    const long paused = application.getFrameIndex();
+    runEventsFor(0.3);
+    EXPECT_EQ(application.getFrameIndex(), paused);
+    EXPECT_EQ(numberOf(view()), paused);
+    for (int i = 0; i < 3; ++i)
+        application.stepFrame();
+    EXPECT_EQ(application.getFrameIndex(), paused + 3);
+    EXPECT_EQ(numberOf(view()), paused + 3);
+    EXPECT_EQ(numberOf(application.getImage()), paused + 3);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "frame %ld / 12%s0.%03ld s%spaused", paused + 4, dot,
+                  (paused + 3) * 40, dot);
+    EXPECT_EQ(application.getWindow().getStatusText(), expected);
+    EXPECT_EQ(application.getWindow().getPositionSlider().value(), paused + 3);
+    application.togglePause();
+    EXPECT_TRUE(application.isPlaying());
+    playToEnd();
+    EXPECT_EQ(application.getFrameIndex(), 11);
+    EXPECT_EQ(application.getWindow().getStatusText(),
+              std::string("frame 12 / 12") + dot + "0.440 s" + dot + "end of the video");
+    // Stepping past the end changes nothing.
+    application.stepFrame();
+    EXPECT_EQ(numberOf(view()), 11);
+}
+
+TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
+    StandIn source;
+    source.step = 1;
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(25.0);
+    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.pausePlayback();
+    application.stepFrame();
+    application.setPoint(Point2D(10, 10));
+    application.stepFrame();
+    application.stepFrame();
+    ASSERT_EQ(recording.getCurrentSeries().size(), 3u);
+
+    application.seekFrame(9);
+    EXPECT_TRUE(application.isPaused());
+    EXPECT_EQ(application.getFrameIndex(), 9);
+    EXPECT_EQ(numberOf(view()), 9);
+    EXPECT_EQ(numberOf(application.getImage()), 9);
+    // The series was kept and nothing is followed on the new frame.
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 3u);
+    EXPECT_EQ(application.getWindow().getStatusText(),
+              std::string("frame 10 / 12") + dot + "0.360 s" + dot + "paused");
+
+    // The slider seeks the same way, backwards too.
+    Fl_Hor_Slider& slider = application.getWindow().getPositionSlider();
+    EXPECT_TRUE(slider.active());
+    EXPECT_EQ(slider.maximum(), 11);
+    slider.value(2);
+    slider.do_callback();
+    EXPECT_EQ(numberOf(view()), 2);
+    EXPECT_EQ(application.getFrameIndex(), 2);
+    application.stepFrame();
+    EXPECT_EQ(numberOf(view()), 3);
+    EXPECT_THROW(application.seekFrame(12), std::out_of_range);
+    EXPECT_EQ(numberOf(view()), 3);
+}
+
+TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
+    application.setAsFastAsPossible(true);
+    application.openVideoFile(writeVideo("run.avi", 12, 1.0));
+    std::vector<int> numbers{numberOf(view())};
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+    while (application.isPlaying() && Clock::now() < end) {
+        Fl::wait(0.0);
+        // Each frame is processed into the view; the window is drawn less often.
+        if (numberOf(view()) != numbers.back())
+            numbers.push_back(numberOf(view()));
+    }
+    numbers.erase(numbers.begin());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(application.getWindow().getStatusText(),
+              std::string("frame 12 / 12") + dot + "11.000 s" + dot + "end of the video");
+    application.setAsFastAsPossible(false);
 }
 
 class ApplicationExportTest : public ApplicationVideoTest {

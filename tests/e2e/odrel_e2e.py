@@ -14,6 +14,8 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 MENU_HEIGHT = 24
+# Below the view: the position slider (18) and the status line (20).
+BOTTOM_HEIGHT = 38
 
 
 class Failure(Exception):
@@ -282,7 +284,7 @@ class Odrel:
 
     def view(self):
         shot = self.screenshot()
-        return shot.crop(0, MENU_HEIGHT, shot.width, shot.height - MENU_HEIGHT)
+        return shot.crop(0, MENU_HEIGHT, shot.width, shot.height - MENU_HEIGHT - BOTTOM_HEIGHT)
 
     def wait_for_view(self, expected, tolerance, what):
         """Waits until the view shows the expected picture within the mean tolerance."""

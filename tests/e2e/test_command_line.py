@@ -8,7 +8,7 @@ import sys
 import tempfile
 import time
 
-from odrel_e2e import MENU_HEIGHT, Odrel, check, expected_view, main, wait_for, window_name, \
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, expected_view, main, wait_for, window_name, \
     xdotool
 
 # Mean difference per channel between the screen and the reference (see test_image_view).
@@ -46,10 +46,10 @@ def missing_file_is_reported(binary):
 
 def picture_is_opened(binary, data):
     picture = os.path.join(data, "aero1.jpg")  # 640 x 480
-    geometry = "640x%d+0+0" % (480 + MENU_HEIGHT)
+    geometry = "640x%d+0+0" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT)
     with Odrel(binary, arguments=["-geometry", geometry, picture]) as odrel:
         shown = xdotool("getwindowgeometry", "--shell", odrel.window)
-        check("WIDTH=640" in shown and "HEIGHT=%d" % (480 + MENU_HEIGHT) in shown,
+        check("WIDTH=640" in shown and "HEIGHT=%d" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT) in shown,
               "the window's geometry: %s" % shown)
         difference = odrel.wait_for_view(expected_view(picture, 640, 480), TOLERANCE,
                                          "the picture in the view")

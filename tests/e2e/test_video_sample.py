@@ -1,6 +1,6 @@
 """The bundled sample measured end to end, as ./scripts/run shows it: odrel starts with the
 sample video on the command line in a directory whose default project is the sample's (it
-records every second), the bob is clicked at its first position while the pendulum is still
+records twice a second of the video's time), the bob is clicked at its first position while the pendulum is still
 held, the video plays to its end, the project is saved and the Records are exported as CSV.
 The recorded points must follow the true path that the sample generator wrote, and the CSV rows
 must be the saved Records.
@@ -14,10 +14,10 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-from odrel_e2e import MENU_HEIGHT, Odrel, check, main, wait_for
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for
 
 # The view is as large as the sample's frames, so a click lands on the pixel under it.
-GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT)
+GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT)
 FRAMES_PER_SECOND = 25
 # Largest distance in pixels between a recorded point and the true path. Measured on the sample
 # in the normal and the sanitizer build: 0.54 to 0.62 px. Most of it is the seed: the clicked
@@ -149,14 +149,21 @@ def test(binary, data):
         print("  %s frame %d truth %s dist %.3f" % (p, f + 1, truth[f], math.dist(p, truth[f])))
     check(largest <= TOLERANCE, "the recorded points are %.3f px off the true path" % largest)
     check(drift <= DRIFT, "the tracking drifted %.3f px from the true path" % drift)
-    # Records followed the swing to its end: about one per second of playing.
+    # Records followed the swing to its end: about two per second of the video.
     check(frames[-1] >= len(truth) - 2 * FRAMES_PER_SECOND,
           "the last Record is at frame %d of %d" % (frames[-1] + 1, len(truth)))
 
     stamps = [row[2] for row in rows]
     check(stamps == sorted(set(stamps)), "time stamps repeat or go back: %s" % stamps)
-    seconds = [int(row[3]) for row in rows]
+    # The times are the frames' media times: whole frames of 1/25 s after the clicked frame, at
+    # least the period of 0.5 s (2 Hz) apart.
+    seconds = [float(row[3]) for row in rows]
     check(seconds[0] == 0 and seconds == sorted(set(seconds)), "times %s" % seconds)
+    for t in seconds:
+        check(abs(t * FRAMES_PER_SECOND - round(t * FRAMES_PER_SECOND)) < 1e-6,
+              "time %r is no whole frame" % t)
+    check(all(b - a >= 0.5 - 1e-6 for a, b in zip(seconds, seconds[1:])),
+          "Records less than the period apart: %s" % seconds)
     for row, point in zip(rows, points):
         distance = math.dist(point, points[0]) * UNITS_PER_PIXEL
         check(abs(float(row[6]) - distance) <= 1e-9 * max(1.0, distance),

@@ -2,6 +2,7 @@
 
 #include "imaging/HighGuiWriter.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -9,6 +10,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -166,6 +168,135 @@ TEST_F(VideoFileCaptureTest, DoesNotReadNamesAsProtocols) {
     EXPECT_NO_THROW(VideoFileCapture("concat:run.avi"));
     std::filesystem::current_path(previous);
     expectFailure("concat:" + video);
+}
+
+// Frames that carry their number as eight black or white squares (bit 7 first) on a grey
+// ground, which lossy codecs keep readable: for seeking in files with key frames far apart.
+constexpr int codedWidth = 128;
+constexpr int codedHeight = 64;
+
+cv::Mat codedFrame(int n) {
+    cv::Mat frame(codedHeight, codedWidth, CV_8UC3, cv::Scalar::all(128));
+    for (int bit = 0; bit < 8; ++bit)
+        frame(cv::Rect(bit * 16, 16, 16, 32))
+            .setTo(cv::Scalar::all((n >> (7 - bit)) & 1 ? 255 : 0));
+    return frame;
+}
+
+int codeOf(const Image& frame) {
+    int n = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        n = 2 * n + (cv::mean(frame.get()(cv::Rect(bit * 16 + 4, 20, 8, 24)))[0] > 128 ? 1 : 0);
+    return n;
+}
+
+using boost::posix_time::microseconds;
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+
+// Microseconds of frame index at the rate, as the stamps round them.
+long long microsecondsOf(long index, double framesPerSecond) {
+    return std::llround(index / framesPerSecond * 1e6);
+}
+
+class VideoFileCaptureRateTest : public VideoFileCaptureTest,
+                                 public testing::WithParamInterface<double> {};
+
+TEST_P(VideoFileCaptureRateTest, EveryFrameCarriesTheStartPlusItsIndexOverTheRate) {
+    VideoFileCapture capture(writeVideo("run.avi", GetParam()));
+    EXPECT_EQ(capture.getFrameCount(), frameCount);
+    EXPECT_EQ(capture.getFrameIndex(), -1);
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    capture.setStartTime(start);
+    for (int n = 0; n < frameCount; ++n) {
+        const Image frame = capture.queryFrame();
+        ASSERT_TRUE(frame.hasTime());
+        EXPECT_EQ(capture.getFrameIndex(), n);
+        const long long offset = (frame.getTime() - start).total_microseconds();
+        // The container's position and the index agree to the rounding of the microsecond.
+        EXPECT_LE(std::llabs(offset - microsecondsOf(n, GetParam())), 1) << "frame " << n;
+        EXPECT_EQ(capture.getMediaTime().total_microseconds(), offset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VideoFileCaptureRateTest, testing::Values(25.0, 30.0, 15.0, 60.0));
+
+struct SeekCase {
+    const char* name;
+    int codec; // fourcc
+    int api;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeekCase& c) {
+    return out << c.name;
+}
+
+class VideoFileSeekTest : public VideoFileCaptureTest,
+                          public testing::WithParamInterface<SeekCase> {};
+
+TEST_P(VideoFileSeekTest, SeekingGivesExactlyTheFrameAskedForWithItsTime) {
+    constexpr int frames = 90;
+    const std::string file = path(GetParam().name);
+    {
+        cv::VideoWriter writer(file, GetParam().api, GetParam().codec, 25.0,
+                               cv::Size(codedWidth, codedHeight), true);
+        ASSERT_TRUE(writer.isOpened()) << "no writer for " << GetParam().name;
+        for (int n = 0; n < frames; ++n)
+            writer.write(codedFrame(n));
+    }
+    VideoFileCapture capture(file);
+    ASSERT_EQ(capture.getFrameCount(), frames);
+    ASSERT_TRUE(capture.canSeek());
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    capture.setStartTime(start);
+    // Forwards and backwards, next to key frames and far from them, the last frame, the first.
+    for (const long index : {50L, 49L, 1L, 89L, 12L, 13L, 75L, 0L, 37L, 38L, 36L}) {
+        capture.seek(index);
+        for (long n = index; n < std::min<long>(index + 3, frames); ++n) {
+            const Image frame = capture.queryFrame();
+            ASSERT_TRUE(frame.hasData()) << "frame " << n << " after seeking " << index;
+            EXPECT_EQ(codeOf(frame), n) << "after seeking " << index;
+            EXPECT_EQ(capture.getFrameIndex(), n);
+            EXPECT_EQ((frame.getTime() - start).total_microseconds(), n * 40000)
+                << "frame " << n << " after seeking " << index;
+        }
+    }
+    capture.seek(frames - 1);
+    EXPECT_EQ(codeOf(capture.queryFrame()), frames - 1);
+    EXPECT_FALSE(capture.hasFrame());
+    EXPECT_THROW(capture.seek(frames), std::out_of_range);
+    EXPECT_THROW(capture.seek(-1), std::out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, VideoFileSeekTest,
+    testing::Values(
+        SeekCase{"mjpg.avi", cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cv::CAP_OPENCV_MJPEG},
+        SeekCase{"h264.mp4", cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::CAP_FFMPEG}));
+
+TEST_F(VideoFileCaptureTest, ASequenceNamedAfterAStampStartsAtItAndSeeks) {
+    writeSequence("20050816T112307", 5);
+    VideoFileCapture capture(path("20050816T112307_000002.png"));
+    EXPECT_TRUE(capture.hasStartTimeOfItsOwn());
+    EXPECT_EQ(capture.getStartTime(), time_from_string("2005-08-16 11:23:07"));
+    EXPECT_EQ(capture.getFrameCount(), 4);
+    Image frame = capture.queryFrame();
+    EXPECT_EQ(numberOf(frame), 1);
+    EXPECT_EQ(frame.getTime(), time_from_string("2005-08-16 11:23:07"));
+    capture.seek(3);
+    const Image last = capture.queryFrame();
+    EXPECT_EQ(numberOf(last), 4);
+    // One picture a second.
+    EXPECT_EQ(last.getTime(), time_from_string("2005-08-16 11:23:10"));
+    EXPECT_FALSE(capture.hasFrame());
+
+    writeSequence("run", 2);
+    VideoFileCapture plain(path("run_000001.png"));
+    EXPECT_FALSE(plain.hasStartTimeOfItsOwn());
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    plain.setStartTime(start);
+    plain.queryFrame();
+    EXPECT_EQ(plain.queryFrame().getTime(), start + boost::posix_time::seconds(1));
 }
 
 struct NameCase {

@@ -37,7 +37,11 @@ public:
         hasPoint = true;
         ++pointsSet;
     }
-    void reset() override {}
+    // Takes the point away, as the tracking forgets its points.
+    void reset() override {
+        hasPoint = false;
+        ++resets;
+    }
     void moveBy(double dx, double dy) { point.translate(Vector2D(dx, dy)); }
 
     template <class Archive> void serialize(Archive& archive, unsigned) {
@@ -50,5 +54,6 @@ public:
     bool hasPoint = false;
     int frames = 0;
     int pointsSet = 0;
+    int resets = 0;
     int marker = 0; // stored with the source, to tell a loaded source by
 };

@@ -157,3 +157,27 @@ TEST_P(RecordArchiveTest, StampsAndPointsComeBackFromTheFileNotTheLoadTime) {
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, RecordArchiveTest, testing::ValuesIn(archive_testing::allKinds),
                          archive_testing::kindName);
+
+TEST_P(RecordArchiveTest, SubSecondStampsKeepTheirMicrosecondsWholeSecondsStayAsTheyWere) {
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    Recording::SeriesList list(1);
+    for (const long micro : {0L, 40000L, 1000001L, 999999L})
+        list[0].emplace_back(Point2D(micro, 1), start + boost::posix_time::microseconds(micro));
+    EXPECT_EQ(list[0][0].getTimeStamp(), "20261221T130000");
+    EXPECT_EQ(list[0][1].getTimeStamp(), "20261221T130000.040000");
+    EXPECT_EQ(list[0][2].getTimeStamp(), "20261221T130001.000001");
+    EXPECT_EQ(list[0][3].getTimeStamp(), "20261221T130000.999999");
+    // Picture names take the whole seconds only.
+    EXPECT_EQ(list[0][1].getWholeSecondStamp(), "20261221T130000");
+
+    Recording::SeriesList loaded;
+    archive_testing::load(GetParam(), archive_testing::save(GetParam(), "Records", list), "Records",
+                          loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0].size(), 4u);
+    for (std::size_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(loaded[0][r].getTimeStamp(), list[0][r].getTimeStamp());
+        EXPECT_EQ(loaded[0][r].getTime(), list[0][r].getTime());
+    }
+    EXPECT_EQ((loaded[0][1].getTime() - start).total_microseconds(), 40000);
+}

@@ -205,8 +205,8 @@ TEST_F(RecordingTest, ResetForgetsBothSeriesAndKeepsTheSettings) {
 
 struct PeriodCase {
     double frequency;
-    // Seconds between successive Records when the clock moves on by whole seconds: the period
-    // truncated to whole seconds, plus one, as a Record must come strictly after it.
+    // Seconds between successive Records when the clock moves on by whole seconds: a whole
+    // period plus one, as a Record must come strictly after it; another period rounded up.
     int gap;
 };
 
@@ -216,7 +216,7 @@ void PrintTo(const PeriodCase& c, std::ostream* os) {
 
 class RecordingPeriodTest : public RecordingTest, public testing::WithParamInterface<PeriodCase> {};
 
-TEST_P(RecordingPeriodTest, SuccessiveRecordsAreTheTruncatedPeriodPlusOneSecondApart) {
+TEST_P(RecordingPeriodTest, OnAClockOfWholeSecondsRecordsAreTheFirstSecondsPastThePeriodApart) {
     recording.setRecordingFrequency(GetParam().frequency);
     recording.setPoint(Point2D(0, 0));
     // Long enough for three gaps.
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, RecordingPeriodTest,
                                          PeriodCase{0.12500000000000003, 9}));
 
 TEST_F(RecordingTest, RecordsAtTheFirstSecondStrictlyAfterThePeriod) {
-    // 0.4 Hz: 1 / 0.4 = 2.5 s, truncated to 2 s.
+    // 0.4 Hz: 1 / 0.4 = 2.5 s, first reached at 3 s.
     recording.setRecordingFrequency(0.4);
     recording.setPoint(Point2D(0, 0));
     EXPECT_FALSE(step(1));
@@ -310,6 +310,118 @@ TEST_F(RecordingTest, TinyFrequencyNeverRecordsAgain) {
     recording.setRecordingFrequency(1e-300);
     recording.setPoint(Point2D(0, 0));
     EXPECT_FALSE(step(1000000000));
+}
+
+// Frames of a video: every frame carries the start plus index / rate, to the microsecond, as
+// the video source gives them.
+class RecordingFrameTimeTest : public RecordingTest {
+protected:
+    static constexpr const char* startText = "2026-12-21 13:00:00";
+
+    // Processes frame index of a video at the rate, moved on by 10 px; true when it recorded.
+    bool frame(long index, double framesPerSecond) {
+        const std::size_t before = recording.getCurrentSeries().size();
+        source.moveBy(10, 0);
+        Image picture(host.image);
+        picture.setTime(
+            start + boost::posix_time::microseconds(std::llround(index / framesPerSecond * 1e6)));
+        recording.process(picture);
+        return recording.getCurrentSeries().size() > before;
+    }
+    // Seeds the series on frame 0, as a click on the first frame.
+    void seed() {
+        host.image.setTime(start);
+        recording.setPoint(Point2D(0, 0));
+    }
+
+    ptime start = time_from_string(startText);
+};
+
+TEST_F(RecordingFrameTimeTest, RecordsAreStampedWithTheFramesTimeNotTheClock) {
+    recording.setRecordingFrequency(25);
+    seed();
+    // The clock runs on as it likes: slow processing takes seconds per frame.
+    for (long k = 1; k <= 5; ++k) {
+        now += seconds(7);
+        ASSERT_TRUE(frame(k, 25)) << "frame " << k;
+    }
+    const Recording::Series& series = recording.getCurrentSeries();
+    ASSERT_EQ(series.size(), 6u);
+    EXPECT_EQ(series[0].getTimeStamp(), "20261221T130000");
+    EXPECT_EQ(series[1].getTimeStamp(), "20261221T130000.040000");
+    for (long k = 0; k < 6; ++k)
+        EXPECT_EQ((series[k].getTime() - start).total_microseconds(), k * 40000);
+}
+
+TEST_F(RecordingFrameTimeTest, AStillPictureWithoutATimeTakesTheClock) {
+    recording.setRecordingFrequency(2);
+    now = start;
+    seed();
+    host.image.setTime(ptime());
+    EXPECT_FALSE(step(0));
+    EXPECT_TRUE(step(1));
+    EXPECT_EQ(recording.getCurrentSeries().back().getTime(), now);
+}
+
+struct FrameRateCase {
+    double framesPerSecond;
+    double frequency;
+    // Frames from one Record to the next.
+    int gap;
+};
+
+void PrintTo(const FrameRateCase& c, std::ostream* os) {
+    *os << c.frequency << " Hz on " << c.framesPerSecond << " fps";
+}
+
+class RecordingFrameRateTest : public RecordingFrameTimeTest,
+                               public testing::WithParamInterface<FrameRateCase> {};
+
+TEST_P(RecordingFrameRateTest, ThePeriodIsMeasuredInTheFramesTimeToTheMicrosecond) {
+    recording.setRecordingFrequency(GetParam().frequency);
+    seed();
+    constexpr long frames = 200;
+    std::vector<long> recorded{0};
+    for (long k = 1; k <= frames; ++k)
+        if (frame(k, GetParam().framesPerSecond))
+            recorded.push_back(k);
+    ASSERT_GE(recorded.size(), 3u);
+    for (std::size_t i = 1; i < recorded.size(); ++i)
+        EXPECT_EQ(recorded[i] - recorded[i - 1], GetParam().gap) << "Record " << i;
+    EXPECT_EQ(recorded.size(), std::size_t(1 + frames / GetParam().gap));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RecordingFrameRateTest,
+                         testing::Values(FrameRateCase{25, 25, 1}, FrameRateCase{30, 30, 1},
+                                         FrameRateCase{30000.0 / 1001, 30000.0 / 1001, 1},
+                                         FrameRateCase{25, 12.5, 2},
+                                         // 0.5 s: first reached at 13 frames (0.52 s).
+                                         FrameRateCase{25, 2, 13},
+                                         // A whole second must be passed: 26 frames (1.04 s).
+                                         FrameRateCase{25, 1, 26}, FrameRateCase{50, 25, 2}));
+
+TEST_F(RecordingFrameTimeTest, TheSeedTakesTheTimeOfTheHostsFrame) {
+    host.image.setTime(start + boost::posix_time::milliseconds(4920));
+    recording.setPoint(Point2D(3, 4));
+    EXPECT_EQ(recording.getCurrentSeries().front().getTimeStamp(), "20261221T130004.920000");
+}
+
+TEST_F(RecordingTest, EndingTheSeriesKeepsItAndLeavesNothingFollowed) {
+    recording.setRecordingFrequency(2);
+    recording.setPoint(Point2D(0, 0));
+    recordOne();
+    recording.endSeries();
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 2u);
+    EXPECT_EQ(source.resets, 1);
+    Point2D point;
+    EXPECT_FALSE(recording.getPoint(point));
+    EXPECT_FALSE(step(1000));
+    // A series of one is dropped, as setPoint drops it.
+    recording.setPoint(Point2D(5, 5));
+    recording.endSeries();
+    EXPECT_EQ(recording.getFinishedSeries().size(), 1u);
 }
 
 TEST_F(RecordingTest, XmlFormInOrder) {

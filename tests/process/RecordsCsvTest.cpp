@@ -182,3 +182,22 @@ INSTANTIATE_TEST_SUITE_P(Names, RecordsCsvNameTest,
                                          NameCase{"csv", "csv.csv"}));
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordsCsvTest, TimesAreTheSecondsSinceTheFirstRecordToTheMicrosecond) {
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    const auto after = [&](long micro, double x) {
+        return Record(Point2D(x, 0), start + boost::posix_time::microseconds(micro));
+    };
+    current = {after(0, 0),     after(40000, 1),    after(1520000, 2),
+               after(33333, 3), after(62000001, 4), after(-500000, 5)};
+    EXPECT_EQ(written(), header + "1,1,20261221T130000,0,0,0,0\n"
+                                  "1,2,20261221T130000.040000,0.04,1,0,0.075\n"
+                                  "1,3,20261221T130001.520000,1.52,2,0,0.15\n"
+                                  "1,4,20261221T130000.033333,0.033333,3,0,0.225\n"
+                                  "1,5,20261221T130102.000001,62.000001,4,0,0.3\n"
+                                  "1,6,20261221T125959.500000,-0.5,5,0,0.375\n");
+}
+
+} // namespace

@@ -58,23 +58,72 @@ protected:
     MainWindow::SubWindow& view() { return window.getView(); }
 
     PointHost host;
-    MainWindow window{640, 480, "Odrel"};
+    MainWindow window{640, 480 + MainWindow::bottomHeight, "Odrel"};
     Image picture{640, 480, 3, 0};
     MessageCapture log;
 };
 
-TEST_F(MainWindowTest, LaysOutTheMenuBarAboveAResizableView) {
+TEST_F(MainWindowTest, LaysOutTheMenuBarAboveAResizableViewAboveTheSliderAndTheStatusLine) {
     EXPECT_STREQ(window.label(), "Odrel");
     EXPECT_EQ(window.getMenuBar().y(), 0);
     EXPECT_EQ(window.getMenuBar().h(), 24);
     EXPECT_EQ(window.getMenuBar().w(), 640);
     EXPECT_EQ(view().y(), 24);
     EXPECT_EQ(view().h(), 456);
+    Fl_Hor_Slider& slider = window.getPositionSlider();
+    EXPECT_EQ(slider.y(), 480);
+    EXPECT_EQ(slider.h(), MainWindow::sliderHeight);
+    EXPECT_EQ(window.getStatusLine().y(), 480 + MainWindow::sliderHeight);
+    EXPECT_EQ(window.getStatusLine().h(), MainWindow::statusHeight);
     EXPECT_EQ(window.resizable(), &view());
-    window.size(800, 600);
+    window.size(800, 600 + MainWindow::bottomHeight);
     EXPECT_EQ(view().w(), 800);
     EXPECT_EQ(view().h(), 576);
     EXPECT_EQ(window.getMenuBar().h(), 24);
+    // The slider and the status line keep their height at the bottom and take the width.
+    EXPECT_EQ(slider.y(), 600);
+    EXPECT_EQ(slider.w(), 800);
+    EXPECT_EQ(slider.h(), MainWindow::sliderHeight);
+    EXPECT_EQ(window.getStatusLine().y(), 600 + MainWindow::sliderHeight);
+    EXPECT_EQ(window.getStatusLine().w(), 800);
+    EXPECT_EQ(window.getStatusLine().h(), MainWindow::statusHeight);
+}
+
+TEST_F(MainWindowTest, TheStatusLineShowsPlaybackThenTrackingWithADotBetweenWhenBothAreSet) {
+    EXPECT_EQ(window.getStatusText(), "");
+    window.setPlaybackStatus("frame 123 / 250 \xc2\xb7 4.920 s \xc2\xb7 paused");
+    EXPECT_EQ(window.getStatusText(), "frame 123 / 250 \xc2\xb7 4.920 s \xc2\xb7 paused");
+    window.setTrackingStatus("following");
+    EXPECT_EQ(window.getPlaybackStatus(), "frame 123 / 250 \xc2\xb7 4.920 s \xc2\xb7 paused");
+    EXPECT_EQ(window.getTrackingStatus(), "following");
+    EXPECT_EQ(window.getStatusText(),
+              "frame 123 / 250 \xc2\xb7 4.920 s \xc2\xb7 paused \xc2\xb7 following");
+    window.setPlaybackStatus("");
+    EXPECT_EQ(window.getStatusText(), "following");
+    // The label shows the text; an "@" is drawn as itself, not as a symbol.
+    window.setTrackingStatus("lost @ frame 7");
+    EXPECT_STREQ(window.getStatusLine().label(), " lost @@ frame 7");
+    window.setTrackingStatus("");
+    EXPECT_EQ(window.getStatusText(), "");
+}
+
+TEST_F(MainWindowTest, ThePositionSliderSeeksOnlyWhenMovedAndIsInactiveWithoutALength) {
+    Fl_Hor_Slider& slider = window.getPositionSlider();
+    EXPECT_FALSE(slider.active());
+    std::vector<long> seeks;
+    window.setSeekHandler([&seeks](long frame) { seeks.push_back(frame); });
+    window.setPosition(12, 250);
+    EXPECT_TRUE(slider.active());
+    EXPECT_EQ(slider.value(), 12);
+    EXPECT_EQ(slider.maximum(), 249);
+    EXPECT_TRUE(seeks.empty());
+    // It never takes the keyboard focus: the arrow keys step the video.
+    EXPECT_EQ(slider.visible_focus(), 0u);
+    slider.value(100);
+    slider.do_callback();
+    EXPECT_EQ(seeks, std::vector<long>{100});
+    window.setPosition(0, 0);
+    EXPECT_FALSE(slider.active());
 }
 
 TEST_F(MainWindowTest, AClickPicksThePointUnderItAndLogsANewOrigin) {

@@ -1,0 +1,140 @@
+#include "bench/PlaybackBench.h"
+
+#include "bench/BenchHost.h"
+#include "bench/FrameRing.h"
+#include "geometry/Point2D.h"
+#include "imaging/VideoFileCapture.h"
+#include "process/Recording.h"
+
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames of each generated video: six seconds at 25 frames per second.
+constexpr int generatedFrames = 150;
+constexpr double generatedRate = 25.0;
+// As the application: the view is prepared for drawing at most this often.
+constexpr double maximumRedrawsPerSecond = 30.0;
+const cv::Size generatedSizes[] = {{1280, 720}, {1920, 1080}};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+PlaybackBench::PlaybackBench(cv::Size view, std::string directory)
+    : view(view), directory(std::move(directory)) {}
+
+void PlaybackBench::measure(BenchReport& report, const std::string& sample, int repetitions) const {
+    if (!sample.empty())
+        report.playback.push_back(measureFile("sample (MJPG)", sample, repetitions));
+    for (const cv::Size size : generatedSizes)
+        for (const bool h264 : {false, true}) {
+            const std::string file = writeVideo(size, h264);
+            const std::string name = std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + (h264 ? " H.264" : " MJPG");
+            report.playback.push_back(measureFile(name, file, repetitions));
+        }
+}
+
+BenchReport::Playback PlaybackBench::measureFile(const std::string& name, const std::string& file,
+                                                 int repetitions) const {
+    BenchReport::Playback row;
+    row.video = name;
+    {
+        const VideoFileCapture probe(file);
+        row.size = cv::Size(probe.getWidth(), probe.getHeight());
+        row.framesPerSecond = probe.getFramesPerSecond();
+    }
+    std::vector<double> decoding;
+    std::vector<double> analysis;
+    for (int r = 0; r < repetitions; ++r) {
+        // In turns, so that a busy spell of the machine slows both alike.
+        long frames = 0;
+        decoding.push_back(decodeAlone(file, frames));
+        row.frames = frames;
+        long analysed = 0;
+        analysis.push_back(analyse(file, analysed, row.records));
+        if (analysed != frames)
+            throw std::runtime_error("PlaybackBench - the analysis took another number of frames");
+    }
+    row.decodeFps = median(decoding);
+    row.analysisFps = median(analysis);
+    return row;
+}
+
+double PlaybackBench::decodeAlone(const std::string& file, long& frames) const {
+    const Clock::time_point start = Clock::now();
+    VideoFileCapture video(file);
+    frames = 0;
+    for (;;) {
+        Image frame = video.queryFrame();
+        if (!frame.hasData())
+            break;
+        ++frames;
+    }
+    return frames / secondsSince(start);
+}
+
+double PlaybackBench::analyse(const std::string& file, long& frames, long& records) const {
+    BenchHost host(view);
+    host.getOutput().getRecording().setRecordingFrequency(25.0);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastDrawn = start;
+    VideoFileCapture video(file);
+    frames = 0;
+    for (;;) {
+        Image frame = video.queryFrame();
+        if (!frame.hasData())
+            break;
+        host.getImage().swap(frame);
+        if (frames == 0) {
+            const Image& first = host.getImage();
+            host.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+        } else {
+            // The program draws at most maximumRedrawsPerSecond frames a second of these.
+            const bool drawn = secondsSince(lastDrawn) >= 1.0 / maximumRedrawsPerSecond;
+            host.setViewPrepared(drawn);
+            host.processImage();
+            if (drawn)
+                lastDrawn = Clock::now();
+        }
+        ++frames;
+    }
+    const double rate = frames / secondsSince(start);
+    records = static_cast<long>(host.getOutput().getRecording().getCurrentSeries().size());
+    return rate;
+}
+
+std::string PlaybackBench::writeVideo(cv::Size size, bool h264) const {
+    const std::string file = directory + "/playback-" + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + (h264 ? ".mp4" : ".avi");
+    cv::VideoWriter writer;
+    if (h264)
+        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
+                    generatedRate, size, true);
+    else
+        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                    generatedRate, size, true);
+    if (!writer.isOpened())
+        throw std::runtime_error("PlaybackBench - cannot write " + file);
+    const FrameRing& ring = FrameRing::of(size);
+    for (int t = 0; t < generatedFrames; ++t)
+        writer.write(ring.at(t));
+    return file;
+}
