@@ -13,11 +13,25 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
 
 Application* current = nullptr;
+
+// The tracking stage's state as the status line shows it: empty until a point is picked.
+void formatTrackingStatus(const Tracking::Quality& quality, char* text, std::size_t size) {
+    if (quality.lost)
+        std::snprintf(text, size, "point lost");
+    else if (quality.searched == 0)
+        std::snprintf(text, size, "%s", "");
+    else if (quality.keyFrame == 0)
+        std::snprintf(text, size, "tracking %zu/%zu points", quality.found, quality.searched);
+    else
+        std::snprintf(text, size, "tracking %zu/%zu points, match %.2f, key frame %u",
+                      quality.found, quality.searched, quality.match, quality.keyFrame);
+}
 
 } // namespace
 
@@ -68,6 +82,7 @@ void Application::processImage() {
     Image copy = capture ? Image() : Image(image);
     Image& frame = capture ? image : copy;
     project->getOutput().process(frame);
+    showTrackingStatus();
     // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.
     if (frame.hasData()) {
         Image& shown = window->getImage();
@@ -80,6 +95,15 @@ void Application::processImage() {
             shown.setROI(zoom);
     }
     redrawWindow();
+}
+
+void Application::showTrackingStatus() {
+    // Formatted into a fixed buffer and passed on only when it changed, so that a frame whose
+    // state reads as the one before costs the window nothing.
+    char text[96];
+    formatTrackingStatus(project->getTracking().getQuality(), text, sizeof text);
+    if (window->getTrackingStatus() != text)
+        window->setTrackingStatus(text);
 }
 
 void Application::openImage() {

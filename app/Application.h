@@ -174,6 +174,8 @@ protected:
     virtual bool hasUnsavedData();
 
 private:
+    // Shows the tracking stage's state of the frame processed last in the status line.
+    void showTrackingStatus();
     static void cameraIdle(void* application);
     void takeCameraFrame();
     void closeCapture();

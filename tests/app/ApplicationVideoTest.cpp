@@ -19,6 +19,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <chrono>
@@ -696,6 +697,49 @@ TEST_F(ApplicationExportTest, ACancelledChooserWritesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A textured scene that moves and then goes dark: the status line tells how the tracking goes,
+// and once the lights are out it says the point is lost, and the view shows the point red where
+// it was last seen.
+TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne) {
+    const cv::Size size(160, 120);
+    cv::RNG rng(5);
+    cv::Mat scene(200, 260, CV_8UC3);
+    rng.fill(scene, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(scene, scene, cv::Size(), 2.5);
+    cv::normalize(scene, scene, 0, 255, cv::NORM_MINMAX);
+    const std::string name = file("lights-out.avi");
+    {
+        cv::VideoWriter writer(name, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0, size, true);
+        for (int n = 0; n < 12; ++n)
+            writer.write(n < 8 ? cv::Mat(scene(cv::Rect(40 - n, 40, size.width, size.height)))
+                               : cv::Mat(size, CV_8UC3, cv::Scalar::all(0)));
+    }
+    CapturedLog log;
+    application.openVideoFile(name);
+    waitForFrame();
+    application.togglePause();
+    ASSERT_EQ(application.getFrameIndex(), 0);
+    EXPECT_EQ(application.getWindow().getTrackingStatus(), "");
+    application.setPoint(Point2D(80, 60));
+    for (int n = 1; n < 8; ++n) {
+        application.stepFrame();
+        const std::string status = application.getWindow().getTrackingStatus();
+        EXPECT_EQ(status.rfind("tracking ", 0), 0u) << status;
+        const std::string::size_type match = status.find("/121 points, match ");
+        ASSERT_NE(match, std::string::npos) << status;
+        EXPECT_GE(std::stod(status.substr(match + 19, 4)), 0.9) << status;
+        EXPECT_NE(status.find(", key frame 1"), std::string::npos) << status;
+        EXPECT_EQ(view().get().at<cv::Vec3b>(60, 80 + n), cv::Vec3b(0, 255, 0)) << n;
+    }
+    for (int n = 8; n < 10; ++n)
+        application.stepFrame();
+    EXPECT_EQ(application.getWindow().getTrackingStatus(), "point lost");
+    EXPECT_NE(application.getWindow().getStatusText().find("paused"), std::string::npos);
+    EXPECT_EQ(view().get().at<cv::Vec3b>(60, 87), cv::Vec3b(0, 0, 255));
+    EXPECT_NE(log.str().find("<Message>The point was lost</Message>"), std::string::npos);
 }
 
 } // namespace
