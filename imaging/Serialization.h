@@ -8,20 +8,21 @@
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/nvp.hpp>
 
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
 #define ODREL_SERIALIZE_INSTANCES(Class)                                                           \
     template void Class::serialize(boost::archive::polymorphic_iarchive&, unsigned);               \
     template void Class::serialize(boost::archive::polymorphic_oarchive&, unsigned)
-
-#include <stdexcept>
-#include <string>
 
 // Stores one number under its item name. When loading, a value outside lowest to highest (or
 // one that is not a number) refuses the file with std::runtime_error
 // "<owner>::serialize - <name> out of range", so that no number read from a file sizes anything
 // before it has been checked; the value is left as it was.
 template <class Archive, class Number>
-void rangedNvp(Archive& archive, const char* owner, const char* name, Number& value,
-               Number lowest, Number highest) {
+void rangedNvp(Archive& archive, const char* owner, const char* name, Number& value, Number lowest,
+               Number highest) {
     if constexpr (Archive::is_saving::value) {
         archive& boost::serialization::make_nvp(name, value);
     } else {
@@ -32,5 +33,25 @@ void rangedNvp(Archive& archive, const char* owner, const char* name, Number& va
             throw std::runtime_error(std::string(owner) + "::serialize - " + name +
                                      " out of range");
         value = loaded;
+    }
+}
+
+// Stores one switch under its item name. When loading, a stored byte other than 0 or 1 (a binary
+// archive copies the byte as it stands) refuses the file with std::runtime_error
+// "<owner>::serialize - <name> out of range"; the value is left as it was.
+template <class Archive>
+void rangedNvp(Archive& archive, const char* owner, const char* name, bool& value) {
+    if constexpr (Archive::is_saving::value) {
+        archive& boost::serialization::make_nvp(name, value);
+    } else {
+        bool loaded = false;
+        archive& boost::serialization::make_nvp(name, loaded);
+        // The byte is looked at as a byte: reading a bool that holds another value is undefined.
+        unsigned char stored = 0;
+        std::memcpy(&stored, &loaded, 1);
+        if (stored > 1)
+            throw std::runtime_error(std::string(owner) + "::serialize - " + name +
+                                     " out of range");
+        value = stored == 1;
     }
 }

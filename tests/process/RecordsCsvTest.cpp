@@ -133,8 +133,10 @@ protected:
             RecordsCsv::save(fileName, finished, current);
             ADD_FAILURE() << "saved " << fileName;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "RecordsCsv::save - Cannot write the file \"" + fileName + "\"");
+            const std::string prefix =
+                "RecordsCsv::save - Cannot write the file \"" + fileName + "\": ";
+            EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+            EXPECT_GT(std::string(error.what()).size(), prefix.size()) << "the reason is named";
         }
     }
 
