@@ -128,7 +128,8 @@ public:
     void exportRecords();
 
 protected:
-    // Whether the recording holds data that a project file would lose.
+    // Whether the recording holds data that a project file would lose: a series in progress
+    // that has changed since it was last saved.
     virtual bool hasUnsavedData();
 
 private:
@@ -167,4 +168,16 @@ private:
     std::unique_ptr<FramePacer> pacer;
     unsigned long framesPlayed = 0;
     std::string startFile;
+    // The recording as the last save stored it: the number of finished series, and the series
+    // in progress by its size and its first time stamp.
+    struct SavedRecording {
+        std::size_t finished = 0;
+        std::size_t current = 0;
+        std::string start;
+        bool operator==(const SavedRecording& other) const {
+            return finished == other.finished && current == other.current && start == other.start;
+        }
+    };
+    SavedRecording savedRecording() const;
+    SavedRecording saved;
 };

@@ -40,5 +40,6 @@ bool Application::saveProject(const std::string& fileName) {
     if (askForOverwriting(fileName) != 1)
         return false;
     project->save(fileName);
+    saved = savedRecording();
     return true;
 }
