@@ -8,7 +8,6 @@
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/nvp.hpp>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -36,19 +35,17 @@ void rangedNvp(Archive& archive, const char* owner, const char* name, Number& va
     }
 }
 
-// Stores one switch under its item name. When loading, a stored byte other than 0 or 1 (a binary
-// archive copies the byte as it stands) refuses the file with std::runtime_error
-// "<owner>::serialize - <name> out of range"; the value is left as it was.
+// Stores one switch under its item name. When loading, a stored value other than 0 or 1 refuses
+// the file with std::runtime_error "<owner>::serialize - <name> out of range"; the value is left
+// as it was. It is read as the small number all three archive kinds store a switch as (a binary
+// archive copies the byte as it stands, and reading a bool that holds another value is undefined).
 template <class Archive>
 void rangedNvp(Archive& archive, const char* owner, const char* name, bool& value) {
     if constexpr (Archive::is_saving::value) {
         archive& boost::serialization::make_nvp(name, value);
     } else {
-        bool loaded = false;
-        archive& boost::serialization::make_nvp(name, loaded);
-        // The byte is looked at as a byte: reading a bool that holds another value is undefined.
         unsigned char stored = 0;
-        std::memcpy(&stored, &loaded, 1);
+        archive& boost::serialization::make_nvp(name, stored);
         if (stored > 1)
             throw std::runtime_error(std::string(owner) + "::serialize - " + name +
                                      " out of range");
