@@ -5,6 +5,7 @@
 #include "imaging/Capture.h"
 #include "imaging/FramePacer.h"
 #include "imaging/VideoFileCapture.h"
+#include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/ScaleDialog.h"
@@ -13,8 +14,13 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include <boost/serialization/string.hpp>
 #include <cstdio>
+
+#include <locale>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -31,6 +37,31 @@ void formatTrackingStatus(const Tracking::Quality& quality, char* text, std::siz
     else
         std::snprintf(text, size, "tracking %zu/%zu points, match %.2f, key frame %u",
                       quality.found, quality.searched, quality.match, quality.keyFrame);
+}
+
+std::string depthName(int depth) {
+    switch (depth) {
+    case CV_8S:
+        return "8-bit signed";
+    case CV_16U:
+        return "16-bit";
+    case CV_16S:
+        return "16-bit signed";
+    case CV_32S:
+        return "32-bit";
+    case CV_32F:
+    case CV_64F:
+        return "floating-point";
+    default:
+        return "other";
+    }
+}
+
+std::string number(double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
 }
 
 } // namespace
@@ -116,6 +147,14 @@ void Application::openImageFile(const std::string& fileName) {
     // Read first: a file that cannot be read leaves the source, the frame and the view as they
     // were.
     Image loaded(fileName, -1);
+    // The chain works on 8-bit pictures; scientific cameras write 16-bit and floating-point ones.
+    double lowest = 0;
+    double highest = 0;
+    const int depth = loaded.get().depth();
+    if (loaded.toEightBits(lowest, highest))
+        MessageLog::instance().write(
+            "Message", "Image - " + depthName(depth) + " picture converted to 8 bits: values " +
+                           number(lowest) + " to " + number(highest) + " became 0 to 255");
     closeCapture();
     // Emptying the view drops the zoom of the previous picture.
     Image().swap(window->getImage());

@@ -170,7 +170,8 @@ public:
     void exportRecords();
 
 protected:
-    // Whether the recording holds data that a project file would lose.
+    // Whether the recording holds data that a project file would lose: a series in progress
+    // that has changed since it was last saved.
     virtual bool hasUnsavedData();
 
 private:
@@ -229,4 +230,16 @@ private:
     std::chrono::steady_clock::duration playingTime{};
     std::chrono::steady_clock::time_point playingSince;
     std::string startFile;
+    // The recording as the last save stored it: the number of finished series, and the series
+    // in progress by its size and its first time stamp.
+    struct SavedRecording {
+        std::size_t finished = 0;
+        std::size_t current = 0;
+        std::string start;
+        bool operator==(const SavedRecording& other) const {
+            return finished == other.finished && current == other.current && start == other.start;
+        }
+    };
+    SavedRecording savedRecording() const;
+    SavedRecording saved;
 };

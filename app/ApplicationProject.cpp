@@ -3,10 +3,22 @@
 #include "app/ProjectFile.h"
 #include "ui/MainWindow.h"
 
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+
 #include <stdexcept>
 #include <utility>
 
 void Application::loadProject(const std::string& fileName) {
+    // Checking and reading a large project takes a while; the window says so meanwhile.
+    struct BusyCursor {
+        MainWindow& window;
+        explicit BusyCursor(MainWindow& window) : window(window) {
+            window.cursor(FL_CURSOR_WAIT);
+            Fl::flush();
+        }
+        ~BusyCursor() { window.cursor(FL_CURSOR_DEFAULT); }
+    } busy(*window);
     // The file is read into a new chain; the current set-up and recordings stay untouched until
     // the whole file has been read.
     std::unique_ptr<Project> loaded = Project::load(fileName);
@@ -28,5 +40,6 @@ bool Application::saveProject(const std::string& fileName) {
     if (askForOverwriting(fileName) != 1)
         return false;
     project->save(fileName);
+    saved = savedRecording();
     return true;
 }

@@ -93,7 +93,16 @@ int Application::askForOverwriting(const std::string& fileName) {
 
 bool Application::hasUnsavedData() {
     Output& output = project->getOutput();
-    return output.getNext() && output.getRecording().getRecordCount() > 0;
+    // A save keeps the series in progress going: it is unsaved again only once it has changed.
+    return output.getNext() && output.getRecording().getRecordCount() > 0 &&
+           !(savedRecording() == saved);
+}
+
+Application::SavedRecording Application::savedRecording() const {
+    const Recording& recording = project->getOutput().getRecording();
+    const Recording::Series& current = recording.getCurrentSeries();
+    return {recording.getFinishedSeries().size(), current.size(),
+            current.empty() ? std::string() : current.front().getTimeStamp()};
 }
 
 int Application::askForSaving() {

@@ -1,17 +1,33 @@
 #include "app/Project.h"
 
-#include "app/ProjectFile.h"
+#include "geometry/Point2D.h"
+#include "imaging/Image.h"
 #include "imaging/Serialization.h"
 
+#include <opencv2/core.hpp>
+
+#include <sstream>
+#include <stdexcept>
+#include <typeinfo>
+
 namespace {
+
+const char* const damaged = "Application::loadProject - the project file is damaged";
+
+std::string directoryOf(const std::string& fileName) {
+    const auto slash = fileName.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
 
 // The scale as stored: refers to the project's two numbers.
 struct Scale {
     double& m;
     double& n;
     template <class Archive> void serialize(Archive& archive, unsigned) {
-        archive& boost::serialization::make_nvp("M", m);
-        archive& boost::serialization::make_nvp("N", n);
+        rangedNvp(archive, "Project", "M", m, 0.0, 1e15);
+        rangedNvp(archive, "Project", "N", n, 0.0, 1e15);
     }
 };
 
@@ -33,40 +49,76 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned) {
     archive& boost::serialization::make_nvp("Process", *output);
     Scale scale{m, n};
     archive& boost::serialization::make_nvp("Scale", scale);
-    archive& boost::serialization::make_nvp("Angle", angle);
+    // The scale dialog offers 5 to 85 degrees; an offset needs an angle below 90.
+    rangedNvp(archive, "Project", "Angle", angle, -89.99, 89.99);
 }
 
 ODREL_SERIALIZE_INSTANCES(Project);
 
-void Project::adoptDataSource() noexcept {
+bool Project::adoptDataSource() noexcept {
     Recording& recording = output->getRecording();
     Process* source = recording.getNext();
     if (source == tracking.get())
-        return;
-    if (Tracking* read = dynamic_cast<Tracking*>(source)) {
-        tracking.reset(read);
-        return;
+        return true;
+    // The data source is the first pointer of a project: a reference stored in its place can
+    // name only an object read before it, which is the project, its Output or its Recording.
+    const void* address = source;
+    if (address == this || address == static_cast<const Process*>(output.get()) ||
+        address == static_cast<const Process*>(&recording)) {
+        recording.setDataSource(tracking.get());
+        return false;
+    }
+    if (source && typeid(*source) == typeid(Tracking)) {
+        tracking.reset(static_cast<Tracking*>(source));
+        return true;
     }
     // A project stored without a data source still follows the point, with a new Tracking; a
     // source of any other kind is not a stage this program can follow a point with.
     std::unique_ptr<Process> foreign(source);
     recording.setDataSource(tracking.get());
+    return true;
+}
+
+std::unique_ptr<Project> Project::readFrom(boost::archive::polymorphic_iarchive& archive) {
+    auto project = std::make_unique<Project>();
+    // Whatever the library created is owned by the project when reading ends, also when it ends
+    // with an error.
+    struct Adopt {
+        Project& project;
+        bool done = false;
+        ~Adopt() {
+            if (!done)
+                project.adoptDataSource();
+        }
+    } adopt{*project};
+    archive >> boost::serialization::make_nvp("Odrel", *project);
+    adopt.done = true;
+    if (!project->adoptDataSource())
+        throw std::runtime_error(damaged);
+    return project;
+}
+
+std::unique_ptr<Project> Project::read(const std::string& bytes, ProjectFile::Kind kind) {
+    std::unique_ptr<Project> project;
+    ProjectFile::read(bytes, kind, [&project](boost::archive::polymorphic_iarchive& archive) {
+        project = readFrom(archive);
+    });
+    return project;
 }
 
 std::unique_ptr<Project> Project::load(const std::string& fileName) {
-    auto project = std::make_unique<Project>();
-    const bool read =
-        ProjectFile::load(fileName, [&project](boost::archive::polymorphic_iarchive& archive) {
-            // Whatever the library created is owned by the project when reading ends, also when
-            // it ends with an error.
-            struct Adopt {
-                Project& project;
-                ~Adopt() { project.adoptDataSource(); }
-            } adopt{*project};
-            archive >> boost::serialization::make_nvp("Odrel", *project);
+    const ProjectFile::Kind kind = ProjectFile::kindOf(fileName);
+    std::unique_ptr<Project> project;
+    const bool read = ProjectFile::load(
+        fileName,
+        [&project](boost::archive::polymorphic_iarchive& archive) { project = readFrom(archive); },
+        [&project, kind] {
+            project->rehearse(kind);
+            project.reset();
         });
     if (!read)
         return nullptr;
+    project->getOutput().getRecording().setBaseDirectory(directoryOf(fileName));
     return project;
 }
 
@@ -74,4 +126,20 @@ void Project::save(const std::string& fileName) {
     ProjectFile::save(fileName, [this](boost::archive::polymorphic_oarchive& archive) {
         archive << boost::serialization::make_nvp("Odrel", *this);
     });
+    output->getRecording().setBaseDirectory(directoryOf(fileName));
+}
+
+void Project::rehearse(ProjectFile::Kind kind) {
+    std::ostringstream stored;
+    ProjectFile::write(stored, kind, [this](boost::archive::polymorphic_oarchive& archive) {
+        archive << boost::serialization::make_nvp("Odrel", *this);
+    });
+    // A textured frame, so that the filters and the tracker have something to work on.
+    cv::Mat pixels(48, 64, CV_8UC3);
+    cv::randu(pixels, 0, 256);
+    Image frame(pixels.clone());
+    output->process(frame);
+    Image second(pixels);
+    tracking->setPoint(Point2D(32, 24));
+    tracking->process(second);
 }

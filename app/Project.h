@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProjectFile.h"
 #include "process/Output.h"
 #include "process/Tracking.h"
 
@@ -23,14 +24,29 @@ public:
     Tracking& getTracking() { return *tracking; }
 
     // Reads a project file into a new project, leaving every existing one untouched. Null when
-    // the file cannot be opened or its name has none of the three kinds; a file that is damaged
-    // or of another kind than its name says throws (ProjectFile::load).
+    // there is no such file or its name has none of the three kinds; a file that is damaged,
+    // of another kind than its name says, or not a regular file throws (ProjectFile::load). The
+    // checking child reads the file, checks what it read, and runs rehearse() on it. A relative
+    // recording directory lies in the file's directory.
     static std::unique_ptr<Project> load(const std::string& fileName);
-    // Writes the project safely (ProjectFile::save). Saving closes the series in progress.
+    // Reads the bytes of a project file of that kind into a new project, without a child
+    // process, and checks what was read: the Recording's data source must be a Tracking that
+    // the archive made for it and no other object (std::runtime_error
+    // "Application::loadProject - the project file is damaged"); the filters are checked as
+    // they are read (Preparation).
+    static std::unique_ptr<Project> read(const std::string& bytes, ProjectFile::Kind kind);
+    // Writes the project safely (ProjectFile::save); the series in progress goes on. A relative
+    // recording directory then lies in the file's directory.
     void save(const std::string& fileName);
+    // Does with the project what the program does with a loaded one, on things of its own:
+    // saves it into memory in that kind, processes a small frame, follows a point in another.
+    // Nothing is written to files; errors pass through.
+    void rehearse(ProjectFile::Kind kind);
 
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
-    // Output and through it the whole chain), "Scale" ("M", "N") and "Angle".
+    // Output and through it the whole chain), "Scale" ("M", "N": 0 to 1e15) and "Angle" (-89.99
+    // to 89.99 degrees); a number out of its range refuses the file with std::runtime_error
+    // "Project::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     double m = 120.0;
@@ -38,8 +54,11 @@ public:
     double angle = 45.0;
 
 private:
-    // Takes over the Tracking that reading created as the Recording's data source.
-    void adoptDataSource() noexcept;
+    // Takes over the Tracking that reading created as the Recording's data source. Returns
+    // false, taking nothing, when the data source read is an object of the project itself.
+    bool adoptDataSource() noexcept;
+    // Reads a whole project from the archive and checks it (see read()).
+    static std::unique_ptr<Project> readFrom(boost::archive::polymorphic_iarchive& archive);
 
     std::unique_ptr<Tracking> tracking;
     std::unique_ptr<Output> output;

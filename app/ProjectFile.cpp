@@ -1,5 +1,7 @@
 #include "app/ProjectFile.h"
 
+#include "imaging/SafeFile.h"
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/polymorphic_binary_iarchive.hpp>
 #include <boost/archive/polymorphic_binary_oarchive.hpp>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -44,25 +47,27 @@ constexpr bool limitAddressSpace = true;
 constexpr bool limitAddressSpace = true;
 #endif
 
-// Memory the checking child may use beyond what the program already maps, and its time.
+// Memory the checking child may use beyond what the program already maps, and its time: a
+// base, and more for every byte of the file, so that a large valid project is never refused for
+// being large or slow (a 255 MB project took 25 s to read on the development machine; the child
+// also saves it and processes a frame with it).
 constexpr long long childMemory = 1024LL * 1024 * 1024;
+constexpr long long childMemoryPerByte = 8;
 constexpr unsigned childSeconds = 30;
+constexpr long long childBytesPerSecond = 1024 * 1024;
 
-std::string directoryOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : fileName.substr(0, slash);
-}
+// Reads the bytes of a string in place, without a copy.
+class BytesBuffer : public std::streambuf {
+public:
+    explicit BytesBuffer(const std::string& bytes) {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
 
-std::string baseNameOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
-std::runtime_error writeError(const std::string& fileName) {
-    return std::runtime_error("Application::saveProject - Cannot write \"" + fileName +
-                              "\": " + std::strerror(errno));
+std::runtime_error readError(const std::string& fileName, const std::string& reason) {
+    return std::runtime_error("Application::loadProject - Cannot read \"" + fileName +
+                              "\": " + reason);
 }
 
 std::unique_ptr<boost::archive::polymorphic_oarchive> outputArchive(ProjectFile::Kind kind,
@@ -95,49 +100,13 @@ std::unique_ptr<boost::archive::polymorphic_iarchive> inputArchive(ProjectFile::
     throw std::runtime_error(damaged);
 }
 
-// Flushes a file's data to the disk; the rename that follows must never publish a file whose
-// content is still only in the cache.
-void syncFile(const std::string& fileName, const std::string& target) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY);
-    if (fd < 0)
-        throw writeError(target);
-    const int result = ::fsync(fd);
-    ::close(fd);
-    if (result != 0)
-        throw writeError(target);
-}
-
-void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// The permissions of the file being replaced, or those a new file gets under the umask.
-mode_t permissionsFor(const std::string& target) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0)
-        return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // An XML archive is complete only when its root element is closed; a truncated one would make
 // the library abort the program from a destructor.
-bool hasClosedRoot(std::ifstream& stream, long long size) {
+bool hasClosedRoot(const std::string& bytes) {
     const std::string closing = "</boost_serialization>";
-    const long long tail = std::min<long long>(size, 256);
-    std::string end(static_cast<size_t>(tail), '\0');
-    stream.seekg(size - tail);
-    stream.read(&end[0], tail);
-    stream.clear();
-    stream.seekg(0);
-    const auto last = end.find_last_not_of(" \t\r\n");
+    const auto last = bytes.find_last_not_of(" \t\r\n");
     return last != std::string::npos && last + 1 >= closing.size() &&
-           end.compare(last + 1 - closing.size(), closing.size(), closing) == 0;
+           bytes.compare(last + 1 - closing.size(), closing.size(), closing) == 0;
 }
 
 long long mappedBytes() {
@@ -147,13 +116,57 @@ long long mappedBytes() {
     return pages * ::sysconf(_SC_PAGESIZE);
 }
 
-// Reads the file once in a child process, which exits 0 only when the whole project was read.
-// The child works on its own copy of the program, so nothing it reads reaches the caller.
-void checkInChild(const std::string& fileName, ProjectFile::Kind kind,
-                  const ProjectFile::Reader& read) {
+// The whole content of a regular file, read through one descriptor: a name that is replaced
+// between a check and a read cannot slip another file in. Opened without blocking, so that a
+// FIFO never hangs the program. False when there is no such file.
+bool readRegularFile(const std::string& fileName, std::string& bytes) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw readError(fileName, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        throw readError(fileName, std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw readError(fileName, "not a regular file");
+    if (info.st_size > ProjectFile::maxSize)
+        throw std::runtime_error("Application::loadProject - the project file is too large");
+    bytes.assign(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    // A file that grows while it is read is read up to the size it had.
+    while (done < bytes.size()) {
+        const ssize_t count = ::read(fd, &bytes[done], bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw readError(fileName, std::strerror(errno));
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// Reads the bytes once in a child process, then runs the trial there; the child exits 0 only
+// when both succeeded. The child works on its own copy of the program, so nothing it reads
+// reaches the caller. It shares the parent's display connection and standard streams: it ends
+// with _exit, so that nothing of the toolkit or of the parent's buffers runs in it, and its
+// standard output goes nowhere.
+void checkInChild(const std::string& bytes, ProjectFile::Kind kind, const ProjectFile::Reader& read,
+                  const ProjectFile::Trial& trial) {
     int channel[2];
     if (::pipe(channel) != 0)
         throw std::runtime_error("Application::loadProject - Cannot check the project file");
+    const long long size = static_cast<long long>(bytes.size());
+    const long long memory = mappedBytes() + childMemory + childMemoryPerByte * size;
+    const unsigned seconds = childSeconds + static_cast<unsigned>(size / childBytesPerSecond);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -169,15 +182,20 @@ void checkInChild(const std::string& fileName, ProjectFile::Kind kind,
             std::signal(signal, SIG_DFL);
         if (__sanitizer_set_death_callback)
             __sanitizer_set_death_callback(nullptr);
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (nowhere >= 0)
+            ::dup2(nowhere, STDOUT_FILENO);
         if (limitAddressSpace) {
-            const rlim_t limit = static_cast<rlim_t>(mappedBytes() + childMemory);
-            const rlimit memory{limit, limit};
-            ::setrlimit(RLIMIT_AS, &memory);
+            const rlim_t limit = static_cast<rlim_t>(memory);
+            const rlimit bound{limit, limit};
+            ::setrlimit(RLIMIT_AS, &bound);
         }
-        ::alarm(childSeconds);
+        ::alarm(seconds);
         std::string message;
         try {
-            ProjectFile::readDirectly(fileName, kind, read);
+            ProjectFile::read(bytes, kind, read);
+            if (trial)
+                trial();
             ::_exit(0);
         } catch (const std::bad_alloc&) {
             message = damaged;
@@ -222,73 +240,45 @@ ProjectFile::Kind ProjectFile::kindOf(const std::string& fileName) {
     return Kind::None;
 }
 
+void ProjectFile::write(std::ostream& stream, Kind kind, const Writer& write) {
+    // The XML archive writes its closing tags when it is destroyed.
+    auto archive = outputArchive(kind, stream);
+    write(*archive);
+}
+
 void ProjectFile::save(const std::string& fileName, const Writer& write) {
     const Kind kind = kindOf(fileName);
     if (kind == Kind::None)
         throw std::runtime_error("Application::saveProject - Unknown project file type");
-
-    std::string temporary = directoryOf(fileName) + "/." + baseNameOf(fileName) + ".XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw writeError(fileName);
-    temporary = pattern.data();
-    const bool changed = ::fchmod(fd, permissionsFor(fileName)) == 0;
-    ::close(fd);
-    try {
-        if (!changed)
-            throw writeError(fileName);
-        {
-            std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-            if (!stream)
-                throw writeError(fileName);
-            try {
-                // The XML archive writes its closing tags when it is destroyed.
-                auto archive = outputArchive(kind, stream);
-                write(*archive);
-            } catch (const boost::archive::archive_exception& error) {
-                if (error.code == boost::archive::archive_exception::output_stream_error)
-                    throw writeError(fileName);
-                throw;
-            }
-            stream.flush();
-            if (!stream)
-                throw writeError(fileName);
+    const std::string failure = "Application::saveProject - Cannot write \"" + fileName + "\"";
+    SafeFile::write(fileName, failure, [&](std::ostream& stream) {
+        try {
+            ProjectFile::write(stream, kind, write);
+        } catch (const boost::archive::archive_exception& error) {
+            if (error.code == boost::archive::archive_exception::output_stream_error)
+                throw std::runtime_error(failure + ": " + std::strerror(errno));
+            throw;
         }
-        syncFile(temporary, fileName);
-        if (::rename(temporary.c_str(), fileName.c_str()) != 0)
-            throw writeError(fileName);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    syncDirectory(directoryOf(fileName));
+    });
 }
 
-void ProjectFile::readDirectly(const std::string& fileName, Kind kind, const Reader& read) {
-    std::ifstream stream(fileName, std::ios::binary);
-    if (!stream)
+void ProjectFile::read(const std::string& bytes, Kind kind, const Reader& read) {
+    if (kind == Kind::Xml && !hasClosedRoot(bytes))
         throw std::runtime_error(damaged);
+    BytesBuffer buffer(bytes);
+    std::istream stream(&buffer);
     auto archive = inputArchive(kind, stream);
     read(*archive);
 }
 
-bool ProjectFile::load(const std::string& fileName, const Reader& read) {
+bool ProjectFile::load(const std::string& fileName, const Reader& read, const Trial& trial) {
     const Kind kind = kindOf(fileName);
-    struct stat info;
-    if (kind == Kind::None || ::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::string bytes;
+    if (kind == Kind::None || !readRegularFile(fileName, bytes))
         return false;
-    std::ifstream stream(fileName, std::ios::binary | std::ios::ate);
-    if (!stream)
-        return false;
-    const long long size = stream.tellg();
-    if (size < 0 || size > maxSize)
-        throw std::runtime_error("Application::loadProject - the project file is too large");
-    if (kind == Kind::Xml && !hasClosedRoot(stream, size))
+    if (kind == Kind::Xml && !hasClosedRoot(bytes))
         throw std::runtime_error(damaged);
-    stream.close();
-    checkInChild(fileName, kind, read);
-    readDirectly(fileName, kind, read);
+    checkInChild(bytes, kind, read, trial);
+    ProjectFile::read(bytes, kind, read);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <boost/archive/polymorphic_oarchive.hpp>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 // The envelope of project files: the archive kind chosen by the name, safe writing and checked
@@ -13,6 +14,9 @@ public:
     enum class Kind { None, Xml, Text, Binary };
     using Writer = std::function<void(boost::archive::polymorphic_oarchive&)>;
     using Reader = std::function<void(boost::archive::polymorphic_iarchive&)>;
+    // What the checking child does after its read: all that the program will do with what it
+    // read, so that a file that gets past the read but breaks a later step is refused too.
+    using Trial = std::function<void()>;
 
     // Largest project file read; anything larger is refused before the library sees it.
     static constexpr long long maxSize = 256LL * 1024 * 1024;
@@ -20,21 +24,31 @@ public:
     // ".xml", ".txt" or ".bin" anywhere in the name, tested in that order.
     static Kind kindOf(const std::string& fileName);
 
-    // Writes a new archive of the name's kind (flags 0) to a temporary file in the target's
-    // directory and renames it over the target only when it is complete and on disk, so a save
-    // that fails half way leaves the previous file exactly as it was. A name of no kind throws
+    // Writes a new archive of the name's kind (flags 0) through SafeFile, so a save that fails
+    // half way leaves the previous file exactly as it was. A name of no kind throws
     // std::runtime_error "Application::saveProject - Unknown project file type"; a file that
-    // cannot be written throws std::runtime_error; errors of write() pass through.
+    // cannot be written throws std::runtime_error "Application::saveProject - Cannot write
+    // \"<name>\": <reason>"; errors of write() pass through.
     static void save(const std::string& fileName, const Writer& write);
+    // Writes a new archive of that kind to the stream; the XML archive is complete when this
+    // returns. The kind None throws as save() does.
+    static void write(std::ostream& stream, Kind kind, const Writer& write);
 
-    // Reads an archive of the name's kind (flags 0) with read(). Returns false, reading
-    // nothing, when the file cannot be opened or its name has no kind. The file is checked
-    // before it is read for real: its size, for XML its closing root element, and a complete
-    // read in a child process with limited memory and time. A read there that fails throws its
-    // error; one that crashes, aborts or runs out of memory or time throws
-    // std::runtime_error "Application::loadProject - the project file is damaged".
-    static bool load(const std::string& fileName, const Reader& read);
+    // Reads the project file fileName of the name's kind (flags 0) with read(). Returns false,
+    // reading nothing, when there is no such file or its name has no kind. Only a regular file
+    // is read, and its bytes only once: the check and the read work on the same copy, so that a
+    // file changed in between cannot reach the read unchecked. The copy is checked before it is
+    // read for real: its size, for XML its closing root element, and a complete read followed
+    // by trial() (when given) in a child process with limited memory and a time that grows with the
+    // file's size. A file that exists but is not a regular file, or cannot be read, throws
+    // std::runtime_error "Application::loadProject - Cannot read \"<name>\": <reason>". A read
+    // or trial there that fails throws its error; one that crashes, aborts or runs out of
+    // memory or time throws std::runtime_error "Application::loadProject - the project file is
+    // damaged".
+    static bool load(const std::string& fileName, const Reader& read, const Trial& trial = {});
 
-    // The read of load() without the child process: what the child runs.
-    static void readDirectly(const std::string& fileName, Kind kind, const Reader& read);
+    // Reads the bytes of an archive of that kind with read(), without a child process: what the
+    // child runs. The kind None and a truncated XML archive throw "...the project file is
+    // damaged".
+    static void read(const std::string& bytes, Kind kind, const Reader& read);
 };

@@ -16,7 +16,7 @@ namespace {
 // Errors before the event loop (a damaged default project) end the program; errors inside it
 // are reported where they happen and the program goes on.
 int fail(const char* text) {
-    std::cerr << "Error: " << text;
+    std::cerr << "Error: " << text << std::endl;
     fl_alert("%s", text);
     return 1;
 }

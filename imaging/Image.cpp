@@ -1,10 +1,19 @@
 #include "imaging/Image.h"
 
+#include "imaging/PictureHeader.h"
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +43,36 @@ bool clipRegion(const cv::Rect& rect, const cv::Mat& mat, cv::Rect& clipped) {
     const int y1 = static_cast<int>(std::min<long long>(bottom, mat.rows));
     clipped = cv::Rect(x0, y0, x1 - x0, y1 - y0);
     return true;
+}
+
+// The bytes of a picture file. Only a regular file is read, through one descriptor opened without
+// blocking, so that a FIFO or a device named as a picture never hangs the program.
+std::string readPictureFile(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("Image - C'tor failed");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::runtime_error("Image - Not a regular file: \"" + fileName + "\"");
+    if (info.st_size > Image::maxFileSize)
+        throw std::runtime_error("Image - The picture file is larger than " +
+                                 std::to_string(Image::maxFileSize) + " bytes");
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::read(fd, &bytes[done], bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 } // namespace
@@ -71,12 +110,42 @@ Image::Image(const std::string& fileName, int channels) {
     default:
         throw std::domain_error("Image - Number of channels not supported");
     }
-    mat = cv::imread(fileName, flag);
+    const std::string bytes = readPictureFile(fileName);
+    long long width = 0;
+    long long height = 0;
+    if (!PictureHeader::size(bytes, width, height))
+        throw std::runtime_error("Image - C'tor failed");
+    // Checked before the library decodes anything: a small file can state a picture of
+    // gigabytes.
+    if (width * height > maxPixels)
+        throw std::runtime_error("Image - The picture is larger than " + std::to_string(maxPixels) +
+                                 " pixels");
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U,
+                          const_cast<char*>(bytes.data()));
+    mat = cv::imdecode(encoded, flag);
     // A picture of more than four channels has no channel sequence; the program treats it as
     // unreadable.
     if (mat.empty() || mat.channels() > 4)
         throw std::runtime_error("Image - C'tor failed");
     roi = wholePicture(mat);
+}
+
+bool Image::toEightBits(double& lowest, double& highest) {
+    if (mat.empty() || mat.depth() == CV_8U)
+        return false;
+    // All channels at once, as one channel of all the values.
+    cv::Mat values = mat.reshape(1);
+    if (mat.depth() == CV_32F || mat.depth() == CV_64F) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        const cv::Mat unusable = (values != values) | (values == infinity) | (values == -infinity);
+        values.setTo(0, unusable);
+    }
+    cv::minMaxLoc(values, &lowest, &highest);
+    const double scale = highest > lowest ? 255.0 / (highest - lowest) : 0.0;
+    cv::Mat converted;
+    mat.convertTo(converted, CV_MAKETYPE(CV_8U, mat.channels()), scale, -lowest * scale);
+    mat = converted;
+    return true;
 }
 
 void Image::swap(Image& other) noexcept {

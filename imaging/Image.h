@@ -28,10 +28,25 @@ public:
     // code (checked first), and "Image - C'tor failed" for a width or height of 0 or less (a
     // picture without pixels cannot hold data) or a channel count outside 1 to 4.
     Image(int width, int height, int channels, int depthCode);
-    // Loads a picture file: channels 1 = grey, 3 = colour, -1 = as stored.
-    // Throws std::domain_error "Image - Number of channels not supported" or
-    // std::runtime_error "Image - C'tor failed".
+    // Largest picture loaded, in pixels (2^26, 64 megapixels: 192 MB of 8-bit colour, and the
+    // chain's work images on top), and largest picture file.
+    static constexpr long long maxPixels = 1LL << 26;
+    static constexpr long long maxFileSize = 1LL << 30;
+
+    // Loads a picture file: channels 1 = grey, 3 = colour, -1 = as stored (which keeps 16-bit and
+    // floating-point values; see toEightBits). Only a regular file is read; its header must state
+    // a size of at most maxPixels, checked before anything is decoded. Throws
+    // std::domain_error "Image - Number of channels not supported", std::runtime_error
+    // "Image - Not a regular file: \"<name>\"", "Image - The picture is larger than 67108864
+    // pixels", "Image - The picture file is larger than 1073741824 bytes" or "Image - C'tor
+    // failed" (no such file, a format of unknown header, or not decodable).
     Image(const std::string& fileName, int channels);
+
+    // Converts a picture of another depth than 8-bit unsigned to that depth by its range: the
+    // lowest value becomes 0, the highest 255 (a picture of one value becomes 0; values that
+    // are not finite count as 0). Writes the range and returns true when it converted; false,
+    // changing nothing, for an 8-bit or empty picture.
+    bool toEightBits(double& lowest, double& highest);
 
     void swap(Image& other) noexcept;
 

@@ -8,12 +8,12 @@
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/nvp.hpp>
 
+#include <stdexcept>
+#include <string>
+
 #define ODREL_SERIALIZE_INSTANCES(Class)                                                           \
     template void Class::serialize(boost::archive::polymorphic_iarchive&, unsigned);               \
     template void Class::serialize(boost::archive::polymorphic_oarchive&, unsigned)
-
-#include <stdexcept>
-#include <string>
 
 // Stores one number under its item name. When loading, a value outside lowest to highest (or
 // one that is not a number) refuses the file with std::runtime_error
@@ -32,5 +32,23 @@ void rangedNvp(Archive& archive, const char* owner, const char* name, Number& va
             throw std::runtime_error(std::string(owner) + "::serialize - " + name +
                                      " out of range");
         value = loaded;
+    }
+}
+
+// Stores one switch under its item name. When loading, a stored value other than 0 or 1 refuses
+// the file with std::runtime_error "<owner>::serialize - <name> out of range"; the value is left
+// as it was. It is read as the small number all three archive kinds store a switch as (a binary
+// archive copies the byte as it stands, and reading a bool that holds another value is undefined).
+template <class Archive>
+void rangedNvp(Archive& archive, const char* owner, const char* name, bool& value) {
+    if constexpr (Archive::is_saving::value) {
+        archive& boost::serialization::make_nvp(name, value);
+    } else {
+        unsigned char stored = 0;
+        archive& boost::serialization::make_nvp(name, stored);
+        if (stored > 1)
+            throw std::runtime_error(std::string(owner) + "::serialize - " + name +
+                                     " out of range");
+        value = stored == 1;
     }
 }

@@ -65,8 +65,9 @@ bool Canny::apertureFromName(const std::string& name, int& size) {
 template <class Archive> void Canny::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
-    archive& make_nvp("Threshold1", threshold1);
-    archive& make_nvp("Threshold2", threshold2);
+    // Gradient magnitudes of 8-bit pictures stay far below this bound.
+    rangedNvp(archive, "Canny", "Threshold1", threshold1, 0.0, 100000.0);
+    rangedNvp(archive, "Canny", "Threshold2", threshold2, 0.0, 100000.0);
     std::string name;
     if constexpr (Archive::is_saving::value)
         if (!apertureName(apertureSize, name))

@@ -20,7 +20,9 @@ public:
     // The size of a display name (exact, case-sensitive); false and size unchanged otherwise.
     static bool apertureFromName(const std::string& name, int& size);
 
-    // Persistent form: "Filter", "Threshold1", "Threshold2", "ApertureSize" (the display name).
+    // Persistent form: "Filter", "Threshold1", "Threshold2" (each 0 to 100000 when read, else
+    // std::runtime_error "Canny::serialize - <item> out of range"), "ApertureSize" (the display
+    // name).
     // A size without display name, or a name without size, gives std::runtime_error
     // "Canny::serialize - Unknown Aperture Size".
     template <class Archive> void serialize(Archive& archive, unsigned version);

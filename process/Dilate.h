@@ -11,7 +11,8 @@ public:
     Dilate* clone() const override { return new Dilate(*this); }
     Image& apply(Image& image) override;
 
-    // Persistent form: "Filter", "Iterations".
+    // Persistent form: "Filter", "Iterations" (0 to 100 when read, else std::runtime_error
+    // "Dilate::serialize - Iterations out of range").
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     unsigned iterations;

@@ -10,7 +10,8 @@ public:
     Erode* clone() const override { return new Erode(*this); }
     Image& apply(Image& image) override;
 
-    // Persistent form: "Filter", "Iterations".
+    // Persistent form: "Filter", "Iterations" (0 to 100 when read, else std::runtime_error
+    // "Erode::serialize - Iterations out of range").
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     unsigned iterations;

@@ -1,5 +1,6 @@
 #include "process/Filter.h"
 
+#include "imaging/LoadedObjects.h"
 #include "imaging/Serialization.h"
 
 #include <boost/serialization/string.hpp>
@@ -12,6 +13,9 @@ Filter::Channels Filter::chosenChannels(const Image& image) {
 }
 
 template <class Archive> void Filter::serialize(Archive& archive, unsigned) {
+    // Filters are read only through pointers, so one read here is an object the archive made.
+    if constexpr (Archive::is_loading::value)
+        LoadedObjects::of(archive).add(this);
     archive& boost::serialization::make_nvp("Name", name);
 }
 

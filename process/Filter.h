@@ -22,7 +22,7 @@ public:
 
     const std::string& getName() const { return name; }
 
-    // Persistent form: "Name".
+    // Persistent form: "Name". Reading notes the filter in the archive's LoadedObjects.
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 protected:

@@ -157,9 +157,9 @@ template <class Archive> void Output::serialize(Archive& archive, unsigned) {
     archive& boost::serialization::make_nvp("PointSource",
                                             boost::serialization::base_object<PointSource>(*this));
     archive& boost::serialization::make_nvp("Recording", recording);
-    archive& boost::serialization::make_nvp("DrawPoint", drawPoint);
-    archive& boost::serialization::make_nvp("DrawScale", drawScale);
-    archive& boost::serialization::make_nvp("TraceEnabled", traceEnabled);
+    rangedNvp(archive, "Output", "DrawPoint", drawPoint);
+    rangedNvp(archive, "Output", "DrawScale", drawScale);
+    rangedNvp(archive, "Output", "TraceEnabled", traceEnabled);
 }
 
 ODREL_SERIALIZE_INSTANCES(Output);

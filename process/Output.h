@@ -46,6 +46,8 @@ public:
     OutputDialog* getDialog() const { return dialog.get(); }
 
     // Persistent form: "PointSource", "Recording", "DrawPoint", "DrawScale", "TraceEnabled".
+    // Loading refuses a switch stored as anything but 0 or 1 with std::runtime_error
+    // "Output::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:

@@ -1,6 +1,7 @@
 #include "process/Preparation.h"
 
 #include "imaging/Image.h"
+#include "imaging/LoadedObjects.h"
 #include "imaging/Serialization.h"
 #include "process/Canny.h"
 #include "process/Denoise.h"
@@ -25,6 +26,13 @@
 #include <stdexcept>
 #include <utility>
 
+namespace {
+
+const char* const sharedObject = "Preparation::serialize - Shared filter or filter set";
+const char* const foreignObject = "Preparation::serialize - the project file is damaged";
+
+} // namespace
+
 // One member of a filter set.
 struct FilterMapEntry {
     // Persistent as "Filter", after the six filter classes are registered with the archive in
@@ -46,14 +54,29 @@ struct FilterMapEntry {
             archive << boost::serialization::make_nvp("Filter", pointer);
         } else {
             // The archive hands out the new object before it reads it, so it is owned here
-            // also when reading it fails.
+            // also when reading it fails; but only an unowned filter that this archive made: a
+            // reference in the file can name any object read before, of any kind.
+            LoadedObjects& objects = LoadedObjects::of(archive);
             Filter* pointer = nullptr;
             struct Adopt {
+                LoadedObjects& objects;
                 std::unique_ptr<Filter>& owner;
                 Filter*& pointer;
-                ~Adopt() { owner.reset(pointer); }
-            } adopt{filter, pointer};
+                bool taken = false;
+                ~Adopt() {
+                    if (!taken && pointer && objects.take(pointer))
+                        owner.reset(pointer);
+                }
+            } adopt{objects, filter, pointer};
             archive >> boost::serialization::make_nvp("Filter", pointer);
+            if (!pointer)
+                return;
+            adopt.taken = true;
+            if (!objects.contains(pointer))
+                throw std::runtime_error(foreignObject);
+            if (!objects.take(pointer))
+                throw std::runtime_error(sharedObject);
+            filter.reset(pointer);
         }
     }
 };
@@ -96,6 +119,9 @@ struct FilterMapBase : std::map<std::string, FilterMapEntry> {
 // A filter set: one filter of every kind, keyed by its display name.
 struct FilterMap : FilterMapBase {
     template <class Archive> void serialize(Archive& archive, unsigned) {
+        // Sets are read only through pointers, so one read here is an object the archive made.
+        if constexpr (Archive::is_loading::value)
+            LoadedObjects::of(archive).add(this);
         archive& boost::serialization::make_nvp(
             "FilterMapBase", boost::serialization::base_object<FilterMapBase>(*this));
     }
@@ -315,14 +341,15 @@ void listChannels(PreparationDialog& dialog, const Image& image) {
 
 // What a project holds for the three slots. It is owned here from the moment the archive reads
 // it until it is checked and taken over, so that a failed read frees it. A project edited by hand
-// can hold null pointers, objects where the program writes references, or one object in two
-// places; none of that reaches a frame.
+// can hold null pointers, objects where the program writes references, one object in two places
+// or a reference to an object of another kind; none of that reaches a frame, and nothing is
+// freed that the archive did not make for this stage.
 class ReadSlots {
 public:
     using Sets = std::array<std::unique_ptr<FilterMap>, Preparation::slots>;
     using Selection = std::array<Filter*, Preparation::slots>;
 
-    ReadSlots() = default;
+    explicit ReadSlots(LoadedObjects& objects) : objects(objects) {}
     ReadSlots(const ReadSlots&) = delete;
     ReadSlots& operator=(const ReadSlots&) = delete;
     ~ReadSlots() { adopt(); }
@@ -330,11 +357,15 @@ public:
     // Works out the selection the stage takes over, from its current sets and selection: a slot
     // whose set was not read keeps its set, and its selection too when none was read; a
     // selection that is not a filter of its slot's set becomes that set's "No Filter".
-    // std::runtime_error when an object was read for two owners or a slot has no "No Filter"
-    // to fall back to. Nothing of the stage changes here.
+    // std::runtime_error when an object was read for two owners, a set or a selection is not an
+    // object of its kind that the archive read, or a slot has no "No Filter" to fall back to.
+    // Nothing of the stage changes here.
     Selection check(const Sets& current, const Selection& currentSelection) {
-        if (!adopt())
-            throw std::runtime_error("Preparation::serialize - Shared filter or filter set");
+        adopt();
+        if (foreign)
+            throw std::runtime_error(foreignObject);
+        if (shared)
+            throw std::runtime_error(sharedObject);
         Selection chosen{};
         for (int slot = 0; slot < Preparation::slots; ++slot) {
             const FilterMap& set = owned[slot] ? *owned[slot] : *current[slot];
@@ -367,55 +398,45 @@ public:
     Filter* selected[Preparation::slots] = {};
 
 private:
-    // Takes ownership of what the archive read, each object once: a set read for a second slot
-    // is dropped from it, a filter held by a second entry is given up by that entry, and a
-    // selected filter that belongs to no set read (the archive created it for the "Filters" item
-    // itself) is deleted. Returns false when an object had two owners.
-    bool adopt() {
+    // Takes ownership of what the archive made, each object once: a set is taken by its first
+    // slot, and a selected filter that no set holds (the archive made it for the "Filters" item
+    // itself) is deleted. A set or a filter that another owner has taken is noted as shared, an
+    // object the archive did not make as such as foreign; neither is freed here.
+    void adopt() {
         if (adopted)
-            return unshared;
+            return;
         adopted = true;
         for (int slot = 0; slot < Preparation::slots; ++slot) {
-            for (int other = 0; other < slot; ++other)
-                if (sets[slot] && sets[slot] == owned[other].get()) {
-                    sets[slot] = nullptr;
-                    unshared = false;
-                }
-            owned[slot].reset(sets[slot]);
+            FilterMap* set = sets[slot];
             sets[slot] = nullptr;
-        }
-        std::set<const Filter*> owners;
-        for (const auto& set : owned) {
             if (!set)
                 continue;
-            for (auto& item : *set)
-                if (!owners.insert(item.second.filter.get()).second) {
-                    (void)item.second.filter.release();
-                    unshared = false;
-                }
-            for (auto& filter : set->unused)
-                if (!owners.insert(filter.get()).second) {
-                    (void)filter.release();
-                    unshared = false;
-                }
+            if (objects.take(set))
+                owned[slot].reset(set);
+            else if (objects.contains(set))
+                shared = true;
+            else
+                foreign = true;
         }
         std::vector<std::unique_ptr<Filter>> created;
         for (Filter*& filter : selected) {
-            if (!filter || owners.count(filter) != 0)
+            if (!filter)
                 continue;
-            bool known = false;
-            for (const auto& other : created)
-                known = known || other.get() == filter;
-            if (!known)
+            if (!objects.contains(filter)) {
+                foreign = true;
+                filter = nullptr;
+            } else if (objects.take(filter)) {
                 created.emplace_back(filter);
-            filter = nullptr;
+                filter = nullptr;
+            }
         }
-        return unshared;
     }
 
+    LoadedObjects& objects;
     Sets owned;
     bool adopted = false;
-    bool unshared = true;
+    bool shared = false;
+    bool foreign = false;
 };
 
 } // namespace
@@ -531,7 +552,7 @@ template <class Archive> void Preparation::serialize(Archive& archive, unsigned)
     } else {
         std::string readChannel;
         archive >> make_nvp("Channel", readChannel);
-        ReadSlots read;
+        ReadSlots read(LoadedObjects::of(archive));
         archive >> make_nvp("FilterSets", read.sets);
         archive >> make_nvp("Filters", read.selected);
         const ReadSlots::Selection chosen = read.check(filterSets, filters);

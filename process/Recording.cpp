@@ -5,6 +5,7 @@
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 #include "process/Host.h"
+#include "process/MessageLog.h"
 #include "ui/RecordingDialog.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -101,20 +102,40 @@ bool Recording::isTimeToRecord(const boost::posix_time::ptime& candidateTime) co
 }
 
 void Recording::recordImage() {
+    if (writerFailed)
+        return;
     const Image& frame = Host::instance().getImage();
-    // A series starts its writer with its second Record; closing a series closes its writer.
-    if (currentSeries.size() == 2) {
-        boost::filesystem::path file =
-            recordingDir / (currentSeries.front().getWholeSecondStamp() + "." + recordingType);
-        writer = std::make_unique<HighGuiWriter>(
-            file.make_preferred().string(), static_cast<int>(frame.getWidth()),
-            static_cast<int>(frame.getHeight()), recordingFrequency);
-        // The series' first Record has no frame of its own: the video starts with this frame
-        // twice, one frame per Record.
-        writer->write(frame);
+    try {
+        // A series starts its writer with its second Record; closing a series closes its
+        // writer.
+        if (currentSeries.size() == 2) {
+            boost::filesystem::path file =
+                getImageDirectory() /
+                (currentSeries.front().getWholeSecondStamp() + "." + recordingType);
+            writer = std::make_unique<HighGuiWriter>(
+                file.make_preferred().string(), static_cast<int>(frame.getWidth()),
+                static_cast<int>(frame.getHeight()), recordingFrequency);
+            // The series' first Record has no frame of its own: the video starts with this frame
+            // twice, one frame per Record.
+            writer->write(frame);
+        }
+        if (writer)
+            writer->write(frame);
+    } catch (const std::exception& error) {
+        // A full disk or a missing directory must not end the measurement: the Records matter
+        // more than the pictures. Said once, so that a long run does not repeat it every frame.
+        writer.reset();
+        writerFailed = true;
+        MessageLog::instance().write(
+            "Message",
+            std::string("Recording - Image recording stopped for this series: ") + error.what());
     }
-    if (writer)
-        writer->write(frame);
+}
+
+boost::filesystem::path Recording::getImageDirectory() const {
+    if (recordingDir.is_absolute())
+        return recordingDir;
+    return baseDirectory / recordingDir;
 }
 
 bool Recording::getPoint(Point2D& point) const {
@@ -159,6 +180,7 @@ void Recording::reset() {
     currentSeries.clear();
     finishedSeries.clear();
     writer.reset();
+    writerFailed = false;
 }
 
 unsigned Recording::getRecordCount() const {
@@ -171,6 +193,7 @@ void Recording::closeSeries() {
     currentSeries.clear();
     // Closing the writer completes the series' files; a later series gets a writer of its own.
     writer.reset();
+    writerFailed = false;
 }
 
 void Recording::setRecordingType(const std::string& type) {
@@ -192,13 +215,25 @@ template <class Archive> void Recording::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
     archive& make_nvp("DataSource", dataSource);
-    // Saving closes the series in progress, so that it is stored (once) with the others.
-    if constexpr (Archive::is_saving::value)
-        closeSeries();
-    archive& make_nvp("Records", finishedSeries);
-    archive& make_nvp("ImageRecordingEnabled", imageRecordingEnabled);
-    archive& make_nvp("TresholdPixelDist2D", pixelDistThreshold);
-    archive& make_nvp("RecordingFrequency", recordingFrequency);
+    if constexpr (Archive::is_saving::value) {
+        // The series in progress is stored as it stands and goes on: a save in the middle of a
+        // run must not end the run. It is stored in the place it takes once it is finished, so
+        // that a later save stores the same series again, longer, and never twice.
+        if (currentSeries.size() >= 2) {
+            SeriesList stored(finishedSeries);
+            stored.push_back(currentSeries);
+            archive << make_nvp("Records", stored);
+        } else {
+            archive << make_nvp("Records", finishedSeries);
+        }
+    } else {
+        archive >> make_nvp("Records", finishedSeries);
+    }
+    rangedNvp(archive, "Recording", "ImageRecordingEnabled", imageRecordingEnabled);
+    // The threshold is squared in 32 bits when frames are compared.
+    rangedNvp(archive, "Recording", "TresholdPixelDist2D", pixelDistThreshold, std::uint32_t{0},
+              std::uint32_t{65535});
+    rangedNvp(archive, "Recording", "RecordingFrequency", recordingFrequency, 1e-9, 1000.0);
     if constexpr (Archive::is_saving::value) {
         const std::string directory = recordingDir.string();
         archive& make_nvp("RecordingType", recordingType);

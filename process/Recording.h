@@ -27,9 +27,11 @@ class Writer;
 // Records is kept in the finished series, a shorter one is dropped.
 //
 // With image recording on, every Record of a series from the second on writes the host's
-// current image to the series' writer: in the recording directory, named after the series'
-// first time stamp and the recording type (see HighGuiWriter). The writer belongs to its series
-// and is closed with it.
+// current image to the series' writer: in the recording directory (a relative one is taken from
+// the base directory, the project file's), named after the series' first time stamp and the
+// recording type (see HighGuiWriter). The writer belongs to its series and is closed with it. A
+// writer that fails ends image recording for its series only: the failure is written once to
+// the message log as a "Message", and the Records and the chain go on.
 class Recording : public PointSource {
 public:
     using Series = std::vector<Record>;
@@ -47,8 +49,7 @@ public:
     void setup() override;
     // After the data source has processed the image, may add a Record (see above). Throws
     // std::runtime_error "Recording::isTimeToRecord - Invalid recording frequency" when the
-    // point has moved and the frequency is not above 0, and the writer's error when a frame is
-    // not written (the Record stays).
+    // point has moved and the frequency is not above 0.
     void process(Image& image) override;
     // The newest Record of the series in progress.
     bool getPoint(Point2D& point) const override;
@@ -79,6 +80,12 @@ public:
     // The directory path's text; set unchanged.
     std::string getRecordingDir() const { return recordingDir.string(); }
     void setRecordingDir(const std::string& directory) { recordingDir = directory; }
+    // The directory a relative recording directory lies in; "." (the working directory) until
+    // set.
+    void setBaseDirectory(const std::string& directory) { baseDirectory = directory; }
+    // Where the series' files go: the recording directory, below the base directory when it is
+    // relative.
+    boost::filesystem::path getImageDirectory() const;
     const std::string& getRecordingType() const { return recordingType; }
     // The extension of the recorded files, without the dot; std::domain_error
     // "Recording::setRecordingType - Invalid recording type" unless isPlainFileType.
@@ -88,11 +95,15 @@ public:
     // name out of the recording directory.
     static bool isPlainFileType(const std::string& type);
 
-    // Persistent form: "PointSource", "DataSource" (polymorphic pointer, may be null), then,
-    // after the series in progress has been closed when saving, "Records",
-    // "ImageRecordingEnabled", "TresholdPixelDist2D", "RecordingFrequency", "RecordingType",
-    // "RecordingDir". Loading refuses a "RecordingType" that is not a plain file type with
-    // std::runtime_error "Recording::serialize - Invalid recording type".
+    // Persistent form: "PointSource", "DataSource" (polymorphic pointer, may be null),
+    // "Records" (the finished series, then the one in progress as it stands when it holds two
+    // or more Records), "ImageRecordingEnabled", "TresholdPixelDist2D", "RecordingFrequency",
+    // "RecordingType", "RecordingDir". Saving changes nothing: the series in progress goes on
+    // and a later save stores it, longer, once. Loading refuses a "RecordingType" that is not a
+    // plain file type with std::runtime_error "Recording::serialize - Invalid recording type",
+    // and a number outside its range (rangedNvp: a threshold above 65535 px, whose square
+    // must fit 32 bits; a frequency below 1e-9 or above 1000 Hz) with "Recording::serialize -
+    // <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -111,10 +122,13 @@ private:
     std::uint32_t pixelDistThreshold = 0;
     double recordingFrequency = 1.0 / 30;
     boost::filesystem::path recordingDir = ".";
+    boost::filesystem::path baseDirectory = ".";
     std::string recordingType = "jpg";
     Series currentSeries;
     // The time of the newest Record of currentSeries, kept so that frames need not parse it.
     boost::posix_time::ptime newestTime;
     std::unique_ptr<Writer> writer;
+    // Set when the series' writer failed: the rest of the series records no images.
+    bool writerFailed = false;
     std::unique_ptr<RecordingDialog> dialog;
 };

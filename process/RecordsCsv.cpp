@@ -1,6 +1,7 @@
 #include "process/RecordsCsv.h"
 
 #include "geometry/Vector2D.h"
+#include "imaging/SafeFile.h"
 #include "process/Host.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -78,11 +78,9 @@ void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& fi
                       const Series& current) {
     std::ostringstream text;
     write(text, finished, current);
-    std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-    file << text.str();
-    file.close();
-    if (!file)
-        throw std::runtime_error("RecordsCsv::save - Cannot write the file \"" + fileName + "\"");
+    // Through a temporary file, so that an export that fails keeps the previous one.
+    SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
+                    [&text](std::ostream& file) { file << text.str(); });
 }
 
 std::string RecordsCsv::withExtension(const std::string& fileName) {

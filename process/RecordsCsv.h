@@ -23,8 +23,9 @@ public:
     // through; out's locale and format are left as they were.
     static void write(std::ostream& out, const std::vector<Series>& finished,
                       const Series& current);
-    // Writes the file fileName. std::runtime_error "RecordsCsv::save - Cannot write the file
-    // \"<name>\"" when it cannot be written completely.
+    // Writes the file fileName safely (SafeFile): a failed export leaves the previous file as it
+    // was. std::runtime_error "RecordsCsv::save - Cannot write the file \"<name>\": <reason>"
+    // when it cannot be written completely.
     static void save(const std::string& fileName, const std::vector<Series>& finished,
                      const Series& current);
     // The name with ".csv" appended, unless it ends in ".csv" already (in any letter case).

@@ -59,7 +59,8 @@ bool Threshold::typeFromName(const std::string& name, int& code) {
 template <class Archive> void Threshold::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
-    archive& make_nvp("Threshold", threshold);
+    // The dialog offers 0 to 255, the range of the 8-bit pictures filtered.
+    rangedNvp(archive, "Threshold", "Threshold", threshold, 0.0, 255.0);
     std::string name;
     if constexpr (Archive::is_saving::value)
         if (!typeName(type, name))

@@ -19,9 +19,10 @@ public:
     // The code of a display name (exact, case-sensitive); false and type unchanged otherwise.
     static bool typeFromName(const std::string& name, int& type);
 
-    // Persistent form: "Filter", "Threshold", "Type" (the display name). A code without display
-    // name, or a name without code, gives std::runtime_error
-    // "Threshold::serialize - Unknown Threshold Type".
+    // Persistent form: "Filter", "Threshold" (0 to 255 when read, else std::runtime_error
+    // "Threshold::serialize - Threshold out of range"), "Type" (the display name). A code without
+    // display name, or a name without code, gives std::runtime_error "Threshold::serialize -
+    // Unknown Threshold Type".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     double threshold;

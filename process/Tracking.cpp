@@ -286,7 +286,7 @@ template <class Archive> void Tracking::serialize(Archive& archive, unsigned ver
     rangedNvp(archive, "Tracking", "ClusterDensity", clusterDensity, 0.0, 1.0);
     rangedNvp(archive, "Tracking", "PixelRange", pixelRange, 0u, 1000u);
     if (version >= 1) {
-        archive& make_nvp("RefineAgainstKeyFrame", keyFrameRefined);
+        rangedNvp(archive, "Tracking", "RefineAgainstKeyFrame", keyFrameRefined);
         rangedNvp(archive, "Tracking", "RenewalThreshold", renewalThreshold, 0.0, 1.0);
     } else if constexpr (Archive::is_loading::value) {
         keyFrameRefined = true;

@@ -4,6 +4,7 @@
 
 #include "AlertCapture.h"
 #include "FltkWait.h"
+#include "MessageCapture.h"
 #include "TempDirectory.h"
 #include "WidgetTesting.h"
 #include "app/Application.h"
@@ -332,6 +333,40 @@ TEST_F(ApplicationTest, TheImageMenuReportsAnUnreadableFileAndGoesOn) {
     menu.picked(item);
     ASSERT_EQ(alerts.texts().size(), 1u);
     EXPECT_EQ(alerts.texts()[0], "Image - C'tor failed");
+}
+
+// A picture whose header states more pixels than the limit is refused before it is decoded, and
+// the view keeps what it showed.
+TEST_F(ApplicationTest, AHugePictureIsRefusedAndThePreviousOneStays) {
+    loadStill(filled(64, 48, 90));
+    std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30\x08\x02\0\0\0", 29);
+    directory.write("huge.png", header);
+    answerChooser(directory.path("huge.png"), 0);
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    menu.picked(menu.find_item("&File/&Open/&Image..."));
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Image - The picture is larger than 67108864 pixels");
+    ASSERT_TRUE(view().hasData());
+    EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 90);
+}
+
+// A 16-bit picture is measured on 8 bits spread over its own range, and the log says so.
+TEST_F(ApplicationTest, ASixteenBitPictureIsShownConvertedWithAMessage) {
+    cv::Mat deep(48, 64, CV_16UC1, cv::Scalar(1000));
+    deep(cv::Rect(0, 0, 32, 48)).setTo(3000);
+    const std::string name = directory.path("deep.png");
+    ASSERT_TRUE(cv::imwrite(name, deep));
+    MessageCapture log;
+    application.openImageFile(name);
+    ASSERT_TRUE(view().hasData());
+    EXPECT_EQ(view().get().depth(), CV_8U);
+    EXPECT_EQ(view().get().at<unsigned char>(0, 0), 255);
+    EXPECT_EQ(view().get().at<unsigned char>(0, 63), 0);
+    const auto messages = log.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Image - 16-bit picture converted to 8 bits: values 1000 to 3000 became "
+                        "0 to 255"),
+              messages.end());
 }
 
 TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {

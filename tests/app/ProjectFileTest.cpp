@@ -116,12 +116,30 @@ TEST_F(ProjectFileTest, ANameOfNoKindIsRefusedAndTheExistingFileStays) {
     EXPECT_FALSE(load(directory.path("run.dat"), read));
 }
 
-TEST_F(ProjectFileTest, AMissingFileOrADirectoryIsSkipped) {
+TEST_F(ProjectFileTest, AMissingFileIsSkipped) {
     Sample read{"unchanged", {7}};
     EXPECT_FALSE(load(directory.path("missing.xml"), read));
-    fs::create_directory(directory.path("folder.xml"));
-    EXPECT_FALSE(load(directory.path("folder.xml"), read));
     EXPECT_EQ(read.name, "unchanged");
+}
+
+// Anything but a regular file is reported, never read: a FIFO would hang the program, a device
+// would feed it without end.
+TEST_F(ProjectFileTest, ANameThatIsNoRegularFileIsReported) {
+    fs::create_directory(directory.path("folder.xml"));
+    ASSERT_EQ(::mkfifo(directory.path("fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", directory.path("zero.bin"));
+    for (const char* name : {"folder.xml", "fifo.xml", "zero.bin"}) {
+        Sample read{"unchanged", {7}};
+        try {
+            load(directory.path(name), read);
+            ADD_FAILURE() << name << " was read";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Application::loadProject - Cannot read \"" +
+                                                     directory.path(name) +
+                                                     "\": not a regular file");
+        }
+        EXPECT_EQ(read.name, "unchanged") << name;
+    }
 }
 
 TEST_F(ProjectFileTest, ASaveThatFailsHalfWayLeavesThePreviousFileAsItWas) {
@@ -150,13 +168,14 @@ TEST_F(ProjectFileTest, ASaveKilledHalfWayLeavesThePreviousFileReadable) {
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         // Writes a large project slowly, telling the parent once the writing has begun.
-        ProjectFile::save(directory.path("p.xml"), [&](boost::archive::polymorphic_oarchive& archive) {
-            Sample large{"new", std::vector<int>(100000, 5)};
-            archive << boost::serialization::make_nvp("Sample", large);
-            const char started = 1;
-            (void)::write(ready[1], &started, 1);
-            ::sleep(30);
-        });
+        ProjectFile::save(directory.path("p.xml"),
+                          [&](boost::archive::polymorphic_oarchive& archive) {
+                              Sample large{"new", std::vector<int>(100000, 5)};
+                              archive << boost::serialization::make_nvp("Sample", large);
+                              const char started = 1;
+                              (void)::write(ready[1], &started, 1);
+                              ::sleep(30);
+                          });
         ::_exit(0);
     }
     char started = 0;

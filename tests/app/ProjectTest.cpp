@@ -15,7 +15,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using archive_testing::find;
@@ -205,12 +209,12 @@ TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
     ASSERT_GE(inProgress.size(), 2u) << "the texture must be followed and recorded";
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
         saved.save(directory.path(name));
-        // Saving closed the series in progress; saving again stores it once.
-        EXPECT_EQ(saved.getOutput().getRecording().getRecordCount(), 0u);
+        // Saving leaves the series in progress going; each save stores it once.
+        EXPECT_EQ(saved.getOutput().getRecording().getCurrentSeries().size(), inProgress.size());
     }
-    const Recording::SeriesList& series = saved.getOutput().getRecording().getFinishedSeries();
-    ASSERT_EQ(series.size(), 2u);
-    EXPECT_EQ(series.back().size(), inProgress.size());
+    Recording::SeriesList series = saved.getOutput().getRecording().getFinishedSeries();
+    ASSERT_EQ(series.size(), 1u);
+    series.push_back(inProgress);
 
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
         std::unique_ptr<Project> read = Project::load(directory.path(name));
@@ -279,3 +283,191 @@ TEST_F(ProjectTest, WritesTheFuzzSeeds) {
 }
 
 } // namespace
+
+namespace {
+
+// The default project as the program writes it, in XML.
+std::string defaultXml() {
+    std::ostringstream stored;
+    Project project;
+    ProjectFile::write(stored, ProjectFile::Kind::Xml,
+                       [&project](boost::archive::polymorphic_oarchive& archive) {
+                           archive << boost::serialization::make_nvp("Odrel", project);
+                       });
+    return stored.str();
+}
+
+// The text with the first match of pattern replaced.
+std::string edited(const std::string& text, const std::string& pattern,
+                   const std::string& replacement) {
+    return std::regex_replace(text, std::regex(pattern), replacement,
+                              std::regex_constants::format_first_only);
+}
+
+struct Crafted {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const Crafted& crafted) {
+    return out << crafted.name;
+}
+
+const char* const damaged = "Application::loadProject - the project file is damaged";
+const char* const preparationDamaged = "Preparation::serialize - the project file is damaged";
+// The Tracking, the project's data source, is the archive's first object, "_0".
+const std::string trackingFilter =
+    R"(<Filter class_id="12" tracking_level="1" version="0" object_id_reference="_0"></Filter>)";
+const std::string dataSourceReference =
+    R"(<DataSource class_id="1" tracking_level="1" version="0" object_id_reference="_0">)"
+    R"(</DataSource>)";
+
+class ProjectCraftedTest : public ProjectTest, public testing::WithParamInterface<Crafted> {};
+
+} // namespace
+
+// A reference in a file names whatever object it says: read, each of these would put one object
+// in two owners or call it as another kind. The file is refused, in this process (where the
+// sanitizer build sees every access) and through the checked load, and nothing is freed twice.
+TEST_P(ProjectCraftedTest, AnObjectGraphOfAnotherShapeIsRefused) {
+    std::string xml = defaultXml();
+    for (const auto& [pattern, replacement] : GetParam().edits) {
+        const std::string before = xml;
+        xml = edited(xml, pattern, replacement);
+        ASSERT_NE(xml, before) << pattern;
+    }
+    try {
+        Project::read(xml, ProjectFile::Kind::Xml);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), GetParam().error);
+    }
+    directory.write("crafted.xml", xml);
+    try {
+        Project::load(directory.path("crafted.xml"));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, ProjectCraftedTest,
+    testing::Values(
+        Crafted{"FilterNamingTheTracking",
+                {{R"(<Filter class_id="12" tracking_level="1" version="0" object_id="_7">[\s\S]*?)"
+                  R"(<Type>To Zero</Type>\s*</Filter>)",
+                  trackingFilter},
+                 {R"(object_id_reference="_7")", R"(object_id_reference="_0")"}},
+                preparationDamaged},
+        Crafted{"SelectionNamingTheTracking",
+                {{R"((<Filters>[\s\S]*?<item class_id_reference="\d+" object_id_reference=")_20")",
+                  "$1_0\""}},
+                preparationDamaged},
+        Crafted{
+            "SetNamingTheTracking",
+            {{R"(<item class_id_reference="7" object_id="_15">[\s\S]*?</FilterMapBase>\s*</item>)",
+              R"(<item class_id_reference="7" object_id_reference="_0"></item>)"},
+             {R"(<item class_id_reference="11" object_id_reference="_20"></item>)",
+              R"(<item class_id="-1"></item>)"}},
+            preparationDamaged},
+        Crafted{"DataSourceNamingTheProject",
+                {{R"(<DataSource class_id="1"[\s\S]*?</DataSource>)", dataSourceReference},
+                 {R"(<Odrel class_id="0" tracking_level="0")",
+                  R"(<Odrel class_id="0" tracking_level="1" object_id="_0")"}},
+                damaged},
+        Crafted{"DataSourceNamingTheOutput",
+                {{R"(<DataSource class_id="1"[\s\S]*?</DataSource>)", dataSourceReference},
+                 {R"(<Process class_id="2" tracking_level="0")",
+                  R"(<Process class_id="2" tracking_level="1" object_id="_0")"}},
+                damaged}),
+    [](const testing::TestParamInfo<Crafted>& info) { return info.param.name; });
+
+namespace {
+
+struct OutOfRange {
+    const char* item;
+    const char* value;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutOfRange& c) {
+    return out << c.item;
+}
+
+class ProjectRangeTest : public ProjectTest, public testing::WithParamInterface<OutOfRange> {};
+
+} // namespace
+
+// A number read from a project is checked before anything uses it; the message names the item.
+TEST_P(ProjectRangeTest, ANumberOutOfRangeRefusesTheFileNamingTheItem) {
+    const std::string item = GetParam().item;
+    const std::string xml = edited(defaultXml(), "<" + item + ">[^<]*</" + item + ">",
+                                   "<" + item + ">" + GetParam().value + "</" + item + ">");
+    directory.write("range.xml", xml);
+    try {
+        Project::load(directory.path("range.xml"));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ProjectRangeTest,
+    testing::Values(OutOfRange{"M", "-1", "Project::serialize - M out of range"},
+                    OutOfRange{"N", "-5", "Project::serialize - N out of range"},
+                    OutOfRange{"Angle", "90", "Project::serialize - Angle out of range"},
+                    OutOfRange{"TresholdPixelDist2D", "65536",
+                               "Recording::serialize - TresholdPixelDist2D out of range"},
+                    OutOfRange{"RecordingFrequency", "0",
+                               "Recording::serialize - RecordingFrequency out of range"},
+                    OutOfRange{"RecordingFrequency", "1e9",
+                               "Recording::serialize - RecordingFrequency out of range"},
+                    OutOfRange{"Threshold", "256", "Threshold::serialize - Threshold out of range"},
+                    OutOfRange{"Threshold1", "-1", "Canny::serialize - Threshold1 out of range"},
+                    OutOfRange{"Threshold2", "1e300", "Canny::serialize - Threshold2 out of range"},
+                    OutOfRange{"Iterations", "4000000000",
+                               "Dilate::serialize - Iterations out of range"}),
+    [](const testing::TestParamInfo<OutOfRange>& info) {
+        return std::string(info.param.item) + "_" + std::to_string(info.index);
+    });
+
+TEST_F(ProjectTest, ABinaryProjectWithASwitchOfAnotherValueIsRefused) {
+    // The switch is the one byte in which the projects with it off and on differ.
+    Project project;
+    project.save(directory.path("off.bin"));
+    project.getOutput().getRecording().setImageRecordingEnabled(true);
+    project.save(directory.path("on.bin"));
+    const std::string off = directory.read("off.bin");
+    std::string bytes = directory.read("on.bin");
+    ASSERT_EQ(bytes.size(), off.size());
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == off[at])
+        ++at;
+    ASSERT_LT(at, bytes.size());
+    ASSERT_EQ(bytes[at], 1);
+    bytes[at] = 2;
+    directory.write("p.bin", bytes);
+    try {
+        Project::load(directory.path("p.bin"));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Recording::serialize - ImageRecordingEnabled out of range");
+    }
+}
+
+TEST_F(ProjectTest, ARelativeRecordingDirectoryLiesInTheProjectFilesDirectory) {
+    Project project;
+    project.getOutput().getRecording().setRecordingDir("series");
+    fs::create_directory(directory.path("run"));
+    project.save(directory.path("run/p.xml"));
+    EXPECT_EQ(project.getOutput().getRecording().getImageDirectory(),
+              fs::path(directory.path("run")) / "series");
+    std::unique_ptr<Project> read = Project::load(directory.path("run/p.xml"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getOutput().getRecording().getRecordingDir(), "series");
+    EXPECT_EQ(read->getOutput().getRecording().getImageDirectory(),
+              fs::path(directory.path("run")) / "series");
+}

@@ -1,16 +1,22 @@
 #include "imaging/Image.h"
 
 #include "PictureTesting.h"
+#include "TempDirectory.h"
+#include "imaging/PictureHeader.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -717,9 +723,102 @@ class ImageLoadFailureTest : public testing::TestWithParam<int> {};
 
 TEST_P(ImageLoadFailureTest, MissingOrUnreadableFileFails) {
     const int channels = GetParam();
-    for (const char* name : {"/missing.jpg", "/README.md", ""})
+    for (const char* name : {"/missing.jpg", "/README.md"})
         expectFailure([&] { const Image image(std::string(ODREL_TEST_DATA) + name, channels); },
                       runtimeError("Image - C'tor failed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ImageLoadFailureTest, testing::Values(1, 3, -1));
+
+// Only a regular file is read: a FIFO named as a picture would block the program for good.
+TEST(ImageLoadFileTest, ADirectoryOrAFifoIsNoPicture) {
+    TempDirectory directory{"odrel-image"};
+    ASSERT_EQ(::mkfifo(directory.path("f.jpg").c_str(), 0600), 0);
+    for (const std::string& name : {directory.path("f.jpg"), directory.path("")})
+        expectFailure([&] { const Image image(name, -1); },
+                      runtimeError("Image - Not a regular file: \"" + name + "\""));
+}
+
+// A PNG header stating its size, with nothing after it.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+    bytes += std::string("\x08\x02\0\0\0", 5);
+    return bytes;
+}
+
+// A 2.6 MB file can state a picture of 30000 x 30000 pixels: refused before it is decoded.
+TEST(ImageLoadFileTest, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
+    TempDirectory directory{"odrel-image"};
+    directory.write("huge.png", pngHeader(30000, 30000));
+    directory.write("wide.png", pngHeader(1u << 27, 1));
+    for (const char* name : {"huge.png", "wide.png"})
+        expectFailure([&] { const Image image(directory.path(name), -1); },
+                      runtimeError("Image - The picture is larger than 67108864 pixels"));
+    // The limit itself is allowed: only the decoding of the header-only file fails.
+    directory.write("limit.png", pngHeader(1u << 13, 1u << 13));
+    expectFailure([&] { const Image image(directory.path("limit.png"), -1); },
+                  runtimeError("Image - C'tor failed"));
+}
+
+// Every format the file chooser offers states its size where PictureHeader reads it.
+TEST(ImageLoadFileTest, TheHeaderOfEveryOfferedFormatGivesItsSize) {
+    TempDirectory directory{"odrel-image"};
+    const cv::Mat colour(37, 53, CV_8UC3, cv::Scalar(10, 200, 30));
+    const cv::Mat grey(37, 53, CV_8UC1, cv::Scalar(200));
+    for (const std::string type :
+         {"png", "jpg", "bmp", "tif", "ppm", "pgm", "pbm", "ras", "webp"}) {
+        const std::string name = directory.path("p." + type);
+        ASSERT_TRUE(cv::imwrite(name, type == "pgm" || type == "pbm" ? grey : colour)) << type;
+        long long width = 0;
+        long long height = 0;
+        EXPECT_TRUE(PictureHeader::size(directory.read("p." + type), width, height)) << type;
+        EXPECT_EQ(width, 53) << type;
+        EXPECT_EQ(height, 37) << type;
+        EXPECT_EQ(Image(name, -1).getWidth(), 53u) << type;
+    }
+}
+
+struct DepthCase {
+    const char* name;
+    int type;
+    double lowest;
+    double highest;
+};
+
+class ImageDepthTest : public testing::TestWithParam<DepthCase> {};
+
+// 16-bit and floating-point pictures reach the chain as 8 bits, spread by their own range.
+TEST_P(ImageDepthTest, APictureOfAnotherDepthIsConvertedByItsRange) {
+    const DepthCase& c = GetParam();
+    const double span = c.highest - c.lowest;
+    cv::Mat ramp(2, 3, CV_64F);
+    for (int i = 0; i < 6; ++i)
+        ramp.at<double>(i / 3, i % 3) = c.lowest + span * i / 5;
+    cv::Mat values;
+    ramp.convertTo(values, c.type);
+    TempDirectory directory{"odrel-image"};
+    const std::string name = directory.path(std::string("p.") + c.name);
+    ASSERT_TRUE(cv::imwrite(name, values));
+    Image image(name, -1);
+    ASSERT_EQ(image.get().depth(), CV_MAT_DEPTH(c.type));
+    double lowest = -1;
+    double highest = -1;
+    ASSERT_TRUE(image.toEightBits(lowest, highest));
+    EXPECT_DOUBLE_EQ(lowest, c.lowest);
+    EXPECT_DOUBLE_EQ(highest, c.highest);
+    ASSERT_EQ(image.get().type(), CV_8UC1);
+    EXPECT_EQ(image.get().at<unsigned char>(0, 0), 0);
+    EXPECT_EQ(image.get().at<unsigned char>(1, 2), 255);
+    EXPECT_NEAR(image.get().at<unsigned char>(1, 0), 153, 1);
+    EXPECT_FALSE(image.toEightBits(lowest, highest)) << "8 bits stay as they are";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ImageDepthTest,
+                         testing::Values(DepthCase{"png", CV_16UC1, 100, 4100},
+                                         DepthCase{"tif", CV_32FC1, -0.5, 2.0}),
+                         [](const testing::TestParamInfo<DepthCase>& info) {
+                             return std::string(info.param.name);
+                         });

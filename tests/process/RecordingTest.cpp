@@ -2,6 +2,7 @@
 
 #include "ArchiveTesting.h"
 #include "FltkWait.h"
+#include "MessageCapture.h"
 #include "MovablePoint.h"
 #include "PictureTesting.h"
 #include "TempDirectory.h"
@@ -444,29 +445,38 @@ TEST_F(RecordingTest, XmlFormInOrder) {
     EXPECT_EQ(item.get<std::string>("RecordingDir"), ".");
 }
 
-TEST_F(RecordingTest, SavingClosesTheSeriesSoThatSavingTwiceStoresItOnce) {
+// A save during a run must not end the run: the series in progress is stored as it stands, goes
+// on in memory, and a later save stores it longer, once.
+TEST_F(RecordingTest, SavingTwiceDuringARecordingStoresOneGrowingSeries) {
+    recording.setPoint(Point2D(0, 0));
+    recordOne();
     recording.setPoint(Point2D(1, 1));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         recordOne();
-    ASSERT_EQ(recording.getRecordCount(), 5u);
-    for (int time = 0; time < 2; ++time) {
+    ASSERT_EQ(recording.getRecordCount(), 4u);
+    for (unsigned expected : {4u, 6u}) {
         const auto tree = parseXml(save(recording));
         const auto& records = tree.get_child("boost_serialization.Recording.Records");
-        EXPECT_EQ(records.get<int>("count"), 1) << "save " << time;
-        EXPECT_EQ(records.get<int>("item.count"), 5) << "save " << time;
+        EXPECT_EQ(records.get<int>("count"), 2) << expected;
+        std::vector<unsigned> sizes;
+        for (const auto& item : records)
+            if (item.first == "item")
+                sizes.push_back(item.second.get<unsigned>("count"));
+        EXPECT_EQ(sizes, (std::vector<unsigned>{2u, expected}));
+        // The series goes on: the point is still followed and recorded.
+        EXPECT_EQ(recording.getRecordCount(), expected);
+        EXPECT_EQ(recording.getFinishedSeries().size(), 1u);
+        EXPECT_TRUE(step(100));
+        EXPECT_TRUE(step(100));
     }
-    // Saving leaves the Recording idle.
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
-    EXPECT_EQ(recording.getRecordCount(), 0u);
-    EXPECT_EQ(recording.getFinishedSeries().size(), 1u);
-    EXPECT_FALSE(step(100));
 }
 
-TEST_F(RecordingTest, SavingDropsASeriesOfOne) {
+TEST_F(RecordingTest, SavingLeavesOutASeriesOfOneAndKeepsIt) {
     recording.setPoint(Point2D(1, 1));
     const auto tree = parseXml(save(recording));
     EXPECT_EQ(tree.get<int>("boost_serialization.Recording.Records.count"), 0);
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_TRUE(step(100));
 }
 
 class RecordingArchiveTest : public RecordingTest, public testing::WithParamInterface<Kind> {};
@@ -501,7 +511,9 @@ TEST_P(RecordingArchiveTest, RoundTripRestoresSettingsRecordsAndANewDataSource) 
     EXPECT_TRUE(loaded.isImageRecordingEnabled());
     EXPECT_EQ(loaded.getRecordingType(), "png");
     EXPECT_EQ(loaded.getRecordingDir(), "runs/day one");
-    const Recording::SeriesList& expected = recording.getFinishedSeries();
+    // The finished series, then the one in progress.
+    Recording::SeriesList expected = recording.getFinishedSeries();
+    expected.push_back(recording.getCurrentSeries());
     const Recording::SeriesList& got = loaded.getFinishedSeries();
     ASSERT_EQ(got.size(), 2u);
     for (std::size_t s = 0; s < got.size(); ++s) {
@@ -680,14 +692,23 @@ TEST_P(RecordingCloseTest, ClosingTheSeriesCompletesItsVideo) {
     const std::string how = GetParam();
     if (how == "setPoint")
         recording.setPoint(Point2D(0, 0));
-    else if (how == "reset")
-        recording.reset();
     else
-        save(recording);
+        recording.reset();
     EXPECT_EQ(videoFrames(first).size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, RecordingCloseTest, testing::Values("setPoint", "reset", "save"));
+INSTANTIATE_TEST_SUITE_P(Ways, RecordingCloseTest, testing::Values("setPoint", "reset"));
+
+TEST_F(RecordingImageTest, SavingKeepsTheSeriesVideoGoing) {
+    recording.setRecordingType("avi");
+    recording.setPoint(Point2D(0, 0));
+    const std::string first = stamp();
+    recordTexture(1);
+    save(recording);
+    recordTexture(2);
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_EQ(videoFrames(first).size(), 3u);
+}
 
 class RecordingSwitchTest : public RecordingImageTest,
                             public testing::WithParamInterface<const char*> {};
@@ -719,22 +740,45 @@ TEST_P(RecordingSwitchTest, SwitchingOnMidSeriesNeverWritesIntoAnEarlierSeriesFi
 
 INSTANTIATE_TEST_SUITE_P(Types, RecordingSwitchTest, testing::Values("png", "avi"));
 
-TEST_F(RecordingImageTest, UnwritableDirectoryRaisesTheWritersErrorAndKeepsTheRecord) {
+class RecordingWriteFailureTest : public RecordingImageTest,
+                                  public testing::WithParamInterface<const char*> {};
+
+// A directory that cannot be written ends image recording for the series, said once; the
+// Records go on, and the next series tries again.
+TEST_P(RecordingWriteFailureTest, AMissingDirectoryLeavesTheRecordsGoing) {
     // A directory below a plain file can be neither created nor written, not even by root.
     directory.write("file", "x");
     recording.setRecordingDir((directory.path() / "file" / "sub").string());
-    recording.setRecordingType("png");
-    recording.setPoint(Point2D(0, 0));
-    for (unsigned count = 2; count <= 3; ++count) {
-        try {
-            step(100);
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "HighGuiWriter::write - failed");
+    recording.setRecordingType(GetParam());
+    MessageCapture log;
+    for (int series = 0; series < 2; ++series) {
+        recording.setPoint(Point2D(0, 0));
+        for (unsigned count = 2; count <= 4; ++count) {
+            EXPECT_NO_THROW(EXPECT_TRUE(step(100)));
+            EXPECT_EQ(recording.getRecordCount(), count);
         }
-        EXPECT_EQ(recording.getRecordCount(), count);
+        const auto messages = log.messages();
+        ASSERT_EQ(messages.size(), static_cast<std::size_t>(series + 1));
+        EXPECT_EQ(messages.back().rfind("Recording - Image recording stopped for this series: ", 0),
+                  0u)
+            << messages.back();
     }
     EXPECT_EQ(directory.entries(), std::set<std::string>{"file"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RecordingWriteFailureTest, testing::Values("png", "avi"));
+
+TEST_F(RecordingImageTest, ARelativeDirectoryLiesInTheBaseDirectory) {
+    fs::create_directory(directory.path() / "runs");
+    recording.setRecordingDir("runs");
+    recording.setBaseDirectory(directory.path().string());
+    recording.setRecordingType("png");
+    recording.setPoint(Point2D(0, 0));
+    const std::string first = stamp();
+    recordTexture(1);
+    EXPECT_EQ(recording.getImageDirectory(), directory.path() / "runs");
+    EXPECT_TRUE(fs::exists(directory.path() / "runs" / (first + "_000001.png")));
+    EXPECT_EQ(recording.getRecordingDir(), "runs");
 }
 
 TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {

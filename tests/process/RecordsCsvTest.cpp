@@ -5,6 +5,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using boost::posix_time::ptime;
@@ -133,8 +135,10 @@ protected:
             RecordsCsv::save(fileName, finished, current);
             ADD_FAILURE() << "saved " << fileName;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "RecordsCsv::save - Cannot write the file \"" + fileName + "\"");
+            const std::string prefix =
+                "RecordsCsv::save - Cannot write the file \"" + fileName + "\": ";
+            EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+            EXPECT_GT(std::string(error.what()).size(), prefix.size()) << "the reason is named";
         }
     }
 
@@ -149,6 +153,24 @@ TEST_F(RecordsCsvFileTest, SavesWhatItWrites) {
     std::stringstream content;
     content << file.rdbuf();
     EXPECT_EQ(content.str(), written());
+}
+
+TEST_F(RecordsCsvFileTest, AFailedExportKeepsThePreviousFile) {
+    const std::string fileName = (directory / "run.csv").string();
+    std::ofstream(fileName) << "previous export\n";
+    // Files above 8 bytes cannot be written, as on a full disk.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{8, previous.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(RecordsCsv::save(fileName, finished, current), std::runtime_error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    std::ifstream file(fileName);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), "previous export\n");
 }
 
 TEST_F(RecordsCsvFileTest, ReportsAFileItCannotWrite) {
