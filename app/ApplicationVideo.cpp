@@ -72,6 +72,16 @@ void Application::openVideoFile(const std::string& fileName) {
     text.imbue(std::locale::classic());
     text << "Playing " << fileName << " at " << video->getFramesPerSecond() << " frames per second";
     logMessage(text.str());
+    if (video->isDepthConverted()) {
+        double lowest = 0.0;
+        double highest = 0.0;
+        video->getDepthRange(lowest, highest);
+        std::ostringstream converted;
+        converted.imbue(std::locale::classic());
+        converted << "VideoFileCapture - frames converted to 8 bits: values " << lowest << " to "
+                  << highest << " became 0 to 255";
+        logMessage(converted.str());
+    }
     // The first frame is due now. It is taken by the idle callback like every other one, so
     // that an error with it ends playback as with any frame.
     pacer->start(FramePacer::Clock::now());

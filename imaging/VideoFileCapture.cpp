@@ -60,6 +60,10 @@ std::string sequenceName(const std::string& stem, unsigned long number,
     return stem + text + extension;
 }
 
+std::runtime_error tooLarge() {
+    return std::runtime_error("VideoFileCapture - The frames are larger than 67108864 pixels");
+}
+
 std::runtime_error cannotRead(const std::string& fileName) {
     return std::runtime_error("VideoFileCapture - Cannot read the video file \"" + fileName + "\"");
 }
@@ -111,9 +115,14 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         video.open(std::filesystem::absolute(fileName).string(), cv::CAP_FFMPEG);
         if (!video.isOpened())
             throw cannotRead(fileName);
-        const double stated = video.get(cv::CAP_PROP_FPS);
-        if (std::isfinite(stated) && stated > 0 && stated <= largestFramesPerSecond)
-            framesPerSecond = stated;
+        const double rate = video.get(cv::CAP_PROP_FPS);
+        if (std::isfinite(rate) && rate > 0 && rate <= largestFramesPerSecond)
+            framesPerSecond = rate;
+        // The stated size is checked before a frame is decoded, as a picture's header is.
+        const double stated =
+            video.get(cv::CAP_PROP_FRAME_WIDTH) * video.get(cv::CAP_PROP_FRAME_HEIGHT);
+        if (!(stated <= static_cast<double>(Image::maxPixels)))
+            throw tooLarge();
         const double count = video.get(cv::CAP_PROP_FRAME_COUNT);
         if (std::isfinite(count) && count >= 1 && count < 1e12)
             frameCount = static_cast<long>(count);
@@ -234,19 +243,56 @@ bool VideoFileCapture::readFrame(Decoded& frame) {
         // The end of the video and a damaged frame both end playback, as with any player.
         if (!video.read(frame.pixels) || frame.pixels.empty())
             return false;
+        toEightBits(frame.pixels);
         frame.mediaTime = mediaTimeOf(readIndex, video.get(cv::CAP_PROP_POS_MSEC));
     } else {
         const std::string name = sequenceName(
             sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex), sequenceExtension);
         // A missing number ends the sequence; so does a file that is no picture, like a
-        // damaged frame ends a video.
-        frame.pixels = isRegularFile(name) ? cv::imread(name, cv::IMREAD_UNCHANGED) : cv::Mat();
-        if (frame.pixels.empty())
+        // damaged frame ends a video. The first picture's own error (too large, say) is the
+        // sequence's.
+        if (!isRegularFile(name))
             return false;
+        try {
+            Image picture(name, -1);
+            frame.pixels = picture.get();
+        } catch (const std::exception&) {
+            if (readIndex == 0)
+                throw;
+            return false;
+        }
+        toEightBits(frame.pixels);
         frame.mediaTime = mediaTimeOf(readIndex, std::nan(""));
     }
     ++readIndex;
     return true;
+}
+
+void VideoFileCapture::toEightBits(cv::Mat& pixels) {
+    if (static_cast<long long>(pixels.cols) * pixels.rows > Image::maxPixels)
+        throw tooLarge();
+    if (pixels.depth() == CV_8U)
+        return;
+    if (!depthConverted) {
+        // The first frame is read before the reader starts, so only it sets the mapping; a
+        // later frame of another depth after 8-bit ones is mapped by its own range.
+        Image own(pixels);
+        double lowest = 0.0;
+        double highest = 0.0;
+        own.toEightBits(lowest, highest);
+        pixels = own.get();
+        if (readIndex == 0) {
+            depthLowest = lowest;
+            depthHighest = highest;
+            depthConverted = true;
+        }
+        return;
+    }
+    // Later frames keep the first frame's mapping; values beyond its range saturate.
+    const double scale = depthHighest > depthLowest ? 255.0 / (depthHighest - depthLowest) : 0.0;
+    cv::Mat converted;
+    pixels.convertTo(converted, CV_MAKETYPE(CV_8U, pixels.channels()), scale, -depthLowest * scale);
+    pixels = converted;
 }
 
 boost::posix_time::time_duration VideoFileCapture::mediaTimeOf(long index,

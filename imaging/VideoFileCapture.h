@@ -39,7 +39,11 @@ public:
 
     // Opens the file and reads its first frame. std::runtime_error
     // "VideoFileCapture - Cannot read the video file \"<name>\"" when the file does not exist,
-    // is no video the library can read, or holds no frame.
+    // is no video the library can read, or holds no frame; "VideoFileCapture - The frames are
+    // larger than 67108864 pixels" when the video states frames above Image::maxPixels (checked
+    // before one is decoded), and the picture's own error for the first picture of a sequence.
+    // A later frame that is too large ends playback with that error. Frames of 16-bit or
+    // floating-point values are brought to 8 bits by the first frame's range.
     explicit VideoFileCapture(const std::string& fileName);
     ~VideoFileCapture() override;
     VideoFileCapture(const VideoFileCapture&) = delete;
@@ -55,6 +59,13 @@ public:
 
     // Whether queryFrame() has another frame to give; waits for the decoding of the next frame.
     bool hasFrame();
+    // Whether the frames are of another depth than 8 bits and are converted to 8 bits by the
+    // first frame's range (getDepthRange), as pictures are.
+    bool isDepthConverted() const { return depthConverted; }
+    void getDepthRange(double& lowest, double& highest) const {
+        lowest = depthLowest;
+        highest = depthHighest;
+    }
     // The file's frame rate; defaultFramesPerSecond when the video states none that can be
     // used, sequenceFramesPerSecond for a picture sequence.
     double getFramesPerSecond() const { return framesPerSecond; }
@@ -94,6 +105,9 @@ private:
 
     // Reads the frame numbered readIndex into frame; false at the end.
     bool readFrame(Decoded& frame);
+    // Brings a frame of another depth to 8 bits by the range of the first frame, so that the
+    // brightness of the frames keeps its relation; refuses a frame of more than Image::maxPixels.
+    void toEightBits(cv::Mat& pixels);
     boost::posix_time::time_duration mediaTimeOf(long index, double containerMilliseconds) const;
     void startReader();
     void stopReader();
@@ -131,4 +145,8 @@ private:
     bool stopping = false;
     bool ended = false;
     std::exception_ptr error;
+    // Set with the first frame, read only after it.
+    bool depthConverted = false;
+    double depthLowest = 0.0;
+    double depthHighest = 0.0;
 };

@@ -10,6 +10,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,58 @@ TEST_F(VideoFileCaptureTest, RefusesWhatItCannotPlay) {
                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25, cv::Size(8, 8));
     }
     expectFailure(path("empty.avi"));
+}
+
+// A picture of a sequence that states more than the pixel limit is never decoded: as the first
+// picture it refuses the sequence with the picture's own error, later it ends the sequence.
+TEST_F(VideoFileCaptureTest, ASequencePictureAboveThePixelLimitIsRefused) {
+    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t value : {30000u, 30000u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            huge += static_cast<char>((value >> shift) & 0xFF);
+    huge += std::string("\x08\x02\0\0\0", 5);
+    std::ofstream(path("big_000001.png"), std::ios::binary) << huge;
+    try {
+        VideoFileCapture capture(path("big_000001.png"));
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Image - The picture is larger than 67108864 pixels");
+    }
+    writeSequence("run", 3);
+    std::ofstream(path("run_000003.png"), std::ios::binary | std::ios::trunc) << huge;
+    VideoFileCapture capture(path("run_000001.png"));
+    EXPECT_EQ(numberOf(capture.queryFrame()), 0);
+    EXPECT_EQ(numberOf(capture.queryFrame()), 1);
+    EXPECT_FALSE(capture.hasFrame());
+}
+
+// 16-bit frames are measured on 8 bits by the first frame's range, the same mapping for every
+// frame, so that a brighter frame stays brighter.
+TEST_F(VideoFileCaptureTest, SixteenBitFramesAreBroughtToEightBitsByTheFirstFramesRange) {
+    const cv::Mat first(height, width, CV_16UC1, cv::Scalar(1000));
+    first(cv::Rect(0, 0, width / 2, height)).setTo(3000);
+    ASSERT_TRUE(cv::imwrite(path("deep_000001.png"), first));
+    ASSERT_TRUE(
+        cv::imwrite(path("deep_000002.png"), cv::Mat(height, width, CV_16UC1, cv::Scalar(2100))));
+    ASSERT_TRUE(
+        cv::imwrite(path("deep_000003.png"), cv::Mat(height, width, CV_16UC1, cv::Scalar(5000))));
+    VideoFileCapture capture(path("deep_000001.png"));
+    ASSERT_TRUE(capture.isDepthConverted());
+    double lowest = 0.0;
+    double highest = 0.0;
+    capture.getDepthRange(lowest, highest);
+    EXPECT_EQ(lowest, 1000.0);
+    EXPECT_EQ(highest, 3000.0);
+    // 2100 lies 1100 above the lowest value, 1000, of a range of 2000: 140.25 of 255.
+    const int expected[][2] = {{255, 0}, {140, 140}, {255, 255}};
+    for (const auto& levels : expected) {
+        const Image frame = capture.queryFrame();
+        ASSERT_EQ(frame.get().type(), CV_8UC1);
+        EXPECT_EQ(frame.get().at<unsigned char>(0, 0), levels[0]);
+        EXPECT_EQ(frame.get().at<unsigned char>(0, width - 1), levels[1]);
+    }
+    writeSequence("plain", 2);
+    EXPECT_FALSE(VideoFileCapture(path("plain_000001.png")).isDepthConverted());
 }
 
 TEST_F(VideoFileCaptureTest, DoesNotReadNamesAsProtocols) {
