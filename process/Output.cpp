@@ -65,7 +65,9 @@ void Output::process(Image& image) {
     if (!image.hasData())
         return;
     reportSize(image);
-    if ((drawPoint && following) || drawScale)
+    const PointSource* source = recording.getDataSource();
+    Point2D followed;
+    if ((drawPoint && source && (source->getPoint(followed) || source->isLost())) || drawScale)
         toColour(image);
     if (drawPoint)
         drawPointOnto(image);
@@ -79,12 +81,6 @@ void Output::process(Image& image) {
 void Output::setPoint(const Point2D& point) {
     recording.setPoint(point);
     lastFollowed = point;
-    following = true;
-}
-
-void Output::reset() {
-    recording.reset();
-    following = false;
 }
 
 void Output::drawPointOnto(Image& image) {
@@ -92,11 +88,12 @@ void Output::drawPointOnto(Image& image) {
     // settings make them, while the picture shows where the point is now.
     const PointSource* source = recording.getDataSource();
     Point2D followed;
-    if (source && source->getPoint(followed)) {
+    if (!source)
+        return;
+    if (source->getPoint(followed)) {
         followed.draw(image);
         lastFollowed = followed;
-        following = true;
-    } else if (following) {
+    } else if (source->isLost()) {
         lastFollowed.draw(image, Point2D::red);
     }
 }

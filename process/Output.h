@@ -31,7 +31,7 @@ public:
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
     void setPoint(const Point2D& point) override;
-    void reset() override;
+    void reset() override { recording.reset(); }
 
     // Draw the followed point (default on).
     bool isPointDrawn() const { return drawPoint; }
@@ -66,9 +66,8 @@ private:
     bool traceEnabled = true;
     unsigned lastWidth = 0;
     unsigned lastHeight = 0;
-    // Where the followed point was last seen, from the pick on until a reset.
+    // Where the followed point was last seen.
     Point2D lastFollowed;
-    bool following = false;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
     std::unique_ptr<OutputDialog> dialog;

@@ -18,6 +18,9 @@ public:
     virtual void setPoint(const Point2D& point) = 0;
     // Forgets the accumulated state (recorded samples, tracking history).
     virtual void reset() = 0;
+    // Whether the stage has lost the point it followed (it reports none until the next
+    // setPoint); false for a stage that cannot lose it.
+    virtual bool isLost() const { return false; }
 
     // Persistent form: "Process", the base part.
     template <class Archive> void serialize(Archive& archive, unsigned version);

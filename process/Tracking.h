@@ -85,6 +85,7 @@ public:
     // Empties the tracker and forgets the key frame; getPoint then answers false until the next
     // setPoint.
     void reset() override;
+    bool isLost() const override { return lost; }
     const Quality& getQuality() const { return quality; }
 
     // Null before the first setup().

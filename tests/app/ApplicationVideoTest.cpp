@@ -740,6 +740,11 @@ TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne
     EXPECT_NE(application.getWindow().getStatusText().find("paused"), std::string::npos);
     EXPECT_EQ(view().get().at<cv::Vec3b>(60, 87), cv::Vec3b(0, 0, 255));
     EXPECT_NE(log.str().find("<Message>The point was lost</Message>"), std::string::npos);
+    // A jump ends the following: nothing is tracked, and nothing is drawn as lost.
+    application.seekFrame(3);
+    EXPECT_EQ(application.getWindow().getTrackingStatus(), "");
+    EXPECT_NE(view().get().at<cv::Vec3b>(60, 87), cv::Vec3b(0, 0, 255));
+    EXPECT_NE(view().get().at<cv::Vec3b>(60, 83), cv::Vec3b(0, 255, 0));
 }
 
 } // namespace

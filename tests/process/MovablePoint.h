@@ -42,6 +42,7 @@ public:
         hasPoint = false;
         ++resets;
     }
+    bool isLost() const override { return lost; }
     void moveBy(double dx, double dy) { point.translate(Vector2D(dx, dy)); }
 
     template <class Archive> void serialize(Archive& archive, unsigned) {
@@ -52,6 +53,7 @@ public:
 
     Point2D point;
     bool hasPoint = false;
+    bool lost = false; // what isLost answers
     int frames = 0;
     int pointsSet = 0;
     int resets = 0;

@@ -286,22 +286,27 @@ TEST_F(OutputRecordsTest, TheFollowedPointIsDrawnInEveryFrame) {
 }
 
 // Once the data source has lost the point, it is drawn red where it was last seen, until the
-// next pick; no Record is added meanwhile.
+// next pick; no Record is added meanwhile. A source that follows nothing (after a seek, say) and
+// has lost nothing gets no drawing.
 TEST_F(OutputRecordsTest, ALostPointIsDrawnRedWhereItWasLastSeen) {
     frameAt(130, 140);
     source.hasPoint = false;
+    const Image unfollowed = frameAt(200, 50);
+    EXPECT_EQ(cv::countNonZero(unfollowed.get().reshape(1)), 0);
+    source.lost = true;
     const Image lost = frameAt(200, 50);
     EXPECT_EQ(output.getRecording().getRecordCount(), 2u);
     EXPECT_EQ(lost.get().at<cv::Vec3b>(140, 130), cv::Vec3b(0, 0, 255));
     EXPECT_FALSE(isGreen(lost.get(), 130, 140));
     EXPECT_EQ(lost.get().at<cv::Vec3b>(50, 200), cv::Vec3b(0, 0, 0));
     output.setPoint(Point2D(20, 30));
+    source.lost = false;
     const Image picked = frameAt(20, 30, 0);
     EXPECT_TRUE(isGreen(picked.get(), 20, 30));
     EXPECT_EQ(picked.get().at<cv::Vec3b>(140, 130), cv::Vec3b(0, 0, 0));
     // After a reset nothing is followed, and nothing is drawn.
     output.reset();
-    source.hasPoint = false;
+    source.reset();
     const Image none = frameAt(20, 30);
     EXPECT_EQ(cv::countNonZero(none.get().reshape(1)), 0);
 }
