@@ -62,6 +62,20 @@ def visible_windows(pid):
     return [w for w in top_level_windows() if w in mine]
 
 
+
+def read_truth(path):
+    """The true centre of the sample's bob in every frame, frame 1 first, from its truth file."""
+    points = []
+    with open(path) as file:
+        for line in file:
+            if line.startswith("#") or not line.strip():
+                continue
+            frame, x, y = line.split()
+            check(int(frame) == len(points) + 1, "the true path is out of order at " + frame)
+            points.append((float(x), float(y)))
+    return points
+
+
 class Picture:
     """An 8-bit RGB picture (read from binary PPM)."""
 

@@ -11,7 +11,7 @@ import re
 import sys
 import time
 
-from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, read_truth, wait_for
 
 GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT)
 FRAMES_PER_SECOND = 25
@@ -19,16 +19,6 @@ FRAMES = 250
 # Recorded points from the bob's true centre, as in the test of the sample at its own pace.
 TOLERANCE = 1.0
 
-
-def read_truth(path):
-    points = []
-    with open(path) as file:
-        for line in file:
-            if line.startswith("#") or not line.strip():
-                continue
-            _, x, y = line.split()
-            points.append((float(x), float(y)))
-    return points
 
 
 def test(binary, data):

@@ -14,7 +14,7 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, read_truth, wait_for
 
 # The view is as large as the sample's frames, so a click lands on the pixel under it.
 GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT)
@@ -31,18 +31,6 @@ UNITS_PER_PIXEL = 120.0 / 1600.0
 HEADER = ["series", "record", "time stamp", "time [s]", "x [px]", "y [px]",
           "distance [length unit]"]
 
-
-def read_truth(path):
-    """The true centre of the bob in every frame, frame 1 first."""
-    points = []
-    with open(path) as file:
-        for line in file:
-            if line.startswith("#") or not line.strip():
-                continue
-            frame, x, y = line.split()
-            check(int(frame) == len(points) + 1, "the true path is out of order at " + frame)
-            points.append((float(x), float(y)))
-    return points
 
 
 def match_in_order(points, truth):
