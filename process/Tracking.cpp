@@ -126,8 +126,10 @@ void Tracking::process(Image& image) {
             displacements.push_back(Vector2D(found.position.x, found.position.y) -
                                     before->position);
     }
+    // Nothing was followed into this frame: no point was picked, or the point is lost.
     if (recorded.empty())
         return;
+    // Points were followed and none of them was found again.
     if (displacements.empty()) {
         lose();
         return;
