@@ -17,6 +17,7 @@ namespace {
 
 // frequency [Hz] = minutesPerSecond / delay [min]
 constexpr double minutesPerSecond = 1.0 / 60;
+constexpr double shortestDelay = 2e-5;
 
 constexpr const char* chooserTitle = "Choose Recording Directory and File Type";
 constexpr const char* defaultFileType = "jpg";
@@ -66,7 +67,9 @@ RecordingDialog::RecordingDialog(int width, const std::string& title) : Dialog(w
     y += rowHeight;
     delaySlider = new Fl_Slider(x, y, w, rowHeight);
     delaySlider->type(FL_HOR_NICE_SLIDER);
-    delaySlider->bounds(1.0 / 120, 15);
+    // From 1.2 ms (833 Hz), so that the frame rate of a video (25 Hz and more) can be recorded;
+    // a project may store up to 1000 Hz, and 2e-05 reads back from its text exactly.
+    delaySlider->bounds(shortestDelay, 15);
     delaySlider->step(1);
     // Within its bounds from the start, so that the frequency is finite before anything is set.
     delaySlider->value(delaySlider->minimum());

@@ -14,7 +14,7 @@ class Fl_Int_Input;
 class Fl_Slider;
 
 // The recording settings: the movement threshold (in the scale's length unit, in pixels and
-// on a pixel slider, 0 to 100), the frequency and its delay (minutes on a slider, 1/120 to 15;
+// on a pixel slider, 0 to 100), the frequency and its delay (minutes on a slider, 2e-05 to 15;
 // frequency = (1/60) / delay), the image recording switch and a chooser for the recording
 // directory and file type. The sliders hold the values that count; the inputs follow them.
 // Length conversions use the host's scale.

@@ -114,7 +114,7 @@ TEST_F(RecordingDialogTest, Layout) {
     EXPECT_EQ(pixels.step(), 1);
     const Fl_Slider& delay = dialog.getDelaySlider();
     EXPECT_EQ(delay.type(), 5);
-    EXPECT_EQ(delay.minimum(), 1.0 / 120);
+    EXPECT_EQ(delay.minimum(), 2e-5);
     EXPECT_EQ(delay.maximum(), 15);
     EXPECT_EQ(delay.step(), 1);
     // The check button starts unticked, so the directory button starts inactive.
@@ -242,28 +242,35 @@ TEST_P(RecordingDialogFrequencyTest, TypedFrequencyOrDelayConvertsAndClamps) {
     EXPECT_STREQ(dialog.getFrequencyInput().value(), c.frequencyText);
 }
 
-// The delay starts at 0.5 minute (1/30 Hz) and stays between 1/120 and 15 minutes; the
-// frequency field keeps what was typed into it.
+// The delay starts at 0.5 minute (1/30 Hz) and stays between 2e-05 minute (1.2 ms, 833 Hz) and
+// 15 minutes; the frequency field keeps what was typed into it.
 INSTANTIATE_TEST_SUITE_P(
     FromHalfAMinute, RecordingDialogFrequencyTest,
-    testing::Values(FrequencyCase{true, "5", 1.0 / 120, "0.008333333333333333", "5"},
+    testing::Values(FrequencyCase{true, "5", (1.0 / 60) / 5, "0.003333333333333333", "5"},
+                    FrequencyCase{true, "25", (1.0 / 60) / 25, "0.0006666666666666666", "25"},
+                    FrequencyCase{true, "5000", 2e-5, "2e-05", "5000"},
                     FrequencyCase{true, "0", 0.5, "0.5", "0"},
                     FrequencyCase{true, "-2", 0.5, "0.5", "-2"},
                     FrequencyCase{true, "0.001", 15, "15", "0.001"},
                     FrequencyCase{true, "0.1", 0.1666666666666667, "0.1666666666666667", "0.1"},
                     FrequencyCase{false, "1", 1, "1", "0.01666666666666667"},
                     FrequencyCase{false, "20", 15, "15", "0.001111111111111111"},
-                    FrequencyCase{false, "0", 1.0 / 120, "0.008333333333333333", "2"}));
+                    FrequencyCase{false, "0", 2e-5, "2e-05", "833.3333333333333"}));
 
-TEST_F(RecordingDialogTest, TypingFiveHertzAppliesTwoHertz) {
+// A video's frame rate can be typed: 25 Hz records every frame of a 25 fps video; above 833 Hz
+// the frequency is held at the shortest delay's.
+TEST_F(RecordingDialogTest, TypingAVideosFrameRateAppliesIt) {
     dialog.setFrequency(1.0 / 30);
     applyNow();
     ASSERT_EQ(applied.count, 1);
-    type(dialog.getFrequencyInput(), "5");
+    type(dialog.getFrequencyInput(), "25");
     applyNow();
     EXPECT_EQ(applied.count, 2);
-    EXPECT_EQ(applied.frequency, 2.0);
-    EXPECT_STREQ(dialog.getFrequencyInput().value(), "5");
+    EXPECT_NEAR(applied.frequency, 25.0, 1e-12);
+    EXPECT_STREQ(dialog.getFrequencyInput().value(), "25");
+    type(dialog.getFrequencyInput(), "5000");
+    applyNow();
+    EXPECT_NEAR(applied.frequency, (1.0 / 60) / 2e-5, 1e-9);
 }
 
 TEST_F(RecordingDialogTest, SetFrequencyOfZeroGivesTheLongestDelay) {
