@@ -159,7 +159,11 @@ public:
     void saveCurrentProject();
     void saveProjectAs();
     void quit();
+    // The program's name and version first, then what it does and the versions of the toolkit,
+    // the imaging library and Boost it was built with.
     void about();
+    // A short text for a newcomer: open, click, record, export, and the keys.
+    void gettingStarted();
     // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale
     // every time; the general one keeps its own state.
     void setupGeneral();
