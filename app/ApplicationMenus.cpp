@@ -66,6 +66,7 @@ void Application::buildMenus() {
              0);
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
              FL_MENU_TOGGLE | (asFastAsPossible ? FL_MENU_VALUE : 0));
+    menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
     menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
