@@ -647,6 +647,7 @@ TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
                 {"&Video/&Go to Frame...", "Ctrl+G", FL_CTRL + 'g'},
                 {"&Video/&As Fast As Possible", "Ctrl+F", FL_CTRL + 'f'},
                 {"&File/&Export Records...", "Ctrl+E", FL_CTRL + 'e'},
+                {"&View/&Records...", "Ctrl+R", FL_CTRL + 'r'},
                 {"&File/&Open/&Image...", "Ctrl+I", FL_CTRL + 'i'},
                 {"&File/&Open/&Video...", "Ctrl+Shift+O", FL_CTRL + FL_SHIFT + 'o'}};
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
