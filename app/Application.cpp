@@ -8,6 +8,7 @@
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/RecordsWindow.h"
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
 
@@ -79,6 +80,8 @@ Application::Application(int argc, char** argv)
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
     Fl::remove_timeout(redrawDue, this);
+    Fl::remove_timeout(recordsDue, this);
+    recordsWindow.reset();
     closeCapture();
     generalDialog.reset();
     scaleDialog.reset();

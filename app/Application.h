@@ -13,6 +13,7 @@ class Capture;
 class Fl_File_Chooser;
 class FramePacer;
 class MainWindow;
+class RecordsWindow;
 class ScaleDialog;
 class SetupDialog;
 class VideoFileCapture;
@@ -159,7 +160,17 @@ public:
     void saveCurrentProject();
     void saveProjectAs();
     void quit();
+    // The program's name and version first, then what it does and the versions of the toolkit,
+    // the imaging library and Boost it was built with.
     void about();
+    // A short text for a newcomer: open, click, record, export, and the keys.
+    void gettingStarted();
+    // Shows the Records window (created on first use) with the Records as they stand; while it
+    // is shown it takes new Records at most recordsPerSecond times a second, between frames.
+    void showRecords();
+    static constexpr double recordsPerSecond = 10;
+    // The Records window; null until the first showRecords().
+    RecordsWindow* getRecordsWindow() const { return recordsWindow.get(); }
     // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale
     // every time; the general one keeps its own state.
     void setupGeneral();
@@ -184,6 +195,9 @@ private:
     static void videoIdle(void* application);
     static void startFileDue(void* application);
     static void redrawDue(void* application);
+    static void recordsDue(void* application);
+    // Gives the Records window the Records when they changed since it last took them.
+    void refreshRecords();
     void takeVideoFrame();
     // Takes the next frame through the chain; false at the end of the video.
     bool showNextVideoFrame();
@@ -213,6 +227,12 @@ private:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
+    std::unique_ptr<RecordsWindow> recordsWindow;
+    // What the Records window shows: the recording, its finished series and the current one's
+    // Records, to tell when they changed.
+    const void* recordsShownOf = nullptr;
+    std::size_t finishedShown = 0;
+    std::size_t currentShown = 0;
     Chooser projectChooser;
     Chooser imageChooser;
     Chooser videoChooser;

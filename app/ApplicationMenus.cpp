@@ -5,9 +5,15 @@
 #include "ui/MainWindow.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
 #include <FL/Fl_Menu_.H>
 #include <FL/fl_ask.H>
 
+#include <boost/version.hpp>
+
+#include <opencv2/core/version.hpp>
+
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,9 +66,11 @@ void Application::buildMenus() {
              0);
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
              FL_MENU_TOGGLE | (asFastAsPossible ? FL_MENU_VALUE : 0));
+    menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
-    menu.add("&Info/&About...", 0, runCommand<&Application::about>, this, 0);
+    menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
+    menu.add("&Help/&About...", 0, runCommand<&Application::about>, this, 0);
 
     std::vector<Process*> stages{&project->getOutput()};
     while (Process* next = stages.back()->getNext())
@@ -104,7 +112,30 @@ void Application::quit() {
 }
 
 void Application::about() {
-    fl_message("%s V0.9\nFollows a point through camera pictures and measures how far it "
-               "moves.\nMade by the Odrel developers.",
-               getProgramName());
+    // The toolkit's version is the library's the program runs with, the others' the headers'.
+    const int fltk = Fl::api_version();
+    const std::string libraries =
+        "FLTK " + std::to_string(fltk / 10000) + "." + std::to_string(fltk / 100 % 100) + "." +
+        std::to_string(fltk % 100) + ", OpenCV " + CV_VERSION + ", Boost " +
+        std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000) +
+        "." + std::to_string(BOOST_VERSION % 100);
+    fl_message("%s V0.9\nFollows a point through camera pictures, videos and still pictures and "
+               "measures how far it moves.\nMade by the Odrel developers.\n\nBuilt with %s.",
+               getProgramName(), libraries.c_str());
+}
+
+void Application::gettingStarted() {
+    fl_message(
+        "%s", "1. Open a video (File/Open/Video, Ctrl+Shift+O), a picture (File/Open/Image, "
+              "Ctrl+I) or the camera (File/Open/Capture, Ctrl+O).\n"
+              "2. Click the point to follow. It is drawn green with its trail while it is "
+              "followed, red where it was lost; click again to pick it anew.\n"
+              "3. The point is recorded as it moves: Setup/Processes/Recording sets how often "
+              "and how far, Setup/Scale the length unit.\n"
+              "4. File/Export Records... (Ctrl+E) writes the Records as CSV; File/Save Project "
+              "(Ctrl+S) keeps the set-up and the Records; View/Records... (Ctrl+R) plots and lists "
+              "them as they are recorded.\n\n"
+              "Keys: Space pauses or resumes a video, Right steps one frame, Ctrl+G goes to a "
+              "frame, Ctrl+F plays as fast as possible, Ctrl+E exports the Records.\n"
+              "Drag a rectangle to zoom; right-click to see the whole picture again.");
 }

@@ -281,7 +281,7 @@ void Application::seekFrame(long index) {
     video->seek(index);
     atEnd = false;
     // A jump is no motion: the point is picked again on the new frame.
-    project->getOutput().getRecording().endSeries();
+    project->getOutput().endSeries();
     if (!showNextVideoFrame() || !video->hasFrame())
         atEnd = true;
     window->setPosition(video->getFrameIndex(), video->getFrameCount());

@@ -36,6 +36,9 @@ public:
         output->drawPoint = dialog->isTrackingPointDrawn();
         output->drawScale = dialog->isScaleDrawn();
         output->traceEnabled = dialog->isTextualOutput();
+        // A new length starts the trail again; the same length keeps what it holds.
+        if (dialog->getTrailLength() != output->trail.getLength())
+            output->trail.setLength(dialog->getTrailLength());
         Host::instance().processImage();
     }
 
@@ -56,6 +59,7 @@ void Output::setup() {
     dialog->setTrackingPointDrawn(drawPoint);
     dialog->setScaleDrawn(drawScale);
     dialog->setTextualOutput(traceEnabled);
+    dialog->setTrailLength(trail.getLength());
     dialog->show();
 }
 
@@ -65,12 +69,22 @@ void Output::process(Image& image) {
     if (!image.hasData())
         return;
     reportSize(image);
+    // The point of this frame, not the newest Record: the Records are as sparse as the recording
+    // settings make them, while the picture shows where the point is now.
     const PointSource* source = recording.getDataSource();
     Point2D followed;
-    if ((drawPoint && source && (source->getPoint(followed) || source->isLost())) || drawScale)
+    const bool found = source && source->getPoint(followed);
+    const bool lost = source && !found && source->isLost();
+    addToTrail(found, followed);
+    if ((drawPoint && (found || lost)) || drawScale)
         toColour(image);
-    if (drawPoint)
-        drawPointOnto(image);
+    // A source that follows nothing (after a jump, say) and has lost nothing gets no drawing.
+    if (drawPoint && (found || lost)) {
+        trail.draw(image, Point2D::green);
+        drawPointOnto(image, found, lost, followed);
+    }
+    if (found)
+        lastFollowed = followed;
     Point2D point;
     if (traceEnabled && recording.getPoint(point))
         reportOffset(point, recordsBefore);
@@ -81,21 +95,34 @@ void Output::process(Image& image) {
 void Output::setPoint(const Point2D& point) {
     recording.setPoint(point);
     lastFollowed = point;
+    // The trail starts again at the pick.
+    trail.clear();
+    trail.add(point);
 }
 
-void Output::drawPointOnto(Image& image) {
-    // The point of this frame, not the newest Record: the Records are as sparse as the recording
-    // settings make them, while the picture shows where the point is now.
-    const PointSource* source = recording.getDataSource();
-    Point2D followed;
-    if (!source)
-        return;
-    if (source->getPoint(followed)) {
+void Output::reset() {
+    recording.reset();
+    trail.clear();
+}
+
+void Output::endSeries() {
+    recording.endSeries();
+    trail.clear();
+}
+
+void Output::drawPointOnto(Image& image, bool found, bool lost, const Point2D& followed) {
+    if (found)
         followed.draw(image);
-        lastFollowed = followed;
-    } else if (source->isLost()) {
+    else if (lost)
         lastFollowed.draw(image, Point2D::red);
-    }
+}
+
+void Output::addToTrail(bool found, const Point2D& followed) {
+    // A frame without the point (lost, or nothing followed) breaks the trail there.
+    if (found)
+        trail.add(followed);
+    else
+        trail.addBreak();
 }
 
 void Output::toColour(Image& image) {
@@ -150,13 +177,19 @@ void Output::drawScaleOnto(Image& image) {
     scale.draw(image);
 }
 
-template <class Archive> void Output::serialize(Archive& archive, unsigned) {
+template <class Archive> void Output::serialize(Archive& archive, unsigned version) {
     archive& boost::serialization::make_nvp("PointSource",
                                             boost::serialization::base_object<PointSource>(*this));
     archive& boost::serialization::make_nvp("Recording", recording);
     rangedNvp(archive, "Output", "DrawPoint", drawPoint);
     rangedNvp(archive, "Output", "DrawScale", drawScale);
     rangedNvp(archive, "Output", "TraceEnabled", traceEnabled);
+    // A form without the trail's length loads with the default one.
+    unsigned length = version >= 1 ? trail.getLength() : Trail::defaultLength;
+    if (version >= 1)
+        rangedNvp(archive, "Output", "TrailLength", length, 0u, Trail::maxLength);
+    if constexpr (Archive::is_loading::value)
+        trail.setLength(length);
 }
 
 ODREL_SERIALIZE_INSTANCES(Output);

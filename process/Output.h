@@ -4,6 +4,9 @@
 #include "imaging/Image.h"
 #include "process/PointSource.h"
 #include "process/Recording.h"
+#include "process/Trail.h"
+
+#include <boost/serialization/version.hpp>
 
 #include <memory>
 
@@ -11,7 +14,9 @@ class OutputDialog;
 
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
 // the point) and then annotates the frame: it draws the followed point of this frame (green;
-// red where it was last seen once the data source has lost it) and the scale bar, and writes to
+// red where it was last seen once the data source has lost it), the trail of its last positions
+// (green, broken where the point was lost; it starts again at every pick) and the scale bar, and
+// writes to
 // the message log a "Message" with the frame size whenever that changes and an "Offset" of the
 // newest Record from the start of the series whenever a frame added a Record. A one-channel
 // frame that gets a drawing is made a colour frame first, so that the drawing keeps its colour.
@@ -31,23 +36,32 @@ public:
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
     void setPoint(const Point2D& point) override;
-    void reset() override { recording.reset(); }
+    void reset() override;
+    // Ends the recording's series (Recording::endSeries) and empties the trail: after a jump in
+    // a video the positions before it are no path over the new frame.
+    void endSeries();
 
-    // Draw the followed point (default on).
+    // Draw the followed point and its trail (default on).
     bool isPointDrawn() const { return drawPoint; }
     void setPointDrawn(bool on) { drawPoint = on; }
     // Draw the scale bar (default off).
     bool isScaleDrawn() const { return drawScale; }
     void setScaleDrawn(bool on) { drawScale = on; }
+    // The number of positions the trail holds (default 50, at most Trail::maxLength; 0 draws no
+    // trail). It holds them while the point is not drawn too. Setting it empties the trail; throws
+    // std::invalid_argument "Trail - Length out of range" above the most.
+    unsigned getTrailLength() const { return trail.getLength(); }
+    void setTrailLength(unsigned length) { trail.setLength(length); }
     // Write the "Offset" items (default on).
     bool isTraceEnabled() const { return traceEnabled; }
     void setTraceEnabled(bool on) { traceEnabled = on; }
     // The set-up dialog; null until the first setup().
     OutputDialog* getDialog() const { return dialog.get(); }
 
-    // Persistent form: "PointSource", "Recording", "DrawPoint", "DrawScale", "TraceEnabled".
-    // Loading refuses a switch stored as anything but 0 or 1 with std::runtime_error
-    // "Output::serialize - <item> out of range".
+    // Persistent form: "PointSource", "Recording", "DrawPoint", "DrawScale", "TraceEnabled", and
+    // from class version 1 on "TrailLength" (a form without it loads with the default length).
+    // Loading refuses a switch stored as anything but 0 or 1, and a trail length above
+    // Trail::maxLength, with std::runtime_error "Output::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -56,7 +70,9 @@ private:
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
-    void drawPointOnto(Image& image);
+    // Green at the point found in this frame, red where it was last seen when the source lost it.
+    void drawPointOnto(Image& image, bool found, bool lost, const Point2D& followed);
+    void addToTrail(bool found, const Point2D& followed);
     void toColour(Image& image);
 
     Recording recording;
@@ -68,7 +84,10 @@ private:
     unsigned lastHeight = 0;
     // Where the followed point was last seen.
     Point2D lastFollowed;
+    Trail trail;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
     std::unique_ptr<OutputDialog> dialog;
 };
+
+BOOST_CLASS_VERSION(Output, 1)

@@ -41,37 +41,74 @@ void writeSeconds(std::ostream& out, const boost::posix_time::time_duration& dur
     out << '.' << text;
 }
 
-void writeSeries(std::ostream& out, unsigned number, const RecordsCsv::Series& series) {
+// A stream for one number, formatted as the file writes it.
+class Field {
+public:
+    Field() {
+        text.imbue(std::locale::classic());
+        text.precision(significantDigits);
+    }
+    template <class Value> std::string operator()(const Value& value) {
+        clear();
+        text << value;
+        return text.str();
+    }
+    std::string seconds(const boost::posix_time::time_duration& duration) {
+        clear();
+        writeSeconds(text, duration);
+        return text.str();
+    }
+
+private:
+    void clear() {
+        text.str(std::string());
+        text.clear();
+    }
+    std::ostringstream text;
+};
+
+void addSeries(std::vector<RecordsCsv::Row>& rows, unsigned number,
+               const RecordsCsv::Series& series) {
     const Record& first = series.front();
     const Host& host = Host::instance();
+    Field field;
     unsigned index = 0;
     for (const Record& record : series) {
         const Vector2D fromFirst = host.scaleToWCS(record.getPoint() - first.getPoint());
-        out << number << ',' << ++index << ',' << record.getTimeStamp() << ',';
-        writeSeconds(out, record.getTime() - first.getTime());
-        out << ',' << record.getPoint().getX() << ',' << record.getPoint().getY() << ','
-            << fromFirst.length() << '\n';
+        rows.push_back({field(number), field(++index), record.getTimeStamp(),
+                        field.seconds(record.getTime() - first.getTime()),
+                        field(record.getPoint().getX()), field(record.getPoint().getY()),
+                        field(fromFirst.length())});
     }
 }
 
 } // namespace
 
-void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
-                       const Series& current) {
-    // The text is formatted in a stream of its own in the classic locale, so that neither a
-    // decimal comma nor digit grouping of the user's locale reaches it, and so that an error
-    // half way (an invalid scale) writes nothing at all.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(significantDigits);
-    text << "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
+std::vector<RecordsCsv::Row> RecordsCsv::rows(const std::vector<Series>& finished,
+                                              const Series& current) {
+    std::vector<Row> result;
     unsigned number = 0;
     for (const Series& series : finished)
         if (!series.empty())
-            writeSeries(text, ++number, series);
+            addSeries(result, ++number, series);
     if (current.size() >= 2)
-        writeSeries(text, ++number, current);
-    out << text.str();
+        addSeries(result, ++number, current);
+    return result;
+}
+
+void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
+                       const Series& current) {
+    // The numbers are formatted in streams of their own in the classic locale, so that neither
+    // a decimal comma nor digit grouping of the user's locale reaches them, and the whole text
+    // is made before any of it is written, so that an error half way (an invalid scale) writes
+    // nothing at all.
+    std::string text = "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
+    for (const Row& row : rows(finished, current)) {
+        for (int column = 0; column < columns; ++column)
+            text += (column ? "," : "") + row[column];
+        text += '\n';
+    }
+    out << text;
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,

@@ -18,6 +18,14 @@
 class RecordsCsv {
 public:
     using Series = std::vector<Record>;
+    // The texts of one line, as written: series, record, time stamp, time [s], x [px], y [px],
+    // distance [length unit].
+    using Row = std::vector<std::string>;
+    static constexpr int columns = 7;
+
+    // The lines write() writes after the header, one per Record, so that a table shows the same
+    // numbers as the file. The scale's errors pass through.
+    static std::vector<Row> rows(const std::vector<Series>& finished, const Series& current);
 
     // Writes the header and the Records to out. The scale's errors (an invalid scale) pass
     // through; out's locale and format are left as they were.

@@ -1,16 +1,24 @@
 #include "ui/OutputDialog.h"
 
+#include "process/Trail.h"
+
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Slider.H>
+
+#include <cmath>
 
 namespace {
 
-// The switches stand at y = 0 and 24; the textual output is a group of its own, one gap lower.
+// The switches stand at y = 0 and 24; the textual output is a group of its own, one gap lower,
+// and the trail's length one more gap below it.
 constexpr int textualOutputY = 2 * Dialog::rowHeight + Dialog::rowGap;
-constexpr int height = textualOutputY + Dialog::rowHeight;
+constexpr int trailY = textualOutputY + Dialog::rowHeight + Dialog::rowGap;
 
 } // namespace
 
-OutputDialog::OutputDialog(int width, const std::string& title) : Dialog(width, height, title) {
+OutputDialog::OutputDialog(int width, const std::string& title)
+    : Dialog(width, trailY + 2 * rowHeight, title) {
     const int x = valueX();
     const int w = valueWidth();
     trackingPoint = new Fl_Check_Button(x, 0, w, rowHeight, "Draw Tracking Point");
@@ -19,7 +27,19 @@ OutputDialog::OutputDialog(int width, const std::string& title) : Dialog(width, 
     scale->callback(widgetCallback);
     textualOutput = new Fl_Check_Button(x, textualOutputY, w, rowHeight, "Textual Output");
     textualOutput->callback(widgetCallback);
+    trailInput = new Fl_Int_Input(x, trailY, w, rowHeight, "Trail Length");
+    trailInput->callback(widgetCallback, trailInput);
+    trailInput->tooltip("0 to 10000 positions of the followed point drawn as a line behind it; "
+                        "0 draws none");
+    trailSlider =
+        new Fl_Slider(FL_HOR_NICE_SLIDER, x, trailY + rowHeight, w, rowHeight, "[positions]");
+    trailSlider->align(FL_ALIGN_LEFT);
+    trailSlider->bounds(0.0, Trail::maxLength);
+    trailSlider->step(1.0);
+    trailSlider->callback(widgetCallback, trailSlider);
+    trailSlider->tooltip("0 to 10000 positions; 0 draws no trail");
     end();
+    setTrailLength(Trail::defaultLength);
 }
 
 void OutputDialog::setTrackingPointDrawn(bool on) {
@@ -34,6 +54,11 @@ void OutputDialog::setTextualOutput(bool on) {
     textualOutput->value(on);
 }
 
+void OutputDialog::setTrailLength(unsigned length) {
+    trailSlider->value(static_cast<double>(length));
+    syncInputFromSlider(*trailSlider, *trailInput);
+}
+
 bool OutputDialog::isTrackingPointDrawn() const {
     return trackingPoint->value() != 0;
 }
@@ -44,4 +69,16 @@ bool OutputDialog::isScaleDrawn() const {
 
 bool OutputDialog::isTextualOutput() const {
     return textualOutput->value() != 0;
+}
+
+unsigned OutputDialog::getTrailLength() const {
+    // The slider is bounded to 0 to 10000 and may hold a fraction typed into the input.
+    return static_cast<unsigned>(std::lround(trailSlider->clamp(trailSlider->value())));
+}
+
+void OutputDialog::widgetChanged(void* widget) {
+    if ((widget == trailInput || widget == trailSlider) &&
+        !syncPair(widget, *trailInput, *trailSlider))
+        return;
+    Dialog::widgetChanged(widget);
 }

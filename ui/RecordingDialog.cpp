@@ -53,17 +53,23 @@ RecordingDialog::RecordingDialog(int width, const std::string& title) : Dialog(w
     const int w = valueWidth();
     int y = 0;
     lengthInput = new Fl_Float_Input(x, y, w, rowHeight, "Threshold [length unit]");
+    lengthInput->tooltip("How far the point must move, in the scale's length unit, before a new "
+                         "Record is made");
     y += rowHeight;
     pixelInput = new Fl_Int_Input(x, y, w, rowHeight, "[px]");
+    pixelInput->tooltip("0 to 100 px: the same threshold in pixels");
     y += rowHeight;
     pixelSlider = new Fl_Slider(x, y, w, rowHeight);
     pixelSlider->type(FL_HOR_NICE_SLIDER);
     pixelSlider->bounds(0, 100);
     pixelSlider->step(1);
+    pixelSlider->tooltip("0 to 100 px");
     y += rowHeight + rowGap;
     frequencyInput = new Fl_Float_Input(x, y, w, rowHeight, "Frequency [Hz] [fps]");
+    frequencyInput->tooltip("1/900 to 2 Hz: Records per second of the frames' time, at most");
     y += rowHeight;
     delayInput = new Fl_Float_Input(x, y, w, rowHeight, "Delay [min]");
+    delayInput->tooltip("1/120 to 15 min: the time between two Records, at least");
     y += rowHeight;
     delaySlider = new Fl_Slider(x, y, w, rowHeight);
     delaySlider->type(FL_HOR_NICE_SLIDER);
@@ -71,6 +77,7 @@ RecordingDialog::RecordingDialog(int width, const std::string& title) : Dialog(w
     // a project may store up to 1000 Hz, and 2e-05 reads back from its text exactly.
     delaySlider->bounds(shortestDelay, 15);
     delaySlider->step(1);
+    delaySlider->tooltip("1/120 to 15 min");
     // Within its bounds from the start, so that the frequency is finite before anything is set.
     delaySlider->value(delaySlider->minimum());
     y += rowHeight + rowGap;

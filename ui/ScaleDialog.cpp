@@ -36,17 +36,21 @@ ScaleDialog::ScaleDialog() : Dialog(width, height, "Scale Setup") {
     const int w = valueWidth();
     m = new Fl_Float_Input(x, 0, w, rowHeight, "M [length unit]");
     m->callback(widgetCallback);
+    m->tooltip("The real length, in your length unit, that N pixels of the picture measure");
     n = new Fl_Float_Input(x, rowHeight, w, rowHeight, "N  [px]");
     n->callback(widgetCallback);
+    n->tooltip("The number of pixels that measure M length units");
     // The degree sign is the single Latin-1 byte 0xB0. The toolkit keeps text in UTF-8 but reads
     // a byte that is not part of a UTF-8 sequence as Latin-1, so the label shows the sign.
     angleInput = new Fl_Float_Input(x, angleY, w, rowHeight, "Angle [\xB0]");
     angleInput->callback(widgetCallback, angleInput);
+    angleInput->tooltip("5 to 85 degrees: the angle of the scale");
     angleSlider = new Fl_Slider(x, angleY + rowHeight, w, rowHeight);
     angleSlider->type(FL_HOR_NICE_SLIDER);
     angleSlider->bounds(5, 85);
     angleSlider->step(0.5);
     angleSlider->callback(widgetCallback, angleSlider);
+    angleSlider->tooltip("5 to 85 degrees, in steps of 0.5");
     end();
 }
 

@@ -9,6 +9,7 @@ TermCriteriaDialog::TermCriteriaDialog(int width) : Dialog(width, 0, "Terminatio
     int y = 0;
     iterationsInput = new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Max. Iterations");
     iterationsInput->callback(widgetCallback, iterationsInput);
+    iterationsInput->tooltip("1 to 1000: the most search steps for a point on each pyramid level");
     y += rowHeight;
     iterationsSlider =
         new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
@@ -16,15 +17,18 @@ TermCriteriaDialog::TermCriteriaDialog(int width) : Dialog(width, 0, "Terminatio
     iterationsSlider->step(10.0);
     iterationsSlider->value(1.0);
     iterationsSlider->callback(widgetCallback, iterationsSlider);
+    iterationsSlider->tooltip("1 to 1000 steps");
     y += rowHeight + rowGap;
     epsilonInput = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Epsilon");
     epsilonInput->callback(widgetCallback, epsilonInput);
+    epsilonInput->tooltip("0 to 0.1 px: the search of a point stops once a step is smaller");
     y += rowHeight;
     epsilonSlider =
         new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
     epsilonSlider->bounds(0.0, 0.1);
     epsilonSlider->step(0.005);
     epsilonSlider->callback(widgetCallback, epsilonSlider);
+    epsilonSlider->tooltip("0 to 0.1 px, in steps of 0.005");
     y += rowHeight + rowGap;
     typeChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Type");
     // A choice change only schedules the apply.

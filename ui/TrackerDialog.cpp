@@ -8,6 +8,7 @@ TrackerDialog::TrackerDialog(int width, const std::string& title) : Dialog(width
     searchWindowInput =
         new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Search Window Size");
     searchWindowInput->callback(widgetCallback, searchWindowInput);
+    searchWindowInput->tooltip("1 to 200 px: the side of the window searched around each point");
     y += rowHeight;
     searchWindowSlider =
         new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[px] x [px]");
@@ -16,16 +17,21 @@ TrackerDialog::TrackerDialog(int width, const std::string& title) : Dialog(width
     searchWindowSlider->step(1.0);
     searchWindowSlider->value(1.0);
     searchWindowSlider->callback(widgetCallback, searchWindowSlider);
+    searchWindowSlider->tooltip("1 to 200 px");
     y += rowHeight + rowGap;
     pyramidLevelInput =
         new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Max. Pyramid Level");
     pyramidLevelInput->callback(widgetCallback, pyramidLevelInput);
+    pyramidLevelInput->tooltip("0 to 255: the coarsest level of the picture pyramid searched, each "
+                               "level half the size of the one below; 0 searches the picture "
+                               "alone");
     y += rowHeight;
     pyramidLevelSlider =
         new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
     pyramidLevelSlider->bounds(0.0, 255.0);
     pyramidLevelSlider->step(1.0);
     pyramidLevelSlider->callback(widgetCallback, pyramidLevelSlider);
+    pyramidLevelSlider->tooltip("0 to 255 levels");
     endLayout(*pyramidLevelSlider);
     syncInputFromSlider(*searchWindowSlider, *searchWindowInput);
     syncInputFromSlider(*pyramidLevelSlider, *pyramidLevelInput);

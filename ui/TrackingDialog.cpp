@@ -14,6 +14,8 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     int y = h() + rowGap;
     clusterInput = new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Cluster Window Size");
     clusterInput->callback(widgetCallback, clusterInput);
+    clusterInput->tooltip("0 to 50 px: the side of the square around the point whose points are "
+                          "followed with it; 0 follows the point alone");
     y += rowHeight;
     clusterSlider =
         new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[px] x [px]");
@@ -21,18 +23,23 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     clusterSlider->bounds(0.0, 50.0);
     clusterSlider->step(1.0);
     clusterSlider->callback(widgetCallback, clusterSlider);
+    clusterSlider->tooltip("0 to 50 px");
     y += rowHeight + rowGap;
     densityInput = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Density");
     densityInput->callback(widgetCallback, densityInput);
+    densityInput->tooltip("0 to 100 %: the share of the cluster window's pixels followed");
     y += rowHeight;
     densitySlider = new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[%]");
     densitySlider->align(FL_ALIGN_LEFT);
     densitySlider->bounds(0.0, 100.0);
     densitySlider->step(1.0);
     densitySlider->callback(widgetCallback, densitySlider);
+    densitySlider->tooltip("0 to 100 %");
     y += rowHeight + rowGap;
     rangeInput = new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Range");
     rangeInput->callback(widgetCallback, rangeInput);
+    rangeInput->tooltip("1 to 50 px: how far the cluster's points may move apart from the "
+                        "point's own step and still count");
     y += rowHeight;
     rangeSlider = new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[px]");
     rangeSlider->align(FL_ALIGN_LEFT);
@@ -40,6 +47,7 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     rangeSlider->step(1.0);
     rangeSlider->value(1.0);
     rangeSlider->callback(widgetCallback, rangeSlider);
+    rangeSlider->tooltip("1 to 50 px");
     y += rowHeight + rowGap;
     keyFrameButton =
         new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight, "Refine Against Key Frame");
@@ -58,6 +66,7 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     renewalSlider->bounds(0.0, 1.0);
     renewalSlider->step(0.01);
     renewalSlider->callback(widgetCallback, renewalSlider);
+    renewalSlider->tooltip("0 to 1, in steps of 0.01");
     y += rowHeight + rowGap;
     criteriaButton = new Fl_Button(valueX(), y, valueWidth(), rowHeight, "Termination Criteria...");
     criteriaButton->callback(widgetCallback, criteriaButton);

@@ -18,12 +18,16 @@
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
 
+#include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include <boost/version.hpp>
+
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
@@ -472,6 +476,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Video/&Step Forward", FL_Right, false},
         {"&Video/&Go to Frame...", 0x40067, true},
         {"&Video/&As Fast As Possible", 0x40066, false},
+        {"&View/&Records...", 0x40072, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
         {"&Setup/Processes", 0, false},
@@ -479,14 +484,16 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/Processes/&Tracking...", 0, false},
         {"&Setup/Processes/&Recording...", 0, false},
         {"&Setup/Processes/&Output...", 0, false},
+        {"&Help/&Getting Started...", 0, false},
+        {"&Help/&About...", 0, false},
     };
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
     std::vector<std::string> paths;
     for (int i = 0; i < menu.size(); ++i) {
         const Fl_Menu_Item& item = menu.menu()[i];
         char path[256];
-        if (item.label() && menu.item_pathname(path, sizeof path, &item) == 0 &&
-            std::strncmp(path, "&Info", 5) != 0 && path[0] == '&' && std::strchr(path, '/')) {
+        if (item.label() && menu.item_pathname(path, sizeof path, &item) == 0 && path[0] == '&' &&
+            std::strchr(path, '/')) {
             paths.push_back(path);
             const auto entry = std::find_if(expected.begin(), expected.end(),
                                             [&](const Entry& e) { return paths.back() == e.path; });
@@ -499,7 +506,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
     for (const Entry& e : expected)
         wanted.push_back(e.path);
     EXPECT_EQ(paths, wanted);
-    EXPECT_NE(menu.find_item("&Info/&About..."), nullptr);
+    EXPECT_EQ(menu.find_item("&Info/&About..."), nullptr);
 }
 
 TEST_F(ApplicationTest, TheProcessesEntriesSetUpTheStagesInnermostFirst) {
@@ -615,6 +622,41 @@ TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
     application.about();
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "Odrel V0.9");
     EXPECT_GT(shown.size(), std::string("Odrel V0.9\n").size());
+    const std::string fltk = "FLTK " + std::to_string(FL_MAJOR_VERSION) + "." +
+                             std::to_string(FL_MINOR_VERSION) + "." +
+                             std::to_string(FL_PATCH_VERSION);
+    std::string boost = std::string("Boost ") + BOOST_LIB_VERSION;
+    boost[boost.find('_')] = '.';
+    for (const std::string& library : {fltk, "OpenCV " + cv::getVersionString(), boost})
+        EXPECT_NE(shown.find(library), std::string::npos) << library << " in " << shown;
+}
+
+// The text names the keys of the menus' own shortcuts.
+TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
+    std::string shown;
+    whenShown([&shown] { shown = pressButtonOfMessageBox("Close"); });
+    application.gettingStarted();
+    for (const char* step : {"Open", "Click", "recorded", "Export"})
+        EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;
+    const struct {
+        const char* path;
+        const char* key;
+        int shortcut;
+    } keys[] = {{"&Video/&Pause or Resume", "Space", ' '},
+                {"&Video/&Step Forward", "Right", FL_Right},
+                {"&Video/&Go to Frame...", "Ctrl+G", FL_CTRL + 'g'},
+                {"&Video/&As Fast As Possible", "Ctrl+F", FL_CTRL + 'f'},
+                {"&File/&Export Records...", "Ctrl+E", FL_CTRL + 'e'},
+                {"&View/&Records...", "Ctrl+R", FL_CTRL + 'r'},
+                {"&File/&Open/&Image...", "Ctrl+I", FL_CTRL + 'i'},
+                {"&File/&Open/&Video...", "Ctrl+Shift+O", FL_CTRL + FL_SHIFT + 'o'}};
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    for (const auto& key : keys) {
+        EXPECT_NE(shown.find(key.key), std::string::npos) << key.key << " in " << shown;
+        const Fl_Menu_Item* item = menu.find_item(key.path);
+        ASSERT_NE(item, nullptr) << key.path;
+        EXPECT_EQ(item->shortcut(), key.shortcut) << key.path;
+    }
 }
 
 TEST_F(ApplicationTest, NothingRecordedNeedsNoSaving) {

@@ -9,8 +9,12 @@
 #include "process/PointSource.h"
 #include "process/Record.h"
 #include "process/Recording.h"
+#include "process/RecordsCsv.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/RecordsPlot.h"
+#include "ui/RecordsTable.h"
+#include "ui/RecordsWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -591,6 +595,49 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     EXPECT_EQ(numberOf(view()), 3);
     EXPECT_THROW(application.seekFrame(12), std::out_of_range);
     EXPECT_EQ(numberOf(view()), 3);
+}
+
+// The Records window shows the Records as they stand when it opens, and takes the new ones
+// while it is open, between frames.
+TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
+    StandIn source;
+    source.step = 1;
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(25.0);
+    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.pausePlayback();
+    application.stepFrame();
+    application.setPoint(Point2D(10, 10));
+    application.stepFrame();
+    application.stepFrame();
+    ASSERT_EQ(recording.getCurrentSeries().size(), 3u);
+    application.showRecords();
+    RecordsWindow* window = application.getRecordsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->shown());
+    EXPECT_EQ(window->getTable().rows(), 3);
+    application.stepFrame();
+    application.stepFrame();
+    ASSERT_EQ(recording.getCurrentSeries().size(), 5u);
+    runEventsFor(0.3);
+    EXPECT_EQ(window->getTable().rows(), 5);
+    EXPECT_EQ(window->getPlot().getSamples().size(), 5u);
+    std::ostringstream csv;
+    RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries());
+    EXPECT_NE(csv.str().find("1,5," + recording.getCurrentSeries().back().getTimeStamp() + "," +
+                             window->getTable().cell(4, 2) + "," + window->getTable().cell(4, 3)),
+              std::string::npos)
+        << csv.str();
+    // Closed, it takes nothing more.
+    window->hide();
+    runEventsFor(0.3);
+    application.stepFrame();
+    runEventsFor(0.3);
+    EXPECT_EQ(window->getTable().rows(), 5);
+    // Opened again, it shows the Records as they stand.
+    application.showRecords();
+    EXPECT_EQ(window->getTable().rows(), 6);
 }
 
 TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {

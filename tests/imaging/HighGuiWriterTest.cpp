@@ -237,8 +237,8 @@ TEST_F(HighGuiWriterTest, AviInMissingDirectoryFails) {
 class HighGuiWriterRateTest : public HighGuiWriterTest,
                               public testing::WithParamInterface<double> {};
 
-// The recording frequencies the dialog allows run from 1/900 Hz to 2 Hz; the container stores
-// the rate to about a thousandth of a frame per second.
+// The recording frequencies the dialog allows run from 1/900 Hz to 833 Hz (a video's rate, 25
+// Hz, among them); the container stores the rate to about a thousandth of a frame per second.
 TEST_P(HighGuiWriterRateTest, AviKeepsTheFrameRate) {
     const double rate = GetParam();
     {
@@ -252,4 +252,4 @@ TEST_P(HighGuiWriterRateTest, AviKeepsTheFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingFrequencies, HighGuiWriterRateTest,
-                         testing::Values(2.0, 1.0, 0.4, 1.0 / 30, 1.0 / 900));
+                         testing::Values(833.0, 25.0, 2.0, 1.0, 0.4, 1.0 / 30, 1.0 / 900));

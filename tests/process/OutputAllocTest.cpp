@@ -38,4 +38,37 @@ TEST(OutputAllocTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(frame.get().at<cv::Vec3b>(40, 50), cv::Vec3b(0, 255, 0));
 }
 
+// The trail is a ring of fixed size: filling it, wrapping round and breaking it where the point
+// was lost allocate nothing either.
+TEST(OutputAllocTest, TheTrailAllocatesNothing) {
+    const MessageCapture log;
+    TestHost host;
+    MovablePoint source{Point2D(10, 40)};
+    Output output;
+    output.getRecording().setDataSource(&source);
+    output.setTrailLength(8);
+    output.setPoint(Point2D(10, 40));
+    Image frame = picture_testing::blackPicture(640, 480);
+    output.process(frame);
+    long allocations = 0;
+    {
+        AllocationCount count;
+        for (int i = 0; i < 30; ++i) {
+            // Lost in frames 3, 10, 17 and 24.
+            source.hasPoint = i % 7 != 3;
+            source.moveBy(20, 0);
+            output.process(frame);
+        }
+        allocations = count.value();
+    }
+    EXPECT_EQ(allocations, 0);
+    // The trail holds the last 8 frames: x = 490, the loss, 530, 550, ..., 610, 610.
+    Image last = picture_testing::blackPicture(640, 480);
+    output.process(last);
+    EXPECT_EQ(last.get().at<cv::Vec3b>(40, 540), cv::Vec3b(0, 255, 0));
+    EXPECT_EQ(last.get().at<cv::Vec3b>(40, 600), cv::Vec3b(0, 255, 0));
+    EXPECT_EQ(last.get().at<cv::Vec3b>(40, 510), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(last.get().at<cv::Vec3b>(40, 470), cv::Vec3b(0, 0, 0));
+}
+
 } // namespace

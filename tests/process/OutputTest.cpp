@@ -267,6 +267,8 @@ TEST_F(OutputRecordsTest, TheFollowedPointIsDrawnInEveryFrame) {
         int seconds;
         unsigned records; // in the series after the frame
     } frames[] = {{130, 140, 2, 2}, {200, 50, 0, 2}, {60, 180, 0, 2}};
+    // The disc alone, without the trail.
+    output.setTrailLength(0);
     for (const auto& f : frames) {
         const Image frame = frameAt(f.x, f.y, f.seconds);
         EXPECT_EQ(output.getRecording().getRecordCount(), f.records);
@@ -369,13 +371,111 @@ TEST(OutputWithTracking, AFlatFrameShowsTheLostPointRed) {
     EXPECT_EQ(log.messages(), std::vector<std::string>{"The point was lost"});
 }
 
+// The trail of the followed point, drawn with its disc: a frame per position, one second
+// apart; a missing position is a frame where the point was lost. The pixels tested lie outside
+// the discs (radius 6).
+class OutputTrailTest : public OutputRecordsTest {
+protected:
+    Image frameLost() {
+        source.hasPoint = false;
+        Image frame = frameAt(0, 0, 1);
+        source.hasPoint = true;
+        return frame;
+    }
+};
+
+TEST_F(OutputTrailTest, DrawnByDefaultAndBrokenWhereThePointWasLost) {
+    EXPECT_EQ(output.getTrailLength(), 50u);
+    frameAt(100, 100, 1);
+    frameAt(140, 100, 1);
+    frameLost();
+    frameAt(140, 180, 1);
+    const Image frame = frameAt(180, 180, 1);
+    const cv::Mat& pixels = frame.get();
+    EXPECT_TRUE(isGreen(pixels, 120, 100));
+    EXPECT_TRUE(isGreen(pixels, 160, 180));
+    // No line joins the position before the loss and the one after it.
+    EXPECT_FALSE(isGreen(pixels, 140, 140));
+    EXPECT_EQ(cv::countNonZero(pixels.reshape(1).rowRange(110, 170)), 0);
+}
+
+struct TrailLengthCase {
+    unsigned length;
+    bool firstSegment;  // from (20, 50) to (60, 50)
+    bool secondSegment; // from (60, 50) to (100, 50)
+};
+
+std::ostream& operator<<(std::ostream& out, const TrailLengthCase& c) {
+    return out << c.length;
+}
+
+class OutputTrailLengthTest : public OutputTrailTest,
+                              public testing::WithParamInterface<TrailLengthCase> {};
+
+TEST_P(OutputTrailLengthTest, HoldsTheLastPositions) {
+    output.setTrailLength(GetParam().length);
+    frameAt(20, 50, 1);
+    frameAt(60, 50, 1);
+    const Image frame = frameAt(100, 50, 1);
+    EXPECT_EQ(isGreen(frame.get(), 40, 50), GetParam().firstSegment);
+    EXPECT_EQ(isGreen(frame.get(), 80, 50), GetParam().secondSegment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OutputTrailLengthTest,
+                         testing::Values(TrailLengthCase{0, false, false},
+                                         TrailLengthCase{1, false, false},
+                                         TrailLengthCase{2, false, true},
+                                         TrailLengthCase{3, true, true},
+                                         TrailLengthCase{50, true, true}));
+
+TEST_F(OutputTrailTest, DrawnOnlyWithTheTrackingPoint) {
+    frameAt(20, 50, 1);
+    output.setPointDrawn(false);
+    const Image hidden = frameAt(60, 50, 1);
+    EXPECT_EQ(cv::countNonZero(hidden.get().reshape(1)), 0);
+    output.setPointDrawn(true);
+    const Image shown = frameAt(100, 50, 1);
+    EXPECT_TRUE(isGreen(shown.get(), 40, 50));
+    EXPECT_TRUE(isGreen(shown.get(), 80, 50));
+}
+
+TEST_F(OutputTrailTest, EndingTheSeriesEmptiesIt) {
+    frameAt(20, 50, 1);
+    frameAt(60, 50, 1);
+    output.endSeries();
+    EXPECT_EQ(source.resets, 1);
+    EXPECT_EQ(output.getRecording().getFinishedSeries().size(), 1u);
+    source.hasPoint = true;
+    frameAt(100, 50, 1);
+    const Image frame = frameAt(140, 50, 1);
+    EXPECT_FALSE(isGreen(frame.get(), 40, 50));
+    EXPECT_FALSE(isGreen(frame.get(), 80, 50));
+    EXPECT_TRUE(isGreen(frame.get(), 120, 50));
+}
+
+TEST_F(OutputTrailTest, ANewPickOrAResetStartsItAgain) {
+    frameAt(20, 50, 1);
+    frameAt(60, 50, 1);
+    output.setPoint(Point2D(60, 150));
+    const Image picked = frameAt(100, 150, 1);
+    EXPECT_FALSE(isGreen(picked.get(), 40, 50));
+    EXPECT_TRUE(isGreen(picked.get(), 80, 150));
+    output.reset();
+    source.hasPoint = true;
+    const Image afterReset = frameAt(140, 150, 1);
+    EXPECT_FALSE(isGreen(afterReset.get(), 80, 150));
+    EXPECT_FALSE(isGreen(afterReset.get(), 120, 150));
+}
+
 TEST(OutputFormTest, PersistentForm) {
     const Output output;
     const auto tree = archive_testing::parseXml(archive_testing::save(Kind::Xml, "Output", output));
     const auto& item = tree.get_child("boost_serialization.Output");
     EXPECT_EQ(archive_testing::childNames(item),
               (std::vector<std::string>{"PointSource", "Recording", "DrawPoint", "DrawScale",
-                                        "TraceEnabled"}));
+                                        "TraceEnabled", "TrailLength"}));
+    EXPECT_EQ(item.get<std::string>("<xmlattr>.version"), "1");
+    EXPECT_EQ(item.get<unsigned>("TrailLength"), 50u);
     EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Output");
     EXPECT_EQ(item.get<int>("DrawPoint"), 1);
     EXPECT_EQ(item.get<int>("DrawScale"), 0);
@@ -389,8 +489,10 @@ TEST_P(OutputRoundTripTest, KeepsTheSwitches) {
     saved.setPointDrawn(false);
     saved.setScaleDrawn(true);
     saved.setTraceEnabled(false);
+    saved.setTrailLength(7);
     Output loaded;
     archive_testing::roundTrip(GetParam(), "Output", saved, loaded);
+    EXPECT_EQ(loaded.getTrailLength(), 7u);
     EXPECT_FALSE(loaded.isPointDrawn());
     EXPECT_TRUE(loaded.isScaleDrawn());
     EXPECT_FALSE(loaded.isTraceEnabled());
@@ -399,5 +501,52 @@ TEST_P(OutputRoundTripTest, KeepsTheSwitches) {
 
 INSTANTIATE_TEST_SUITE_P(Archives, OutputRoundTripTest,
                          testing::ValuesIn(archive_testing::allKinds), archive_testing::kindName);
+
+// The stage's XML form with the trail's length given as text, or left out as class version 0
+// stored it (an empty text).
+std::string outputXmlWithTrail(const std::string& length) {
+    Output stored;
+    stored.setScaleDrawn(true);
+    std::string xml = archive_testing::save(Kind::Xml, "Output", stored);
+    const std::string open = "<TrailLength>";
+    const std::string close = "</TrailLength>";
+    const std::string::size_type start = xml.find(open);
+    const std::string::size_type end = xml.find(close);
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    if (length.empty()) {
+        xml.erase(start, end + close.size() - start);
+        const std::string::size_type version = xml.find("version=\"1\"", xml.find("<Output "));
+        EXPECT_NE(version, std::string::npos);
+        xml.replace(version, 11, "version=\"0\"");
+    } else {
+        xml.replace(start + open.size(), end - start - open.size(), length);
+    }
+    return xml;
+}
+
+TEST(OutputPersistence, TheOlderFormLoadsWithTheDefaultTrail) {
+    Output loaded;
+    loaded.setTrailLength(3);
+    archive_testing::load(Kind::Xml, outputXmlWithTrail(""), "Output", loaded);
+    EXPECT_EQ(loaded.getTrailLength(), Trail::defaultLength);
+    EXPECT_TRUE(loaded.isScaleDrawn());
+}
+
+TEST(OutputPersistence, ATrailLengthOutOfRangeRefusesTheFile) {
+    Output loaded;
+    archive_testing::load(Kind::Xml, outputXmlWithTrail("10000"), "Output", loaded);
+    EXPECT_EQ(loaded.getTrailLength(), 10000u);
+    loaded.setTrailLength(3);
+    for (const char* value : {"10001", "4294967295"}) {
+        try {
+            archive_testing::load(Kind::Xml, outputXmlWithTrail(value), "Output", loaded);
+            FAIL() << value;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Output::serialize - TrailLength out of range") << value;
+        }
+        EXPECT_EQ(loaded.getTrailLength(), 3u) << value;
+    }
+}
 
 } // namespace

@@ -822,8 +822,9 @@ TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem
     runEventsFor(0.7);
     EXPECT_EQ(host.processed, 1);
     EXPECT_EQ(recording.getPixelDistThreshold(), 20u);
-    // The delay clamps to 1/120 minute.
-    EXPECT_EQ(recording.getRecordingFrequency(), 2.0);
+    // 5 Hz lies within the delay slider's range (up to 833 Hz): it comes back through the
+    // delay's 16-digit text.
+    EXPECT_NEAR(recording.getRecordingFrequency(), 5.0, 1e-12);
     EXPECT_TRUE(recording.isImageRecordingEnabled());
     EXPECT_EQ(recording.getRecordingDir(), fs::current_path().string());
     // "avi" has no filter in the chooser: the chooser's filter, "*.jpg", gives the type.

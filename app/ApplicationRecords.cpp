@@ -1,0 +1,39 @@
+#include "app/Application.h"
+
+#include "process/Recording.h"
+#include "ui/ErrorReport.h"
+#include "ui/RecordsWindow.h"
+
+#include <FL/Fl.H>
+
+void Application::showRecords() {
+    if (!recordsWindow)
+        recordsWindow = std::make_unique<RecordsWindow>();
+    recordsShownOf = nullptr;
+    refreshRecords();
+    recordsWindow->show();
+    Fl::remove_timeout(recordsDue, this);
+    Fl::add_timeout(1 / recordsPerSecond, recordsDue, this);
+}
+
+void Application::recordsDue(void* data) {
+    Application* application = static_cast<Application*>(data);
+    if (!application->recordsWindow || !application->recordsWindow->shown())
+        return;
+    ErrorReport::guard([application] { application->refreshRecords(); });
+    // The window looks at the Records on a timer of its own, so that the frames never wait for
+    // the table and the plot, however many Records there are.
+    Fl::repeat_timeout(1 / recordsPerSecond, recordsDue, data);
+}
+
+void Application::refreshRecords() {
+    const Recording& recording = project->getOutput().getRecording();
+    const std::size_t finished = recording.getFinishedSeries().size();
+    const std::size_t current = recording.getCurrentSeries().size();
+    if (recordsShownOf == &recording && finished == finishedShown && current == currentShown)
+        return;
+    recordsShownOf = &recording;
+    finishedShown = finished;
+    currentShown = current;
+    recordsWindow->setRecords(recording.getFinishedSeries(), recording.getCurrentSeries());
+}
