@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,25 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The bob's true position in the sample's first frame, from the truth file beside the video.
+cv::Point2d sampleStart(const std::string& sample) {
+    const std::filesystem::path truth =
+        std::filesystem::path(sample).parent_path() / "sample-truth.txt";
+    std::ifstream file(truth);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int frame = 0;
+        cv::Point2d position;
+        if (fields >> frame >> position.x >> position.y)
+            return position;
+        break;
+    }
+    throw std::runtime_error("PlaybackBench - cannot read " + truth.string());
+}
+
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -42,18 +65,19 @@ PlaybackBench::PlaybackBench(cv::Size view, std::string directory)
 
 void PlaybackBench::measure(BenchReport& report, const std::string& sample, int repetitions) const {
     if (!sample.empty())
-        report.playback.push_back(measureFile("sample (MJPG)", sample, repetitions));
+        report.playback.push_back(
+            measureFile("sample (MJPG)", sample, sampleStart(sample), repetitions));
     for (const cv::Size size : generatedSizes)
         for (const bool h264 : {false, true}) {
             const std::string file = writeVideo(size, h264);
             const std::string name = std::to_string(size.width) + "x" +
                                      std::to_string(size.height) + (h264 ? " H.264" : " MJPG");
-            report.playback.push_back(measureFile(name, file, repetitions));
+            report.playback.push_back(measureFile(name, file, cv::Point2d(-1, -1), repetitions));
         }
 }
 
 BenchReport::Playback PlaybackBench::measureFile(const std::string& name, const std::string& file,
-                                                 int repetitions) const {
+                                                 cv::Point2d start, int repetitions) const {
     BenchReport::Playback row;
     row.video = name;
     {
@@ -69,7 +93,7 @@ BenchReport::Playback PlaybackBench::measureFile(const std::string& name, const 
         decoding.push_back(decodeAlone(file, frames));
         row.frames = frames;
         long analysed = 0;
-        analysis.push_back(analyse(file, analysed, row.records));
+        analysis.push_back(analyse(file, start, analysed, row.records));
         if (analysed != frames)
             throw std::runtime_error("PlaybackBench - the analysis took another number of frames");
     }
@@ -91,7 +115,8 @@ double PlaybackBench::decodeAlone(const std::string& file, long& frames) const {
     return frames / secondsSince(start);
 }
 
-double PlaybackBench::analyse(const std::string& file, long& frames, long& records) const {
+double PlaybackBench::analyse(const std::string& file, cv::Point2d followed, long& frames,
+                              long& records) const {
     BenchHost host(view);
     host.getOutput().getRecording().setRecordingFrequency(25.0);
     const Clock::time_point start = Clock::now();
@@ -105,7 +130,8 @@ double PlaybackBench::analyse(const std::string& file, long& frames, long& recor
         host.getImage().swap(frame);
         if (frames == 0) {
             const Image& first = host.getImage();
-            host.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+            host.setPoint(followed.x < 0 ? Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0)
+                                         : Point2D(followed.x, followed.y));
         } else {
             // The program draws at most maximumRedrawsPerSecond frames a second of these.
             const bool drawn = secondsSince(lastDrawn) >= 1.0 / maximumRedrawsPerSecond;

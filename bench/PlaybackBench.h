@@ -19,15 +19,19 @@ public:
     // videos are written.
     PlaybackBench(cv::Size view, std::string directory);
 
-    // Measures the sample (when the file exists) and the generated videos; repetitions of
-    // decoding alone and of the analysis alternate, and each figure is their median.
+    // Measures the sample (when the file exists; its bob is followed from where the truth file
+    // beside it puts it in the first frame) and the generated videos (their centre followed);
+    // repetitions of decoding alone and of the analysis alternate, and each figure is their
+    // median.
     void measure(BenchReport& report, const std::string& sample, int repetitions) const;
 
 private:
+    // start: the point followed from the first frame; negative coordinates for the centre.
     BenchReport::Playback measureFile(const std::string& name, const std::string& file,
-                                      int repetitions) const;
+                                      cv::Point2d start, int repetitions) const;
     double decodeAlone(const std::string& file, long& frames) const;
-    double analyse(const std::string& file, long& frames, long& records) const;
+    double analyse(const std::string& file, cv::Point2d followed, long& frames,
+                   long& records) const;
     std::string writeVideo(cv::Size size, bool h264) const;
 
     cv::Size view;
