@@ -7,6 +7,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -20,19 +21,20 @@ void checkLayout(const Image& frame) {
         throw std::runtime_error("Tracker::process - Unsupported depth");
 }
 
-// Writes the frame's region of interest into the grey image's region, which has its size. A
-// one-channel frame already is a grey picture.
-void convertToGrey(const Image& frame, Image& grey) {
+// Writes the part (in the coordinates of the frame's region of interest) into the grey image's
+// region, which has its size. A one-channel frame already is a grey picture.
+void convertToGrey(const Image& frame, const cv::Rect& part, Image& grey) {
     cv::Mat target = grey.view();
+    const cv::Mat source = frame.view()(part);
     switch (frame.get().channels()) {
     case 1:
-        frame.view().copyTo(target);
+        source.copyTo(target);
         break;
     case 3:
-        cv::cvtColor(frame.view(), target, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(source, target, cv::COLOR_BGR2GRAY);
         break;
     default:
-        cv::cvtColor(frame.view(), target, cv::COLOR_BGRA2GRAY);
+        cv::cvtColor(source, target, cv::COLOR_BGRA2GRAY);
         break;
     }
 }
@@ -67,24 +69,40 @@ void Tracker::process(Image& frame) {
         return;
     }
     checkLayout(frame);
-    currentGrey.reserve(region.width, region.height, 1, 0);
-    convertToGrey(frame, currentGrey);
-
-    // Both grey pictures hold the converted region at their top left.
-    const cv::Rect even(0, 0, region.width & ~1, region.height & ~1);
-    previousGrey.setROI(even);
-    currentGrey.setROI(even);
+    // The pictures are made even in width and height.
+    const cv::Rect area(0, 0, region.width & ~1, region.height & ~1);
+    const cv::Rect needed = neededBox(area);
+    // Points set beyond the stored picture (a pick elsewhere) cannot be searched from it. The
+    // program processes the frame of a click again, so the step then runs from this frame to
+    // itself, as it would with the whole frame stored.
+    if ((needed & crop) != needed)
+        store(frame, area, chooseCrop(area));
+    currentGrey.reserve(crop.width, crop.height, 1, 0);
+    convertToGrey(frame, crop, currentGrey);
+    previousGrey.setROI(cv::Rect(cv::Point(), crop.size()));
 
     if (!pyramidReady || pyramidWindow != window() || pyramidLevels != levels())
         buildPyramid(previousGrey, previousPyramid);
     buildPyramid(currentGrey, currentPyramid);
 
+    // The library takes the points in the pictures' coordinates.
+    const cv::Point2f origin(crop.tl());
+    const std::vector<cv::Point2f>* from = &points;
+    if (crop.tl() != cv::Point()) {
+        cropPoints.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            cropPoints[i] = points[i] - origin;
+        from = &cropPoints;
+    }
     nextPoints.resize(points.size());
     // The library writes every status byte and leaves a lost point where its search ended,
     // which is where the next step searches it again.
-    cv::calcOpticalFlowPyrLK(previousPyramid, currentPyramid, points, nextPoints, status,
+    cv::calcOpticalFlowPyrLK(previousPyramid, currentPyramid, *from, nextPoints, status,
                              cv::noArray(), window(), levels(), criteria.get());
     dropMatchesWithoutTexture();
+    if (from != &points)
+        for (cv::Point2f& moved : nextPoints)
+            moved += origin;
 
     pyramidReady = true;
     pyramidWindow = window();
@@ -92,6 +110,98 @@ void Tracker::process(Image& frame) {
     points.swap(nextPoints);
     previousGrey.swap(currentGrey);
     previousPyramid.swap(currentPyramid);
+    cover(frame);
+}
+
+void Tracker::cover(const Image& frame) {
+    if (points.empty() || !frame.hasData() || !previousGrey.hasData() ||
+        frame.getROI() != lastRegion || lastRegion.width < 2 || lastRegion.height < 2)
+        return;
+    const cv::Rect area(0, 0, lastRegion.width & ~1, lastRegion.height & ~1);
+    const cv::Rect needed = neededBox(area);
+    const cv::Rect wanted = chooseCrop(area);
+    // After a restart the stored picture is the whole area, and points that a step took far
+    // away widen the crop: it shrinks to what the points need here.
+    if ((needed & crop) != needed || (crop == area && wanted != area) ||
+        crop.area() > 2 * wanted.area())
+        store(frame, area, wanted);
+}
+
+cv::Rect Tracker::neededBox(const cv::Rect& area) const {
+    float left = points.front().x;
+    float right = left;
+    float top = points.front().y;
+    float bottom = top;
+    for (const cv::Point2f& p : points) {
+        // A point that is not a finite number is outside every picture.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return area;
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    // The search at level L reads the window, one pixel more for interpolation, and the
+    // pixels whose value depends on the crop's edge (pyrDown's 5 taps and the derivatives'
+    // 3 reach at most 4 pixels into a level), all at the scale of that level, around a
+    // position that the motion took up to a search window of the coarsest level away.
+    const double scale = std::ldexp(1.0, builtLevels(area.size()));
+    const double half = window().width / 2;
+    const double reach = half * scale + (half + 1 + 4) * scale;
+    const double x0 = std::floor(left - reach);
+    const double y0 = std::floor(top - reach);
+    const double x1 = std::ceil(right + reach) + 1;
+    const double y1 = std::ceil(bottom + reach) + 1;
+    if (x1 <= area.x || y1 <= area.y || x0 >= area.br().x || y0 >= area.br().y)
+        return area;
+    const auto clampTo = [](double value, int low, int high) {
+        return static_cast<int>(
+            std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+    };
+    const int xa = clampTo(x0, area.x, area.br().x);
+    const int ya = clampTo(y0, area.y, area.br().y);
+    const int xb = clampTo(x1, area.x, area.br().x);
+    const int yb = clampTo(y1, area.y, area.br().y);
+    return cv::Rect(xa, ya, xb - xa, yb - ya);
+}
+
+cv::Rect Tracker::chooseCrop(const cv::Rect& area) const {
+    if (!cropped)
+        return area;
+    const int levelsBuilt = builtLevels(area.size());
+    const int scale = 1 << levelsBuilt;
+    // Room for the points to move before the crop must move: a sixteenth of the needed side.
+    const cv::Rect needed = neededBox(area);
+    const int roomX = needed.width / 16;
+    const int roomY = needed.height / 16;
+    // The origin lies on a multiple of the coarsest level's scale, so that every level of the
+    // crop's pyramid samples the frame where the whole frame's pyramid does.
+    const int x0 = std::max(area.x, (needed.x - roomX) / scale * scale);
+    const int y0 = std::max(area.y, (needed.y - roomY) / scale * scale);
+    const int x1 = std::min(area.br().x, needed.br().x + roomX);
+    const int y1 = std::min(area.br().y, needed.br().y + roomY);
+    const cv::Rect part(x0, y0, x1 - x0, y1 - y0);
+    // A crop that covers most of the area saves little and moves often; one whose pyramid
+    // would stop at a finer level than the frame's would search differently.
+    if (3 * static_cast<double>(part.area()) > 2 * static_cast<double>(area.area()) ||
+        builtLevels(part.size()) != levelsBuilt)
+        return area;
+    return part;
+}
+
+void Tracker::store(const Image& frame, const cv::Rect& area, const cv::Rect& part) {
+    crop = part;
+    previousGrey.reserve(part.width, part.height, 1, 0);
+    convertToGrey(frame, part, previousGrey);
+    // Unless the crop is the area, its pyramid is built now, while the frame is at hand; so it
+    // is after a restart too (area), when the next step builds it.
+    pyramidReady = false;
+    if (part != area) {
+        buildPyramid(previousGrey, previousPyramid);
+        pyramidReady = true;
+        pyramidWindow = window();
+        pyramidLevels = levels();
+    }
 }
 
 void Tracker::dropMatchesWithoutTexture() {
@@ -115,12 +225,14 @@ void Tracker::restart(const Image& frame) {
     if (region.area() > 0) {
         checkLayout(frame);
         previousGrey.reserve(region.width, region.height, 1, 0);
-        convertToGrey(frame, previousGrey);
+        convertToGrey(frame, cv::Rect(cv::Point(), region.size()), previousGrey);
     } else {
         // No picture can be made of an empty region; without one, the next step restarts too.
         Image none;
         previousGrey.swap(none);
     }
+    // The whole frame is stored, so that points set now, anywhere, are searched from it.
+    crop = cv::Rect(0, 0, region.width & ~1, region.height & ~1);
     lastRegion = region;
     pyramidReady = false;
 }
@@ -141,6 +253,19 @@ cv::Size Tracker::window() const {
     return cv::Size(side, side);
 }
 
+int Tracker::builtLevels(cv::Size size) const {
+    // As the library decides: it builds the next level only while that level, half as large,
+    // is larger than the window.
+    const cv::Size side = window();
+    int level = 0;
+    for (; level < levels(); ++level) {
+        size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
+        if (size.width <= side.width || size.height <= side.height)
+            break;
+    }
+    return level;
+}
+
 int Tracker::levels() const {
     // No picture has a pyramid of more levels than this; larger values mean the same.
     return static_cast<int>(std::min(maxPyramidLevel, 255u));
@@ -158,6 +283,7 @@ template <class Archive> void Tracker::serialize(Archive& archive, unsigned) {
         Image none;
         previousGrey.swap(none);
         lastRegion = cv::Rect();
+        crop = cv::Rect();
         pyramidReady = false;
     }
 }

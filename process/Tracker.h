@@ -22,6 +22,18 @@ class Point2D;
 // finds it, unless its new position lies in a patch of the frame without texture. Frames of one
 // (used as they are), three (BGR) or four (BGRA) 8-bit channels are accepted; other layouts throw
 // std::runtime_error. The frame is read only. Not part of the getNext() chain: Tracking drives it.
+//
+// The grey pictures and pyramids cover only a crop of the frame around the points (unless
+// setCropped(false)): the points' box, widened by what a search can read at any level (the
+// largest motion the pyramid follows plus the search window at the coarsest level), with its
+// origin on a multiple of the coarsest level's scale so that every level of its pyramid holds
+// the whole frame's pixels there. Both frames of a step use the same crop, so the points found
+// are those of the whole frame. After a step the crop moves, its pyramid built again from the
+// frame, when the points came near its edge; cover() does the same for points set after the
+// step. Points added beyond the stored crop (a new pick) are searched in the frame itself, from
+// the frame to itself, as the program does when it processes the frame of a click again. Where
+// the crop would cover most of the frame, or its pyramid would have fewer levels, the whole
+// frame is used.
 class Tracker : public Process {
 public:
     // A point that the last step found (or that was added since), with its index in getPoints().
@@ -48,10 +60,19 @@ public:
     const TermCriteria& getTermCriteria() const { return criteria; }
     TermCriteria& getTermCriteria() { return criteria; }
 
+    // Whether the pictures cover only a window around the points (the default) or the frame.
+    bool isCropped() const { return cropped; }
+    void setCropped(bool on) { cropped = on; }
+    // After the points were replaced since the last step (Tracking seeds a new cluster): makes
+    // the stored picture and pyramid cover what the next step reads around them, converting the
+    // frame of the last step again when they do not. The frame must be that of the last step;
+    // any other state is left for the next step.
+    void cover(const Image& frame);
+
     // Appends the point (in single precision), marked as found.
     void addPoint(const Point2D& point);
     // Removes all points. The stored grey picture and pyramid stay, so that points added now
-    // are searched on the very next frame.
+    // within the stored crop are searched on the very next frame.
     void clear();
     // The points whose status is non-zero, in the order of the points.
     FoundPoints foundPoints() const;
@@ -61,13 +82,18 @@ public:
     const std::vector<unsigned char>& getStatus() const { return status; }
     // Region of interest of the frame converted last; (0, 0, 0, 0) after a frame without pixels.
     const cv::Rect& getLastRegion() const { return lastRegion; }
-    // Grey picture of the frame converted last.
+    // Grey picture of the frame converted last, of the part of the frame's region given by
+    // getCrop().
     const Image& getPreviousGrey() const { return previousGrey; }
+    // The part of the frame's region (in its coordinates) that the stored grey picture and
+    // pyramid cover.
+    const cv::Rect& getCrop() const { return crop; }
     // True when the stored pyramid belongs to the stored grey picture, so that the next step
     // builds only one pyramid.
     bool isPyramidReady() const { return pyramidReady; }
     // The stored pyramid, with the derivatives after every level and the window as border: that
-    // of the frame converted last when isPyramidReady().
+    // of the frame converted last when isPyramidReady(). Its level 0 starts at getCrop()'s
+    // origin.
     const std::vector<cv::Mat>& getPyramid() const { return previousPyramid; }
     // The search window as the library gets it.
     cv::Size window() const;
@@ -81,6 +107,14 @@ public:
 private:
     void dropMatchesWithoutTexture();
     void restart(const Image& frame);
+    // The box that the next step reads around the points, within the even part of the region.
+    cv::Rect neededBox(const cv::Rect& area) const;
+    // The crop for the points: their needed box with room to move, or the area.
+    cv::Rect chooseCrop(const cv::Rect& area) const;
+    // Converts the crop of the frame into the stored grey picture and builds its pyramid.
+    void store(const Image& frame, const cv::Rect& area, const cv::Rect& part);
+    // The number of levels the library builds for a picture of this size.
+    int builtLevels(cv::Size size) const;
     void buildPyramid(const Image& grey, std::vector<cv::Mat>& pyramid) const;
     int levels() const;
 
@@ -89,6 +123,8 @@ private:
     TermCriteria criteria;
     std::vector<cv::Point2f> points;
     std::vector<unsigned char> status;
+    bool cropped = true;
+    cv::Rect crop;
     Image previousGrey;
     cv::Rect lastRegion;
     std::vector<cv::Mat> previousPyramid;
@@ -100,6 +136,7 @@ private:
     // Work areas, kept from frame to frame so that a step allocates nothing of its own.
     Image currentGrey;
     std::vector<cv::Mat> currentPyramid;
+    std::vector<cv::Point2f> cropPoints;
     std::vector<cv::Point2f> nextPoints;
     std::vector<cv::Point2f> checkedPoints;
     std::vector<unsigned char> checkedStatus;

@@ -144,6 +144,8 @@ void Tracking::process(Image& image) {
     }
     point = moved;
     seedCluster(point);
+    // The new cluster is searched from this frame in the next step.
+    tracker.cover(image);
 }
 
 bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
@@ -154,19 +156,20 @@ bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
         return true;
     }
     const std::vector<cv::Mat>& pyramid = tracker.getPyramid();
+    const cv::Point origin = tracker.getCrop().tl();
     const cv::Point2f predicted = prediction.toCvPoint2D32f();
     const cv::Size window = tracker.window();
     if (keyFramePending || !keyFrame.isSet() || keyFrame.getWindow() != window) {
-        keyFrame.take(pyramid, predicted, window, clusterWinSize);
+        keyFrame.take(pyramid, origin, predicted, window, clusterWinSize);
         keyFramePending = false;
         ++quality.keyFrame;
-        quality.match = keyFrame.match(pyramid[0], predicted);
+        quality.match = keyFrame.match(pyramid[0], origin, predicted);
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
     // The grid's dominant displacement from the key frame, as the cluster's is taken from the
     // last frame, leaves out grid points that the search took elsewhere.
-    keyFrame.search(pyramid, predicted, refinementCriteria, keyDisplacements);
+    keyFrame.search(pyramid, origin, predicted, refinementCriteria, keyDisplacements);
     displacements.clear();
     for (const cv::Point2f& d : keyDisplacements)
         displacements.push_back(Vector2D(d.x, d.y));
@@ -182,11 +185,11 @@ bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
         if (agreed)
             at = found;
     }
-    quality.match = keyFrame.match(pyramid[0], at.toCvPoint2D32f());
+    quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
     if (quality.match < lostMatch)
         return false;
     if (!agreed || quality.match < renewalThreshold) {
-        keyFrame.take(pyramid, at.toCvPoint2D32f(), window, clusterWinSize);
+        keyFrame.take(pyramid, origin, at.toCvPoint2D32f(), window, clusterWinSize);
         ++quality.keyFrame;
         quality.renewed = true;
     }

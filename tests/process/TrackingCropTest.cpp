@@ -1,0 +1,140 @@
+#include "process/Tracking.h"
+
+#include "MovingTexture.h"
+#include "process/Preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A path of a followed point through a large frame, and a pick made again part way.
+struct CropCase {
+    const char* name;
+    cv::Size frame;
+    cv::Point2d start;
+    cv::Point2d velocity; // pixels per frame
+    int frames;
+    bool filters;
+    // The frame at which the point is picked again at pickAgain (0: never), as a click does:
+    // the frame is processed again after the pick.
+    int pickFrame;
+    cv::Point2d pickAgain;
+};
+
+std::ostream& operator<<(std::ostream& out, const CropCase& c) {
+    return out << c.name;
+}
+
+// The followed point in every frame and the crops the tracker used.
+struct FollowedPath {
+    std::vector<cv::Point2d> points;
+    std::vector<bool> found;
+    std::set<std::vector<int>> crops;
+    // The share of the frame that the crop of the last frame covers.
+    double lastCropShare = 0.0;
+};
+
+FollowedPath follow(const CropCase& c, bool cropped) {
+    const int margin = 64;
+    const MovingTexture moving(
+        MovingTexture::texture(c.frame.width + 2 * margin, c.frame.height + 2 * margin, 41),
+        c.frame, margin);
+    Tracking tracking;
+    tracking.getTracker().setCropped(cropped);
+    if (!c.filters) {
+        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+        for (int slot = 0; slot < Preparation::slots; ++slot)
+            EXPECT_TRUE(preparation.selectFilter(slot, "No Filter"));
+    }
+    // Both runs draw the same clusters.
+    std::srand(12);
+    FollowedPath run;
+    const auto step = [&](Image frame) {
+        tracking.process(frame);
+        Point2D p;
+        run.found.push_back(tracking.getPoint(p));
+        run.points.emplace_back(p.getX(), p.getY());
+        const cv::Rect crop = tracking.getTracker().getCrop();
+        run.crops.insert({crop.x, crop.y, crop.width, crop.height});
+        run.lastCropShare = static_cast<double>(crop.area()) / c.frame.area();
+    };
+    step(moving.frame({0, 0}));
+    tracking.setPoint(Point2D(c.start.x, c.start.y));
+    for (int k = 0; k < c.frames; ++k) {
+        // The scene, and the point with it, moves by velocity in every frame.
+        const cv::Point2d offset = c.velocity * k;
+        step(moving.frame(offset));
+        if (k == c.pickFrame && c.pickFrame > 0) {
+            tracking.setPoint(Point2D(c.pickAgain.x, c.pickAgain.y));
+            step(moving.frame(offset));
+        }
+    }
+    return run;
+}
+
+class TrackingCrop : public testing::TestWithParam<CropCase> {};
+
+// The tracker on a crop around the cluster follows the point exactly as on the whole frame:
+// through the middle with the crop moving, up to the frame's edges, at speed, and after a pick
+// elsewhere. And the crop is a small part of the frame that moves with the point.
+TEST_P(TrackingCrop, FollowsThePointAsTheWholeFrameDoes) {
+    const CropCase& c = GetParam();
+    const FollowedPath whole = follow(c, false);
+    const FollowedPath part = follow(c, true);
+    ASSERT_EQ(whole.points.size(), part.points.size());
+    double largest = 0.0;
+    for (std::size_t k = 0; k < whole.points.size(); ++k) {
+        ASSERT_EQ(whole.found[k], part.found[k]) << "frame " << k;
+        const double gap = cv::norm(whole.points[k] - part.points[k]);
+        largest = std::max(largest, gap);
+        // The runs differ only by rounding: the cropped one holds the points relative to the
+        // crop, in finer steps of single precision.
+        EXPECT_LE(gap, 0.002) << "frame " << k;
+    }
+    EXPECT_TRUE(part.found.back());
+    std::cout << c.name << ": largest gap " << largest << " px, " << part.crops.size()
+              << " crops, the last " << part.lastCropShare << " of the frame\n";
+    // The whole-frame run keeps the whole frame; the cropped one a smaller part that moves.
+    EXPECT_EQ(whole.crops.size(), 1u);
+    EXPECT_GE(part.crops.size(), 2u);
+    EXPECT_LT(part.lastCropShare, 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackingCrop,
+    testing::Values(
+        CropCase{"AcrossTheMiddle", {1280, 720}, {400.3, 300.6}, {2.7, 1.9}, 50, false, 0, {}},
+        CropCase{
+            "AcrossTheMiddleFiltered", {1280, 720}, {600.5, 360.25}, {-2.3, 1.1}, 40, true, 0, {}},
+        CropCase{"IntoTheTopLeftCorner", {1280, 720}, {60.4, 50.7}, {-0.9, -0.7}, 50, false, 0, {}},
+        CropCase{"IntoTheBottomRightCorner",
+                 {1281, 721},
+                 {1160.2, 610.9},
+                 {0.9, 0.9},
+                 100,
+                 false,
+                 0,
+                 {}},
+        CropCase{"Fast", {1920, 1080}, {500.5, 500.5}, {15.0, 6.0}, 30, false, 0, {}},
+        CropCase{"PickedAgainFarAway",
+                 {1280, 720},
+                 {300.5, 200.5},
+                 {1.0, 0.5},
+                 60,
+                 false,
+                 20,
+                 {1000.25, 550.75}}),
+    [](const testing::TestParamInfo<CropCase>& info) { return std::string(info.param.name); });
+
+} // namespace
