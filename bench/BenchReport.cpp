@@ -43,15 +43,21 @@ void writeCosts(std::ostream& out, const char* name, const std::vector<BenchRepo
         out << format("    {\"width\": %d, \"height\": %d, \"threads\": %s, \"clusterWindow\": %d, "
                       "\"epsilon\": %.3f, \"points\": %d, \"chainMs\": %.4f, \"referenceMs\": "
                       "%.4f, \"ratio\": %.3f, "
-                      "\"chainFps\": %.1f, \"records\": %.0f, \"keyFrame\": %s}",
+                      "\"chainFps\": %.1f, \"records\": %.0f, \"keyFrame\": %s, \"cropped\": %s}",
                       row.size.width, row.size.height,
                       row.threads == 0 ? "\"default\"" : format("%d", row.threads).c_str(),
                       row.clusterWindow, row.epsilon, row.points, row.chainMs, row.referenceMs,
                       row.ratio(), framesPerSecond(row.chainMs), row.records,
-                      row.keyFrame ? "true" : "false")
+                      row.keyFrame ? "true" : "false", row.cropped ? "true" : "false")
             << (i + 1 < rows.size() ? ",\n" : "\n");
     }
     out << "  ]" << (last ? "\n" : ",\n");
+}
+
+const char* trackingText(const BenchReport::Cost& row) {
+    if (!row.cropped)
+        return "whole frame";
+    return row.keyFrame ? "key frame" : "frame to frame";
 }
 
 void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
@@ -60,8 +66,7 @@ void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
     for (const BenchReport::Cost& row : rows)
         out << format("  %-10s  %-8s  %6d  %7.2f  %6d  %-14s  %8.3f  %9.0f  %13.3f  %5.2f\n",
                       sizeText(row.size).c_str(), threadsText(row.threads).c_str(),
-                      row.clusterWindow, row.epsilon, row.points,
-                      row.keyFrame ? "key frame" : "frame to frame", row.chainMs,
+                      row.clusterWindow, row.epsilon, row.points, trackingText(row), row.chainMs,
                       framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
 }
 

@@ -24,6 +24,7 @@ public:
         int clusterWindow = 20;
         double epsilon = 0.03; // of the termination criteria
         bool keyFrame = true;  // the point refined against the key frame
+        bool cropped = true;   // the tracker's pictures on a crop around the cluster
         int points = 0;
         double chainMs = 0.0;
         double referenceMs = 0.0;

@@ -67,6 +67,8 @@ struct FrameCase {
     int clusterWindow = defaultClusterWindow;
     double epsilon = defaultEpsilon;
     bool keyFrame = true;
+    // The tracker's pictures on a crop around the cluster (the default) or the whole frame.
+    bool cropped = true;
 };
 
 std::string caseName(const FrameCase& c) {
@@ -76,7 +78,7 @@ std::string caseName(const FrameCase& c) {
     return "frame/" + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
            "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
            "/cluster:" + std::to_string(c.clusterWindow) + epsilon +
-           (c.keyFrame ? "" : "/frame-to-frame");
+           (c.keyFrame ? "" : "/frame-to-frame") + (c.cropped ? "" : "/whole-frame");
 }
 
 void useThreads(int threads) {
@@ -110,6 +112,7 @@ void frameCost(benchmark::State& state, FrameCase c) {
     useThreads(c.threads);
     const FrameRing& ring = FrameRing::of(c.size);
     BenchHost host(viewSize);
+    host.getTracking().getTracker().setCropped(c.cropped);
     startFollowing(host, ring.at(0), c.clusterWindow, c.epsilon, c.keyFrame);
     ReferenceLoop loop(viewSize, c.epsilon);
     loop.seed(centreOf(c.size), c.clusterWindow);
@@ -162,6 +165,7 @@ BenchReport::Cost costOf(const RunCollector& collector, const FrameCase& c) {
     cost.clusterWindow = c.clusterWindow;
     cost.epsilon = c.epsilon;
     cost.keyFrame = c.keyFrame;
+    cost.cropped = c.cropped;
     const RunCollector::Figure& figure = collector.get(caseName(c));
     cost.chainMs = figure.ms;
     cost.referenceMs = figure.counter("referenceMs");
@@ -310,6 +314,9 @@ int run(int argc, char** argv) {
     // The chain as it was before the key frame, to tell what the refinement costs.
     for (cv::Size size : mainSizes)
         frameCost.push_back({size, 1, defaultClusterWindow, defaultEpsilon, false});
+    // The tracker on the whole frame, as before the crop, to tell what the crop saves.
+    for (cv::Size size : {cv::Size(1280, 720), cv::Size(1920, 1080)})
+        frameCost.push_back({size, 1, defaultClusterWindow, defaultEpsilon, true, false});
     std::vector<FrameCase> clusterScaling;
     for (int window : clusterWindows)
         clusterScaling.push_back({cv::Size(640, 480), 1, window, defaultEpsilon});
