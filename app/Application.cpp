@@ -110,24 +110,25 @@ int Application::run() {
 }
 
 void Application::processImage() {
-    // A still image stays as loaded, so that it can be processed again after every change of
-    // settings: the chain works on a copy. A camera frame is replaced by the next one anyway, so
-    // it is processed in place and no copy is made for it.
-    Image copy = capture ? Image() : Image(image);
-    Image& frame = capture ? image : copy;
-    project->getOutput().process(frame);
+    // The frame stays as it came, so that it can be processed again after a change of settings
+    // or a click, whatever its source: a picture, a video playing or paused, the camera. The
+    // chain works on the view's previous picture, refilled with the frame's pixels, so that
+    // frames of one size are processed without allocating.
+    work.copyFrom(image);
+    project->getOutput().process(work);
     showTrackingStatus();
-    // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.
-    if (frame.hasData()) {
-        Image& shown = window->getImage();
-        const bool zoomed = shown.hasData();
-        const cv::Rect zoom = shown.getROI();
-        shown.swap(frame);
-        // The zoom carries over to the new frame; one that lies wholly outside a frame of another
-        // size is dropped.
-        if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
-            shown.setROI(zoom);
-    }
+    // A frame without pixels (a camera that gave none) leaves the view with its picture and
+    // zoom, and nothing to redraw.
+    if (!work.hasData())
+        return;
+    Image& shown = window->getImage();
+    const bool zoomed = shown.hasData();
+    const cv::Rect zoom = shown.getROI();
+    shown.swap(work);
+    // The zoom carries over to the new frame; one that lies wholly outside a frame of another
+    // size is dropped.
+    if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
+        shown.setROI(zoom);
     redrawWindow();
 }
 

@@ -75,9 +75,10 @@ public:
     // openVideo asks for a video file and plays it; openVideoFile plays the given one (also a
     // picture of a numbered sequence, which plays the sequence). Each frame replaces the current
     // frame and goes through the chain, at the file's frame rate and never faster; none is left
-    // out, so slow processing slows playback down. The chain works on a copy, as for a picture,
-    // so that a point picked or a setting applied while the video plays is processed on the
-    // frame as it came. The last frame stays as the current frame. Opening an image, the camera
+    // out, so slow processing slows playback down. The chain works on a copy, as for a picture
+    // and a camera frame, so that a point picked or a setting applied while the video plays is
+    // processed on the frame as it came; the copy goes into a reused picture. The last frame
+    // stays as the current frame. Opening an image, the camera
     // or another video ends playback. A file that cannot be played throws and leaves the source
     // as it was.
     //
@@ -124,6 +125,9 @@ public:
     std::string getPlaybackStatus() const;
 
     static constexpr double maximumRedrawsPerSecond = 30.0;
+    // Frames of a video playing at its pace or of the camera are drawn at most this often, about
+    // as often as a screen shows a picture; a still picture or a paused video at once.
+    static constexpr double screenRedrawsPerSecond = 60.0;
     // Opens a file named on the command line: a picture as openImageFile does, anything else
     // (videos, a picture of a numbered sequence) as openVideoFile does. std::runtime_error
     // "Application::openFile - No such file \"<name>\"" when there is no such file.
@@ -204,8 +208,9 @@ private:
     void scheduleNextFrame();
     void stopPlayback();
     void endOfVideo();
-    // Redraws the window, in fast playback at most maximumRedrawsPerSecond times a second (the
-    // last frame is drawn when its time comes).
+    // Redraws the window: frames of a playing video or of the camera at most
+    // screenRedrawsPerSecond times a second, in fast playback at most maximumRedrawsPerSecond
+    // times (the last frame is drawn when its time comes); anything else at once.
     void redrawWindow();
     void showPlaybackStatus();
     void logPlaybackStatus();
@@ -222,7 +227,10 @@ private:
     ToolkitLock lock;
     // The chain of stages and the scale; replaced as a whole when a project is opened.
     std::unique_ptr<Project> project;
+    // The current frame as it came from its source, and the picture the chain works on (the
+    // view's previous one, reused).
     Image image;
+    Image work;
     std::unique_ptr<Capture> capture;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SetupDialog> generalDialog;

@@ -140,11 +140,15 @@ void Application::videoIdle(void* data) {
 }
 
 void Application::takeVideoFrame() {
+    // The frame counts as taken when it is asked for, not when it has been processed: the
+    // next one is due a period after this one was, so a frame that took longer than a period
+    // leaves the next one due at once instead of waiting another period for it.
+    const FramePacer::Clock::time_point taken = FramePacer::Clock::now();
     if (!showNextVideoFrame()) {
         endOfVideo();
         return;
     }
-    pacer->frameTaken(FramePacer::Clock::now());
+    pacer->frameTaken(taken);
     if (video->hasFrame())
         scheduleNextFrame();
     else
@@ -157,6 +161,8 @@ bool Application::showNextVideoFrame() {
         return false;
     ++framesPlayed;
     image.swap(frame);
+    // The frame before goes back to the reader, which decodes a later one into its pixels.
+    video->recycle(frame);
     processImage();
     if (!asFastAsPossible || !isPlaying())
         showPlaybackStatus();
@@ -342,7 +348,7 @@ void Application::logPlaybackStatus() {
 }
 
 void Application::redrawWindow() {
-    if (!asFastAsPossible || !isPlaying()) {
+    if (!isPlaying() && !capture) {
         window->redraw();
         return;
     }
@@ -350,7 +356,8 @@ void Application::redrawWindow() {
         return;
     const auto now = std::chrono::steady_clock::now();
     const std::chrono::duration<double> since = now - lastRedraw;
-    const double interval = 1.0 / maximumRedrawsPerSecond;
+    const double interval =
+        1.0 / (asFastAsPossible && isPlaying() ? maximumRedrawsPerSecond : screenRedrawsPerSecond);
     if (since.count() >= interval) {
         lastRedraw = now;
         window->redraw();

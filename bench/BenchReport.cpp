@@ -123,6 +123,21 @@ void BenchReport::printTable(std::ostream& out) const {
                           row.framesPerSecond, row.decodeFps, row.analysisFps, row.analysisShare(),
                           row.realTime(), row.records);
     }
+    if (!program.empty()) {
+        out << "\nThe whole program (window, reader, frame path, redraws) against the minimal "
+               "loop (decode + library calls, one thread), in turns; ms per frame, CPU of the "
+               "whole process\n";
+        out << "  video               size        video fps  pace       frames  program cpu"
+               "  program wall  program fps  loop cpu  loop wall  loop fps  cpu ratio"
+               "  rate ratio\n";
+        for (const Program& row : program)
+            out << format("  %-18s  %-10s  %9.2f  %-9s  %6ld  %11.2f  %12.2f  %11.1f  %8.2f"
+                          "  %9.2f  %8.1f  %9.2f  %10.2f\n",
+                          row.video.c_str(), sizeText(row.size).c_str(), row.framesPerSecond,
+                          row.paced ? "paced" : "unpaced", row.frames, row.programCpuMs,
+                          row.programWallMs, row.programFps(), row.loopCpuMs, row.loopWallMs,
+                          row.loopFps(), row.cpuRatio(), row.rateRatio());
+    }
     if (allocations.empty() && accuracy.empty())
         return;
     out << "\nHeap allocations per frame, steady state, 1 thread\n";
@@ -176,6 +191,21 @@ void BenchReport::writeJson(std::ostream& out) const {
                       row.framesPerSecond, row.decodeFps, row.analysisFps, row.analysisShare(),
                       row.realTime(), row.records)
             << (i + 1 < playback.size() ? ",\n" : "\n");
+    }
+    out << "  ],\n";
+    out << "  \"program\": [\n";
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        const Program& row = program[i];
+        out << format("    {\"video\": %s, \"width\": %d, \"height\": %d, "
+                      "\"framesPerSecond\": %.3f, \"paced\": %s, \"frames\": %ld, "
+                      "\"programCpuMs\": %.3f, \"programWallMs\": %.3f, \"programFps\": %.2f, "
+                      "\"loopCpuMs\": %.3f, \"loopWallMs\": %.3f, \"loopFps\": %.2f, "
+                      "\"cpuRatio\": %.3f, \"rateRatio\": %.3f}",
+                      quoted(row.video).c_str(), row.size.width, row.size.height,
+                      row.framesPerSecond, row.paced ? "true" : "false", row.frames,
+                      row.programCpuMs, row.programWallMs, row.programFps(), row.loopCpuMs,
+                      row.loopWallMs, row.loopFps(), row.cpuRatio(), row.rateRatio())
+            << (i + 1 < program.size() ? ",\n" : "\n");
     }
     out << "  ],\n";
     out << "  \"accuracy\": [\n";

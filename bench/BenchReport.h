@@ -80,6 +80,24 @@ public:
         }
     };
 
+    // The whole program playing a video, against the minimal decode-and-track loop, in turns in
+    // one run. Times per frame; CPU time of the whole process, all its threads.
+    struct Program {
+        std::string video;
+        cv::Size size;
+        double framesPerSecond = 0.0; // the video's own rate
+        bool paced = false;           // played at the video's rate, else as fast as possible
+        long frames = 0;              // in the file, and played by each
+        double programCpuMs = 0.0;
+        double programWallMs = 0.0;
+        double loopCpuMs = 0.0;
+        double loopWallMs = 0.0;
+        double cpuRatio() const { return loopCpuMs > 0.0 ? programCpuMs / loopCpuMs : 0.0; }
+        double programFps() const { return programWallMs > 0.0 ? 1e3 / programWallMs : 0.0; }
+        double loopFps() const { return loopWallMs > 0.0 ? 1e3 / loopWallMs : 0.0; }
+        double rateRatio() const { return loopFps() > 0.0 ? programFps() / loopFps() : 0.0; }
+    };
+
     Machine machine;
     std::vector<Cost> frameCost;
     std::vector<Cost> clusterScaling;
@@ -87,6 +105,7 @@ public:
     std::vector<Allocations> allocations;
     std::vector<Accuracy> accuracy;
     std::vector<Playback> playback;
+    std::vector<Program> program;
 
     void printTable(std::ostream& out) const;
     void writeJson(std::ostream& out) const;

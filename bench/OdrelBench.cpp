@@ -19,6 +19,7 @@
 #include "bench/DefaultTracker.h"
 #include "bench/FrameRing.h"
 #include "bench/PlaybackBench.h"
+#include "bench/ProgramBench.h"
 #include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -279,10 +281,12 @@ int run(int argc, char** argv) {
     const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
     const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
-    // "--only=playback" runs the video analysis alone.
+    const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
+    // "--only=playback" runs the video analysis alone, "--only=program" the whole program.
     const std::string only = takeOption(argc, argv, "only", "");
-    if (!only.empty() && only != "playback")
-        throw std::invalid_argument("--only knows \"playback\", not \"" + only + "\"");
+    if (!only.empty() && only != "playback" && only != "program")
+        throw std::invalid_argument("--only knows \"playback\" and \"program\", not \"" + only +
+                                    "\"");
     const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
@@ -340,7 +344,28 @@ int run(int argc, char** argv) {
     }
     benchmark::Shutdown();
 
-    if (playbackRepetitions > 0) {
+    // The program's window needs a display; without one the part is left out and said so.
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    if ((everything || only == "program") && programRepetitions > 0) {
+        if (!display) {
+            std::cerr << "No display: the whole program is not measured (scripts/bench runs "
+                         "it under Xvfb)\n";
+        } else {
+            useThreads(1);
+            const std::filesystem::path videos = std::filesystem::temp_directory_path() /
+                                                 ("odrel-program-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(videos);
+            try {
+                ProgramBench(viewSize, videos.string())
+                    .measure(report, 1, argv, programRepetitions);
+            } catch (...) {
+                std::filesystem::remove_all(videos);
+                throw;
+            }
+            std::filesystem::remove_all(videos);
+        }
+    }
+    if ((everything || only == "playback") && playbackRepetitions > 0) {
         // One thread, as in the program.
         useThreads(1);
         const std::filesystem::path videos =

@@ -21,7 +21,9 @@ public:
     Clock::time_point getDue() const { return due; }
     // Time left until the next frame is due at now; zero when it is due already.
     Clock::duration timeUntilDue(Clock::time_point now) const;
-    // The frame that was due was taken at now; schedules the next one.
+    // The frame that was due was taken at now; schedules the next one. now is when the frame
+    // was asked for, before it is processed: processing that lasts longer than a period then
+    // finds the next frame due already, and the source is never left waiting for it.
     void frameTaken(Clock::time_point now);
 
     Clock::duration getPeriod() const { return period; }

@@ -148,6 +148,16 @@ bool Image::toEightBits(double& lowest, double& highest) {
     return true;
 }
 
+void Image::copyFrom(const Image& other) {
+    // A picture another matrix still looks at is left to it, not written over.
+    if (mat.u && mat.u->refcount > 1)
+        mat.release();
+    other.mat.copyTo(mat);
+    roi = other.roi;
+    coi = other.coi;
+    time = other.time;
+}
+
 void Image::swap(Image& other) noexcept {
     std::swap(mat, other.mat);
     std::swap(roi, other.roi);

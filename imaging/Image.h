@@ -49,6 +49,10 @@ public:
     bool toEightBits(double& lowest, double& highest);
 
     void swap(Image& other) noexcept;
+    // Makes this image a copy of other (pixels, region and channel of interest, time), written
+    // into this image's own picture when that has other's size and type and is shared with no
+    // other matrix: a frame copied into the same buffer every time allocates nothing.
+    void copyFrom(const Image& other);
 
     cv::Mat& get() { return mat; }
     const cv::Mat& get() const { return mat; }

@@ -161,6 +161,18 @@ Image VideoFileCapture::queryFrame() {
     return frame;
 }
 
+void VideoFileCapture::recycle(Image& used) {
+    cv::Mat pixels;
+    std::swap(pixels, used.get());
+    Image().swap(used);
+    if (pixels.empty() || pixels.cols != width || pixels.rows != height || !pixels.u ||
+        pixels.u->refcount > 1)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (spareCount < spare.size())
+        spare[spareCount++] = std::move(pixels);
+}
+
 bool VideoFileCapture::hasFrame() {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return readyCount > 0 || ended; });
@@ -214,6 +226,8 @@ void VideoFileCapture::readAhead() {
             changed.wait(lock, [this] { return stopping || ended || readyCount < ready.size(); });
             if (stopping || ended)
                 return;
+            if (spareCount > 0)
+                decoded.pixels = std::move(spare[--spareCount]);
         }
         bool read = false;
         std::exception_ptr failure;

@@ -57,6 +57,11 @@ public:
     // decoded before it have been given.
     Image queryFrame() override;
 
+    // Takes back the pixels of a frame queryFrame() gave, leaving used empty: a later frame is
+    // decoded into them, so that playing allocates no picture per frame once it runs. Pixels of
+    // another size or type, or still shared with another matrix, are let go.
+    void recycle(Image& used);
+
     // Whether queryFrame() has another frame to give; waits for the decoding of the next frame.
     bool hasFrame();
     // Whether the frames are of another depth than 8 bits and are converted to 8 bits by the
@@ -142,6 +147,9 @@ private:
     std::array<Decoded, framesAhead> ready;
     std::size_t readyFirst = 0;
     std::size_t readyCount = 0;
+    // Pictures given back by recycle(), for the reader to decode into.
+    std::array<cv::Mat, framesAhead> spare;
+    std::size_t spareCount = 0;
     bool stopping = false;
     bool ended = false;
     std::exception_ptr error;

@@ -4,6 +4,7 @@
 #include "process/Host.h"
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
+#include "ui/ScreenImage.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -157,6 +158,10 @@ void MainWindow::SubWindow::draw() {
         return;
     }
     drawBackgroundAround(drawnArea);
+    if (screen.hasData()) {
+        screen.draw(drawnArea.x, drawnArea.y);
+        return;
+    }
     const cv::Mat pixels = buffer.view();
     // One or two bytes a pixel draw grey (of the first byte), three or four draw RGB.
     fl_draw_image(pixels.data, drawnArea.x, drawnArea.y, pixels.cols, pixels.rows,
@@ -180,6 +185,13 @@ void MainWindow::SubWindow::scaleIntoBuffer(const cv::Rect& area) {
     buffer.reserve(area.width, area.height, source.channels(), 0);
     cv::Mat target = buffer.view();
     cv::resize(source, target, target.size(), 0.0, 0.0, cv::INTER_LINEAR);
+    // Where the server takes the library's BGRA as it is, the scaled part is converted once,
+    // into that layout, and drawn as it stands.
+    if (ScreenImage::available()) {
+        screen.fill(target);
+        return;
+    }
+    screen = ScreenImage();
     // The library keeps colours as BGR(A), the toolkit draws RGB(A).
     if (target.channels() == 3)
         cv::cvtColor(target, target, cv::COLOR_BGR2RGB);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/Image.h"
+#include "ui/ScreenImage.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Hor_Slider.H>
@@ -100,9 +101,11 @@ private:
     void selectionEnded(int x, int y);
 
     Image image;
-    // The picture as drawn: the zoomed part scaled to the picture area, in the toolkit's colour
-    // order. Kept for partial redraws; grows only.
+    // The zoomed part scaled to the picture area: in the server's own layout in screen when
+    // the server takes the library's BGRA (ScreenImage), else in buffer in the toolkit's
+    // colour order. Kept for partial redraws; buffer grows only.
     Image buffer;
+    ScreenImage screen;
     // The zoomed part brought to 8 bits, for pictures of other depths.
     Image work;
     cv::Rect drawnArea;

@@ -396,7 +396,7 @@ TEST_F(ApplicationTest, TheCameraIdleCallbackShowsFramesAndKeepsTheLastWhenThere
     EXPECT_TRUE(application.isCaptureOpen());
 }
 
-TEST_F(ApplicationTest, CameraFramesAreProcessedInPlaceWithTheZoomCarriedOver) {
+TEST_F(ApplicationTest, CameraFramesAreProcessedWithTheZoomCarriedOverAndKeptAsTheyCame) {
     CaptureLog log;
     std::vector<cv::Mat> frames;
     for (int i = 0; i < 50; ++i)
@@ -409,9 +409,11 @@ TEST_F(ApplicationTest, CameraFramesAreProcessedInPlaceWithTheZoomCarriedOver) {
         Fl::wait(0);
     EXPECT_EQ(view().getROI(), cv::Rect(8, 8, 16, 16));
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 10);
-    // In place: the frame went to the view, the application holds the view's previous picture.
+    // The processed frame went to the view; the application keeps the frame as it came, so
+    // that a click processes that frame again, not the view's picture.
     ASSERT_TRUE(application.getImage().hasData());
-    EXPECT_EQ(application.getImage().get().at<cv::Vec3b>(0, 0)[0], 9);
+    EXPECT_EQ(application.getImage().get().at<cv::Vec3b>(0, 0)[0], 10);
+    EXPECT_NE(application.getImage().get().data, view().get().data);
 }
 
 TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrames) {

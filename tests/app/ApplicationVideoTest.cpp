@@ -264,6 +264,48 @@ TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrame
     EXPECT_TRUE(application.isPlaying());
 }
 
+// A click on a video, playing or paused: the chain runs once on the frame as it came, however
+// often the user clicks, never on the view's filtered picture.
+class ApplicationVideoClickTest : public ApplicationVideoTest,
+                                  public testing::WithParamInterface<bool> {};
+
+TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
+    const bool paused = GetParam();
+    // A bright square on black, far from the scale bar and the point: the default erosion
+    // takes one pixel off each side of it at every pass.
+    const cv::Size size(160, 120);
+    cv::VideoWriter writer(file("square.avi"), cv::CAP_OPENCV_MJPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 5.0, size, true);
+    cv::Mat frame(size, CV_8UC3, cv::Scalar::all(0));
+    frame(cv::Rect(110, 70, 16, 16)).setTo(cv::Scalar::all(200));
+    for (int n = 0; n < 50; ++n)
+        writer.write(frame);
+    writer.release();
+    application.openVideoFile(file("square.avi"));
+    waitForFrame();
+    if (paused)
+        application.pausePlayback();
+    const cv::Rect square(100, 60, 36, 36);
+    const auto once = [](const cv::Mat& picture) {
+        cv::Mat filtered;
+        cv::threshold(picture, filtered, 48.0, 255.0, cv::THRESH_TOZERO);
+        cv::erode(filtered, filtered, cv::Mat());
+        return filtered;
+    };
+    const cv::Mat raw = application.getImage().get().clone();
+    const cv::Mat expected = once(raw)(square);
+    // The fixture tells the two apart: filtered twice, the square is smaller.
+    ASSERT_GT(cv::norm(once(once(raw))(square), expected, cv::NORM_INF), 50.0);
+    for (int click = 0; click < 3; ++click) {
+        application.setPoint(Point2D(40, 30));
+        EXPECT_EQ(cv::norm(view().get()(square), expected, cv::NORM_INF), 0.0) << "click " << click;
+        EXPECT_EQ(cv::norm(application.getImage().get(), raw, cv::NORM_INF), 0.0);
+    }
+    EXPECT_EQ(application.isPlaying(), !paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayingAndPaused, ApplicationVideoClickTest, testing::Bool());
+
 TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
     application.openVideoFile(writeVideo("one.avi", 1, 25.0));
     waitForFrame();

@@ -88,4 +88,18 @@ TEST(FramePacerTest, SlowProcessingSlowsPlaybackDown) {
     EXPECT_EQ(pacer.timeUntilDue(now), Clock::duration::zero());
 }
 
+TEST(FramePacerTest, ProcessingLongerThanAPeriodFindsTheNextFrameDueAlready) {
+    // Each frame is taken when it is due and takes 45 ms to process at 25 frames per second:
+    // whenever processing ends the next frame is due, so playback runs at the processing rate.
+    FramePacer pacer(25.0);
+    pacer.start(t0);
+    Clock::time_point now = t0;
+    for (int frame = 0; frame < 50; ++frame) {
+        ASSERT_EQ(pacer.timeUntilDue(now), Clock::duration::zero()) << "frame " << frame;
+        pacer.frameTaken(now);
+        now += milliseconds(45);
+    }
+    EXPECT_EQ(pacer.timeUntilDue(now), Clock::duration::zero());
+}
+
 } // namespace

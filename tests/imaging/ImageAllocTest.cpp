@@ -2,6 +2,7 @@
 
 #include "imaging/Image.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,4 +118,36 @@ TEST(ImageAllocTest, ChannelNamesAllocateNothing) {
     }
     EXPECT_EQ(counted, 0);
     EXPECT_EQ(sum, 30);
+}
+
+TEST(ImageAllocTest, CopyFromIntoAPictureOfTheSameSizeAllocatesNothingAndCopiesEverything) {
+    Image source = frame(640, 480, 3);
+    source.setROI(cv::Rect(10, 20, 300, 200));
+    source.setCOI(2);
+    source.setTime(boost::posix_time::ptime(boost::gregorian::date(2026, 12, 21)));
+    Image target(640, 480, 3, 0);
+    const uchar* pixels = target.get().data;
+    long counted = 0;
+    {
+        const AllocationCount count;
+        target.copyFrom(source);
+        counted = count.value();
+    }
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(target.get().data, pixels);
+    EXPECT_EQ(cv::norm(target.get(), source.get(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(target.getROI(), source.getROI());
+    EXPECT_EQ(target.getCOI(), 2);
+    EXPECT_EQ(target.getTime(), source.getTime());
+}
+
+TEST(ImageAllocTest, CopyFromLeavesAPictureSharedWithAnotherMatrixAsItWas) {
+    const Image source = frame(64, 48, 3);
+    Image target(64, 48, 3, 0);
+    target.get().setTo(cv::Scalar::all(0));
+    const cv::Mat other = target.get();
+    target.copyFrom(source);
+    EXPECT_NE(target.get().data, other.data);
+    EXPECT_EQ(cv::countNonZero(other.reshape(1)), 0);
+    EXPECT_EQ(cv::norm(target.get(), source.get(), cv::NORM_INF), 0.0);
 }

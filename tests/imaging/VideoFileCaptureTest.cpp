@@ -106,6 +106,23 @@ TEST_F(VideoFileCaptureTest, FramesOwnTheirPixels) {
     EXPECT_EQ(numberOf(capture.queryFrame()), 1);
 }
 
+TEST_F(VideoFileCaptureTest, RecycledFramesKeepTheOrderAndASharedOneIsLeftAlone) {
+    VideoFileCapture capture(writeVideo("run.avi", 15.0));
+    Image first = capture.queryFrame();
+    // Another matrix still shows the first frame: its pixels must not be decoded into.
+    const cv::Mat kept = first.get();
+    capture.recycle(first);
+    EXPECT_FALSE(first.hasData());
+    for (int n = 1; n < frameCount; ++n) {
+        Image frame = capture.queryFrame();
+        ASSERT_TRUE(frame.hasData()) << "frame " << n;
+        EXPECT_EQ(numberOf(frame), n);
+        capture.recycle(frame);
+    }
+    EXPECT_FALSE(capture.queryFrame().hasData());
+    EXPECT_EQ(numberOf(Image(kept)), 0);
+}
+
 TEST_F(VideoFileCaptureTest, TakesTheRateOfTheFile) {
     EXPECT_DOUBLE_EQ(VideoFileCapture(writeVideo("a.avi", 15.0)).getFramesPerSecond(), 15.0);
     EXPECT_DOUBLE_EQ(VideoFileCapture(writeVideo("b.avi", 30.0)).getFramesPerSecond(), 30.0);

@@ -1,0 +1,195 @@
+#include "bench/ProgramBench.h"
+
+#include "app/Application.h"
+#include "bench/FrameRing.h"
+#include "bench/ReferenceLoop.h"
+#include "geometry/Point2D.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
+
+#include <FL/Fl.H>
+
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int generatedFrames = 150;
+constexpr double generatedRate = 30.0;
+const cv::Size sizes[] = {{640, 480}, {1920, 1080}};
+// The paced row: the size the program must keep up with at the video's own rate.
+const cv::Size pacedSize(1920, 1080);
+// Longest a run may take before the benchmark gives up on it.
+constexpr double longestRunSeconds = 120.0;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// CPU time of the whole process, every thread of it.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The program has no user here: an error it reports is kept and ends the benchmark.
+std::string reported;
+void keepReport(const std::string& text) {
+    if (reported.empty())
+        reported = text;
+}
+
+// Puts the working directory back when the measurement ends, also by an exception.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& directory)
+        : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory);
+    }
+    ~WorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous;
+};
+
+} // namespace
+
+ProgramBench::ProgramBench(cv::Size view, std::string directory)
+    : view(view), directory(std::move(directory)) {}
+
+void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repetitions) const {
+    std::vector<std::pair<std::string, std::string>> videos;
+    for (const cv::Size size : sizes)
+        for (const bool h264 : {false, true})
+            videos.emplace_back(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                    (h264 ? " H.264" : " MJPG"),
+                                writeVideo(size, h264));
+    const std::string pacedFile = writeVideo(pacedSize, false);
+
+    WorkingDirectory scratch(directory);
+    reported.clear();
+    ErrorReport::setAlert(keepReport);
+    Application application(argc, argv);
+    application.getWindow().show();
+    const auto row = [&](const std::string& name, const std::string& file, bool paced) {
+        BenchReport::Program result;
+        result.video = name;
+        result.paced = paced;
+        std::vector<double> programCpu, programWall, loopCpu, loopWall;
+        for (int r = 0; r < repetitions; ++r) {
+            // In turns, so that a busy spell of the machine slows both alike.
+            const Run program = playProgram(application, file, paced);
+            const Run loop = runMinimalLoop(file);
+            if (program.frames != loop.frames)
+                throw std::runtime_error("ProgramBench - the program played " +
+                                         std::to_string(program.frames) + " of " +
+                                         std::to_string(loop.frames) + " frames");
+            result.frames = loop.frames;
+            programCpu.push_back(program.cpuSeconds / program.frames);
+            programWall.push_back(program.wallSeconds / program.frames);
+            loopCpu.push_back(loop.cpuSeconds / loop.frames);
+            loopWall.push_back(loop.wallSeconds / loop.frames);
+        }
+        result.programCpuMs = median(programCpu) * 1e3;
+        result.programWallMs = median(programWall) * 1e3;
+        result.loopCpuMs = median(loopCpu) * 1e3;
+        result.loopWallMs = median(loopWall) * 1e3;
+        cv::VideoCapture probe(file, cv::CAP_FFMPEG);
+        result.size = cv::Size(static_cast<int>(probe.get(cv::CAP_PROP_FRAME_WIDTH)),
+                               static_cast<int>(probe.get(cv::CAP_PROP_FRAME_HEIGHT)));
+        result.framesPerSecond = probe.get(cv::CAP_PROP_FPS);
+        report.program.push_back(result);
+    };
+    for (const auto& video : videos)
+        row(video.first, video.second, false);
+    row(std::to_string(pacedSize.width) + "x" + std::to_string(pacedSize.height) + " MJPG",
+        pacedFile, true);
+    ErrorReport::setAlert(nullptr);
+}
+
+ProgramBench::Run ProgramBench::playProgram(Application& application, const std::string& file,
+                                            bool paced) const {
+    application.setAsFastAsPossible(!paced);
+    Run run;
+    const double cpu = processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    application.openVideoFile(file);
+    MainWindow& window = application.getWindow();
+    // The point is picked on the first frame, as a user would before the video moves on.
+    while (!window.getImage().hasData() && secondsSince(start) < longestRunSeconds)
+        Fl::wait(0.001);
+    const Image& first = window.getImage();
+    application.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+    while (application.isPlaying() && secondsSince(start) < longestRunSeconds)
+        Fl::wait(1.0);
+    // The last frame is drawn before the time is taken.
+    Fl::flush();
+    run.wallSeconds = secondsSince(start);
+    run.cpuSeconds = processCpuSeconds() - cpu;
+    run.frames = application.getFrameIndex() + 1;
+    if (!reported.empty())
+        throw std::runtime_error("ProgramBench - the program reported: " + reported);
+    if (application.isPlaying())
+        throw std::runtime_error("ProgramBench - " + file + " did not end in time");
+    return run;
+}
+
+ProgramBench::Run ProgramBench::runMinimalLoop(const std::string& file) const {
+    Run run;
+    const double cpu = processCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    cv::VideoCapture video(file, cv::CAP_FFMPEG);
+    ReferenceLoop loop(view);
+    cv::Mat frame;
+    while (video.read(frame) && !frame.empty()) {
+        if (run.frames == 0)
+            loop.seed(cv::Point2f(frame.cols / 2.0f, frame.rows / 2.0f), 20);
+        loop.process(frame);
+        ++run.frames;
+    }
+    run.wallSeconds = secondsSince(start);
+    run.cpuSeconds = processCpuSeconds() - cpu;
+    return run;
+}
+
+std::string ProgramBench::writeVideo(cv::Size size, bool h264) const {
+    const std::string file = directory + "/program-" + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + (h264 ? ".mp4" : ".avi");
+    if (std::filesystem::exists(file))
+        return file;
+    cv::VideoWriter writer;
+    if (h264)
+        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
+                    generatedRate, size, true);
+    else
+        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                    generatedRate, size, true);
+    if (!writer.isOpened())
+        throw std::runtime_error("ProgramBench - cannot write " + file);
+    const FrameRing& ring = FrameRing::of(size);
+    for (int t = 0; t < generatedFrames; ++t)
+        writer.write(ring.at(t));
+    return file;
+}
