@@ -42,7 +42,7 @@ class Decimator {
 public:
     explicit Decimator(std::vector<PlotLayout::Point>& points) : points(points) {}
     void add(PlotLayout::Point point) {
-        const long column = std::lround(std::floor(point.x));
+        const long column = static_cast<long>(std::floor(point.x));
         if (!open || column != current) {
             flush();
             open = true;
@@ -93,19 +93,33 @@ private:
 } // namespace
 
 PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int plotHeight,
-                       double unitsPerPixel, const std::string& unitName, unsigned current)
+                       double unitsPerPixel, const std::string& unitName, unsigned current,
+                       const Shown& shown)
     : width(plotWidth), height(plotHeight), area{left, top, std::max(plotWidth - left - right, 1),
                                                  std::max(plotHeight - top - bottom, 1)},
       timeTitle("time [s]"), positionTitle("position [" + unitName + "]") {
-    if (!samples.empty()) {
-        t0 = t1 = samples.front().seconds;
-        v0 = v1 = samples.front().x * unitsPerPixel;
-        for (const Sample& s : samples) {
-            t0 = std::min(t0, s.seconds);
-            t1 = std::max(t1, s.seconds);
-            v0 = std::min({v0, s.x * unitsPerPixel, s.y * unitsPerPixel});
-            v1 = std::max({v1, s.x * unitsPerPixel, s.y * unitsPerPixel});
-        }
+    // The ranges of the shown series, one series (a run of samples) at a time.
+    bool any = false;
+    for (std::size_t begin = 0; begin < samples.size();) {
+        std::size_t end = begin;
+        while (end < samples.size() && samples[end].series == samples[begin].series)
+            ++end;
+        if (!shown || shown(samples[begin].series))
+            for (std::size_t k = begin; k < end; ++k) {
+                const Sample& s = samples[k];
+                const double x = s.x * unitsPerPixel;
+                const double y = s.y * unitsPerPixel;
+                if (!any) {
+                    t0 = t1 = s.seconds;
+                    v0 = v1 = x;
+                    any = true;
+                }
+                t0 = std::min(t0, s.seconds);
+                t1 = std::max(t1, s.seconds);
+                v0 = std::min({v0, x, y});
+                v1 = std::max({v1, x, y});
+            }
+        begin = end;
     }
     toTicks(t0, t1);
     toTicks(v0, v1);
@@ -113,30 +127,30 @@ PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int pl
         timeTicks.push_back({column(t), tickLabel(t)});
     for (const double v : PlotTicks::ticks(v0, v1, mostTicks))
         positionTicks.push_back({row(v), tickLabel(v)});
-    addLines(samples, unitsPerPixel, current);
+    addLines(samples, unitsPerPixel, current, shown);
 
     const std::string unit = " [" + unitName + "]";
-    std::vector<unsigned> shown;
+    std::vector<unsigned> drawn;
     for (const Line& line : lines)
         if (line.coordinate == 0)
-            shown.push_back(line.series);
-    if (shown.size() <= 1) {
+            drawn.push_back(line.series);
+    if (drawn.size() <= 1) {
         legend.push_back({xColour, "x" + unit});
         legend.push_back({yColour, "y" + unit});
         return;
     }
-    for (std::size_t k = 0; k < shown.size() && k < mostLegendSeries; ++k) {
+    for (std::size_t k = 0; k < drawn.size() && k < mostLegendSeries; ++k) {
         const std::string name =
-            "series " + std::to_string(shown[k]) + (shown[k] == current ? " (recording)" : "");
+            "series " + std::to_string(drawn[k]) + (drawn[k] == current ? " (recording)" : "");
         for (const Line& line : lines)
-            if (line.series == shown[k])
+            if (line.series == drawn[k])
                 legend.push_back(
                     {line.colour, (line.coordinate == 0 ? "x" : "y") + unit + ", " + name});
     }
-    if (shown.size() > mostLegendSeries)
+    if (drawn.size() > mostLegendSeries)
         legend.push_back(
             {{128, 128, 128},
-             "and " + std::to_string(shown.size() - mostLegendSeries) + " more series"});
+             "and " + std::to_string(drawn.size() - mostLegendSeries) + " more series"});
 }
 
 double PlotLayout::column(double seconds) const {
@@ -148,16 +162,25 @@ double PlotLayout::row(double position) const {
 }
 
 void PlotLayout::addLines(const std::vector<Sample>& samples, double unitsPerPixel,
-                          unsigned current) {
+                          unsigned current, const Shown& shown) {
+    const auto isShown = [&shown](unsigned series) { return !shown || shown(series); };
+    unsigned lastShown = 0;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        if ((k == 0 || samples[k].series != samples[k - 1].series) && isShown(samples[k].series))
+            lastShown = samples[k].series;
     // The series in progress has the full colours; without it, the last series shown has them.
-    const bool currentShown = !samples.empty() && current != 0 && samples.back().series == current;
+    const bool currentShown = current != 0 && lastShown == current;
     int finished = 0;
     for (std::size_t begin = 0; begin < samples.size();) {
         std::size_t end = begin;
         while (end < samples.size() && samples[end].series == samples[begin].series)
             ++end;
         const unsigned series = samples[begin].series;
-        const bool full = currentShown ? series == current : end == samples.size();
+        if (!isShown(series)) {
+            begin = end;
+            continue;
+        }
+        const bool full = currentShown ? series == current : series == lastShown;
         for (int coordinate = 0; coordinate < 2; ++coordinate) {
             Line line;
             line.series = series;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,11 @@ public:
     // A polyline keeps, of the samples that fall into one pixel column, the first, the lowest,
     // the highest and the last, so that it holds at most four points a column whatever the
     // count of Records and still reaches every extreme.
+    // shown tells the series drawn (all when it is empty); the others are left out as if they
+    // were not among the samples.
+    using Shown = std::function<bool(unsigned series)>;
     PlotLayout(const std::vector<Sample>& samples, int width, int height, double unitsPerPixel,
-               const std::string& unitName, unsigned current);
+               const std::string& unitName, unsigned current, const Shown& shown = Shown());
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -81,7 +85,8 @@ public:
     double row(double position) const;
 
 private:
-    void addLines(const std::vector<Sample>& samples, double unitsPerPixel, unsigned current);
+    void addLines(const std::vector<Sample>& samples, double unitsPerPixel, unsigned current,
+                  const Shown& shown);
 
     int width;
     int height;

@@ -46,11 +46,8 @@ void RecordsPlot::setUnits(double perPixel, const std::string& name) {
 }
 
 PlotLayout RecordsPlot::layout() const {
-    std::vector<Sample> drawn;
-    for (const Sample& sample : samples)
-        if (isShown(sample.series))
-            drawn.push_back(sample);
-    return PlotLayout(drawn, w(), h(), unitsPerPixel, unitName, currentSeries);
+    return PlotLayout(samples, w(), h(), unitsPerPixel, unitName, currentSeries,
+                      [this](unsigned series) { return isShown(series); });
 }
 
 void RecordsPlot::draw() {

@@ -181,4 +181,38 @@ TEST(PlotLayoutTest, AStillPointLiesInsideItsAxis) {
     }
 }
 
+// Series left out by the filter are neither drawn nor counted in the axes' ranges.
+TEST(PlotLayoutTest, SeriesNotShownAreLeftOutOfTheLinesAndTheAxes) {
+    std::vector<Sample> all = swing(1, 30);
+    std::vector<Sample> far;
+    for (Sample s : swing(2, 30)) {
+        s.x += 5000;
+        s.seconds *= 4;
+        far.push_back(s);
+    }
+    all.insert(all.end(), far.begin(), far.end());
+    for (const Sample& s : swing(3, 30))
+        all.push_back(s);
+    const PlotLayout filtered(all, width, height, 1, "px", 3,
+                              [](unsigned series) { return series != 2; });
+    std::vector<Sample> without = swing(1, 30);
+    for (const Sample& s : swing(3, 30))
+        without.push_back(s);
+    const PlotLayout expected(without, width, height, 1, "px", 3);
+    ASSERT_EQ(filtered.getLines().size(), expected.getLines().size());
+    for (std::size_t k = 0; k < expected.getLines().size(); ++k) {
+        const PlotLayout::Line& a = filtered.getLines()[k];
+        const PlotLayout::Line& b = expected.getLines()[k];
+        EXPECT_EQ(a.series, b.series);
+        EXPECT_EQ(a.colour, b.colour);
+        ASSERT_EQ(a.points.size(), b.points.size());
+        for (std::size_t p = 0; p < a.points.size(); ++p) {
+            EXPECT_DOUBLE_EQ(a.points[p].x, b.points[p].x);
+            EXPECT_DOUBLE_EQ(a.points[p].y, b.points[p].y);
+        }
+    }
+    EXPECT_EQ(filtered.getPositionTicks().back().label, expected.getPositionTicks().back().label);
+    EXPECT_EQ(filtered.getTimeTicks().back().label, "10");
+}
+
 } // namespace
