@@ -97,16 +97,18 @@ Application& Application::instance() {
 }
 
 int Application::run() {
-    int result = 0;
     int answer = 0;
     do {
         window->show(argc, argv);
-        result = Fl::run();
+        // The loop ends with the main window, whatever other windows (the Records window) are
+        // still open: they go with the program.
+        while (window->shown())
+            Fl::wait();
         // A failing save must not lose the recording either: the window comes back.
         answer = 0;
         ErrorReport::guard([this, &answer] { answer = askForSaving(); });
     } while (answer == 0);
-    return result;
+    return 0;
 }
 
 void Application::processImage() {

@@ -95,8 +95,9 @@ public:
     bool isVideoOpen() const { return video != nullptr; }
 
     // Playback controls (the Video menu). Pausing stops taking frames; the current frame stays.
-    // Resuming plays on from the next frame, at the video's rate or as fast as possible. Each
-    // does nothing without an open video.
+    // Resuming plays on from the next frame, at the video's rate or as fast as possible; at the
+    // end of the video it plays it again from its first frame, closing the series in progress
+    // as a seek does. Each does nothing without an open video.
     bool isPaused() const { return video && paused; }
     void pausePlayback();
     void resumePlayback();
@@ -208,6 +209,7 @@ private:
     void scheduleNextFrame();
     void stopPlayback();
     void endOfVideo();
+    void playFromStart();
     // Redraws the window: frames of a playing video or of the camera at most
     // screenRedrawsPerSecond times a second, in fast playback at most maximumRedrawsPerSecond
     // times (the last frame is drawn when its time comes); anything else at once.
@@ -236,11 +238,12 @@ private:
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
     std::unique_ptr<RecordsWindow> recordsWindow;
-    // What the Records window shows: the recording, its finished series and the current one's
-    // Records, to tell when they changed.
+    // What the Records window shows: the recording, its finished series, the current one's
+    // Records and the scale's length units per pixel, to tell when they changed.
     const void* recordsShownOf = nullptr;
     std::size_t finishedShown = 0;
     std::size_t currentShown = 0;
+    double scaleShown = 0;
     Chooser projectChooser;
     Chooser imageChooser;
     Chooser videoChooser;

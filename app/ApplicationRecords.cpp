@@ -27,13 +27,18 @@ void Application::recordsDue(void* data) {
 }
 
 void Application::refreshRecords() {
+    // Records change only when frames are processed, so the window changes at most once a
+    // frame, besides a change of the scale, which changes the distances and the length units.
     const Recording& recording = project->getOutput().getRecording();
     const std::size_t finished = recording.getFinishedSeries().size();
     const std::size_t current = recording.getCurrentSeries().size();
-    if (recordsShownOf == &recording && finished == finishedShown && current == currentShown)
+    const double scale = project->n > 0 ? project->m / project->n : 0;
+    if (recordsShownOf == &recording && finished == finishedShown && current == currentShown &&
+        scale == scaleShown)
         return;
     recordsShownOf = &recording;
     finishedShown = finished;
     currentShown = current;
+    scaleShown = scale;
     recordsWindow->setRecords(recording.getFinishedSeries(), recording.getCurrentSeries());
 }

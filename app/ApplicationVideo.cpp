@@ -225,6 +225,10 @@ void Application::pausePlayback() {
 }
 
 void Application::resumePlayback() {
+    if (video && atEnd && video->canSeek()) {
+        playFromStart();
+        return;
+    }
     if (!video || !paused)
         return;
     paused = false;
@@ -238,8 +242,24 @@ void Application::resumePlayback() {
     Fl::add_idle(videoIdle, this);
 }
 
+void Application::playFromStart() {
+    // Playing again is a jump back to the first frame: the series in progress is closed, as
+    // with any seek, and the run is counted anew for the message at its end.
+    video->seek(0);
+    project->getOutput().endSeries();
+    atEnd = false;
+    paused = false;
+    framesPlayed = 0;
+    playingTime = {};
+    playingSince = FramePacer::Clock::now();
+    pacer->start(playingSince);
+    showPlaybackStatus();
+    logPlaybackStatus();
+    Fl::add_idle(videoIdle, this);
+}
+
 void Application::togglePause() {
-    if (isPaused())
+    if (isPaused() || (video && atEnd))
         resumePlayback();
     else
         pausePlayback();

@@ -138,6 +138,18 @@ void BenchReport::printTable(std::ostream& out) const {
                           row.programWallMs, row.programFps(), row.loopCpuMs, row.loopWallMs,
                           row.loopFps(), row.cpuRatio(), row.rateRatio());
     }
+    if (!recordsWindow.empty()) {
+        out << "\nFrame path (640x480, 1 thread) with the Records window open on a long series, "
+               "against closed; its redraws\n";
+        out << "  records   frames  closed ms  open ms  growth %  looks/s  look ms  opening ms"
+               "  window redraw ms  plot redraw ms\n";
+        for (const RecordsWindowCost& row : recordsWindow)
+            out << format(
+                "  %7ld  %7d  %9.3f  %7.3f  %8.1f  %7.1f  %7.2f  %10.1f  %16.2f  %14.2f\n",
+                row.records, row.frames, row.closedMs, row.openMs, 100.0 * row.growth(),
+                row.looksPerSecond, row.lookMs, row.openingMs, row.windowRedrawMs,
+                row.plotRedrawMs);
+    }
     if (allocations.empty() && accuracy.empty())
         return;
     out << "\nHeap allocations per frame, steady state, 1 thread\n";
@@ -206,6 +218,19 @@ void BenchReport::writeJson(std::ostream& out) const {
                       row.programCpuMs, row.programWallMs, row.programFps(), row.loopCpuMs,
                       row.loopWallMs, row.loopFps(), row.cpuRatio(), row.rateRatio())
             << (i + 1 < program.size() ? ",\n" : "\n");
+    }
+    out << "  ],\n";
+    out << "  \"recordsWindow\": [\n";
+    for (std::size_t i = 0; i < recordsWindow.size(); ++i) {
+        const RecordsWindowCost& row = recordsWindow[i];
+        out << format("    {\"records\": %ld, \"frames\": %d, \"closedMs\": %.4f, "
+                      "\"openMs\": %.4f, \"growth\": %.4f, \"looksPerSecond\": %.2f, "
+                      "\"lookMs\": %.3f, \"openingMs\": %.2f, \"windowRedrawMs\": %.3f, "
+                      "\"plotRedrawMs\": %.3f}",
+                      row.records, row.frames, row.closedMs, row.openMs, row.growth(),
+                      row.looksPerSecond, row.lookMs, row.openingMs, row.windowRedrawMs,
+                      row.plotRedrawMs)
+            << (i + 1 < recordsWindow.size() ? ",\n" : "\n");
     }
     out << "  ],\n";
     out << "  \"accuracy\": [\n";

@@ -98,6 +98,20 @@ public:
         double rateRatio() const { return loopFps() > 0.0 ? programFps() / loopFps() : 0.0; }
     };
 
+    // The frame path with the Records window open on a long series, against it closed.
+    struct RecordsWindowCost {
+        long records = 0; // in the series when the runs start
+        int frames = 0;   // per run
+        double closedMs = 0.0;
+        double openMs = 0.0;
+        double looksPerSecond = 0.0; // the window's looks at the Records while open
+        double lookMs = 0.0;         // one look: the new Records taken and the window drawn
+        double openingMs = 0.0;      // the whole series taken and drawn when the window opens
+        double windowRedrawMs = 0.0; // the window drawn with the whole series
+        double plotRedrawMs = 0.0;   // the plot alone
+        double growth() const { return closedMs > 0.0 ? openMs / closedMs - 1.0 : 0.0; }
+    };
+
     Machine machine;
     std::vector<Cost> frameCost;
     std::vector<Cost> clusterScaling;
@@ -106,6 +120,7 @@ public:
     std::vector<Accuracy> accuracy;
     std::vector<Playback> playback;
     std::vector<Program> program;
+    std::vector<RecordsWindowCost> recordsWindow;
 
     void printTable(std::ostream& out) const;
     void writeJson(std::ostream& out) const;

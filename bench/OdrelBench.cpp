@@ -7,6 +7,8 @@
 // - the accuracy of the followed point on sequences with known motion, beside the library's
 //   single-point tracker;
 // - the analysis of whole videos as fast as possible, beside decoding them alone;
+// - the frame path with the Records window open on a series of 100,000 Records, beside it
+//   closed, and the window's redraws (with a display only);
 // and prints one table of the figures and writes them as JSON (--json=PATH).
 //
 // The allocation counter replaces malloc for the whole program; it is included first, so that
@@ -21,6 +23,7 @@
 #include "bench/PlaybackBench.h"
 #include "bench/ProgramBench.h"
 #include "bench/QuietOutput.h"
+#include "bench/RecordsWindowBench.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
 #include "geometry/Point2D.h"
@@ -282,10 +285,12 @@ int run(int argc, char** argv) {
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
     const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
     const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
-    // "--only=playback" runs the video analysis alone, "--only=program" the whole program.
+    const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
+    // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
+    // "--only=records" the Records window.
     const std::string only = takeOption(argc, argv, "only", "");
-    if (!only.empty() && only != "playback" && only != "program")
-        throw std::invalid_argument("--only knows \"playback\" and \"program\", not \"" + only +
+    if (!only.empty() && only != "playback" && only != "program" && only != "records")
+        throw std::invalid_argument("--only knows \"playback\", \"program\" and \"records\", not \"" + only +
                                     "\"");
     const bool everything = only.empty();
 
@@ -364,6 +369,10 @@ int run(int argc, char** argv) {
             }
             std::filesystem::remove_all(videos);
         }
+    }
+    if ((everything || only == "records") && recordsWindowFrames > 0) {
+        useThreads(1);
+        RecordsWindowBench(viewSize).measure(report, 100000, recordsWindowFrames, repetitions);
     }
     if ((everything || only == "playback") && playbackRepetitions > 0) {
         // One thread, as in the program.

@@ -1,7 +1,9 @@
 #include "ui/RecordsTable.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -30,10 +32,62 @@ void RecordsTable::setRows(std::vector<RecordsCsv::Row> taken) {
     redraw();
 }
 
+void RecordsTable::addRows(std::vector<RecordsCsv::Row> more) {
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+    rows(static_cast<int>(lines.size()));
+    if (!lines.empty())
+        row_position(static_cast<int>(lines.size()) - 1);
+    redraw();
+}
+
 std::string RecordsTable::cell(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(lines.size()) || column < 0 || column >= shownColumns)
         return std::string();
     return lines[row][csvColumn[column]];
+}
+
+std::string RecordsTable::selectedLines() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    get_selection(top, left, bottom, right);
+    std::string text;
+    if (top < 0)
+        return text;
+    for (int row = top; row <= bottom && row < static_cast<int>(lines.size()); ++row) {
+        for (int column = 0; column < RecordsCsv::columns; ++column)
+            text += (column ? "," : "") + lines[row][column];
+        text += '\n';
+    }
+    return text;
+}
+
+int RecordsTable::handle(int event) {
+    switch (event) {
+    case FL_PUSH:
+        // A click in the table gives it the keys, for Ctrl+A and Ctrl+C.
+        take_focus();
+        break;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    case FL_KEYBOARD:
+        if (Fl::event_state(FL_CTRL) && Fl::event_key() == 'a') {
+            if (!lines.empty())
+                set_selection(0, 0, static_cast<int>(lines.size()) - 1, shownColumns - 1);
+            redraw();
+            return 1;
+        }
+        if (Fl::event_state(FL_CTRL) && Fl::event_key() == 'c') {
+            const std::string text = selectedLines();
+            if (!text.empty())
+                Fl::copy(text.c_str(), static_cast<int>(text.size()), 1);
+            return 1;
+        }
+        break;
+    default:
+        break;
+    }
+    return Fl_Table::handle(event);
 }
 
 const char* RecordsTable::heading(int column) {
@@ -55,9 +109,9 @@ void RecordsTable::draw_cell(TableContext context, int row, int column, int x, i
         return;
     case CONTEXT_CELL:
         fl_push_clip(x, y, width, height);
-        fl_color(FL_WHITE);
+        fl_color(is_selected(row, column) ? FL_SELECTION_COLOR : FL_WHITE);
         fl_rectf(x, y, width, height);
-        fl_color(FL_BLACK);
+        fl_color(is_selected(row, column) ? FL_WHITE : FL_BLACK);
         fl_draw(cell(row, column).c_str(), x + 2, y, width - 6, height, FL_ALIGN_RIGHT);
         fl_color(FL_LIGHT2);
         fl_rect(x, y, width, height);

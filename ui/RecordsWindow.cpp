@@ -5,16 +5,22 @@
 
 #include "ui/RecordsWindow.h"
 
+#include "geometry/Vector2D.h"
+#include "process/Host.h"
 #include "ui/ErrorReport.h"
+#include "ui/PlotSvg.h"
 #include "ui/RecordsPlot.h"
 #include "ui/RecordsTable.h"
 
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Browser.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_RGB_Image.H>
 
+#include <algorithm>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -23,10 +29,13 @@
 
 namespace {
 
-constexpr int width = 640;
+constexpr int plotWidth = 640;
+constexpr int sideWidth = 160;
+constexpr int width = plotWidth + sideWidth;
 constexpr int plotHeight = 320;
 constexpr int tableHeight = 260;
 constexpr int buttonHeight = 24;
+const char* const lengthUnitName = "length unit";
 
 // A number as the CSV writes it, read back in the classic locale.
 double number(const std::string& text) {
@@ -37,14 +46,47 @@ double number(const std::string& text) {
     return value;
 }
 
+std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordsCsv::Row>& rows) {
+    std::vector<RecordsPlot::Sample> samples;
+    samples.reserve(rows.size());
+    for (const RecordsCsv::Row& row : rows)
+        samples.push_back({static_cast<unsigned>(number(row[0])), number(row[3]), number(row[4]),
+                           number(row[5])});
+    return samples;
+}
+
+// Length units per pixel; the scale's error when it is invalid.
+double lengthPerPixel() {
+    return Host::instance().scaleToWCS(Vector2D(1, 0))[0];
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace
 
 RecordsWindow::RecordsWindow()
     : Fl_Double_Window(width, plotHeight + tableHeight + buttonHeight + 8, "Records") {
-    plot = new RecordsPlot(0, 0, width, plotHeight);
+    plot = new RecordsPlot(0, 0, plotWidth, plotHeight);
+    unitChoice = new Fl_Choice(plotWidth + 8, 22, sideWidth - 16, 24, "Axes in");
+    unitChoice->align(FL_ALIGN_TOP_LEFT);
+    unitChoice->add("pixels");
+    unitChoice->add("length units");
+    unitChoice->value(0);
+    unitChoice->tooltip("Positions in pixels, or in length units through Setup/Scale");
+    unitChoice->callback(unitChosen, this);
+    seriesList = new Fl_Check_Browser(plotWidth + 8, 70, sideWidth - 16, plotHeight - 78,
+                                      "Finished series shown");
+    seriesList->align(FL_ALIGN_TOP_LEFT);
+    seriesList->tooltip("The series in progress is always shown; check finished ones to compare");
+    seriesList->callback(seriesChecked, this);
+    seriesList->when(FL_WHEN_CHANGED);
     table = new RecordsTable(0, plotHeight, width, tableHeight);
     saveButton =
         new Fl_Button(width - 124, plotHeight + tableHeight + 4, 120, buttonHeight, "Save Plot...");
+    saveButton->tooltip("Writes the plot as a PNG picture, or as SVG for a name ending in .svg");
     saveButton->callback(saveChosen, this);
     end();
     resizable(table);
@@ -52,17 +94,102 @@ RecordsWindow::RecordsWindow()
 
 void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                                const RecordsCsv::Series& current) {
-    std::vector<RecordsCsv::Row> rows = RecordsCsv::rows(finished, current);
-    std::vector<RecordsPlot::Sample> samples;
-    samples.reserve(rows.size());
-    for (const RecordsCsv::Row& row : rows)
-        samples.push_back({static_cast<unsigned>(number(row[0])), number(row[3]), number(row[4]),
-                           number(row[5])});
-    plot->setSamples(std::move(samples));
-    table->setRows(std::move(rows));
+    const double scale = lengthPerPixel();
+    const unsigned finishedCount = static_cast<unsigned>(
+        std::count_if(finished.begin(), finished.end(),
+                      [](const RecordsCsv::Series& series) { return !series.empty(); }));
+    const bool sameStart = !current.empty() && current.size() >= currentSize && currentSize > 0 &&
+                           current.front().getTimeStamp() == currentStart;
+    const bool sameFinished = finished.size() == finishedSeries && scale == distanceScale;
+    const bool sameCurrent =
+        current.size() == currentSize &&
+        (current.empty() ? currentStart.empty() : current.front().getTimeStamp() == currentStart);
+    if (sameFinished && sameCurrent)
+        return;
+    if (sameFinished && sameStart && currentSize >= 2) {
+        // Only new Records of the series in progress: they are formatted as the export formats
+        // them, as a series that begins with that series' first Record (the times and distances
+        // are counted from it), then numbered as they stand in the whole list.
+        RecordsCsv::Series tail;
+        tail.reserve(current.size() - currentSize + 1);
+        tail.push_back(current.front());
+        tail.insert(tail.end(), current.begin() + currentSize, current.end());
+        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows({}, tail);
+        rows.erase(rows.begin());
+        const std::string series = std::to_string(finishedCount + 1);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            rows[k][0] = series;
+            rows[k][1] = std::to_string(currentSize + 1 + k);
+        }
+        plot->addSamples(samplesOf(rows));
+        table->addRows(std::move(rows));
+    } else {
+        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows(finished, current);
+        plot->setSamples(samplesOf(rows));
+        listSeries(rows, finishedCount);
+        table->setRows(std::move(rows));
+    }
+    finishedSeries = finished.size();
+    currentSize = current.size();
+    currentStart = current.empty() ? std::string() : current.front().getTimeStamp();
+    distanceScale = scale;
+    if (units == Units::lengthUnits)
+        plot->setUnits(scale, lengthUnitName);
+    ++updates;
+    showCheckedSeries();
+}
+
+void RecordsWindow::listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount) {
+    // The finished series keep their numbers and their checks while more are added; a list
+    // that shrank belongs to other Records (a project opened) and starts unchecked.
+    if (finishedCount < finishedShown) {
+        seriesList->clear();
+        finishedShown = 0;
+    }
+    std::vector<std::size_t> sizes(finishedCount + 1, 0);
+    for (const RecordsCsv::Row& row : rows) {
+        const unsigned series = static_cast<unsigned>(number(row[0]));
+        if (series >= 1 && series <= finishedCount)
+            ++sizes[series];
+    }
+    for (unsigned series = finishedShown + 1; series <= finishedCount; ++series) {
+        const std::string label =
+            "series " + std::to_string(series) + " (" + std::to_string(sizes[series]) + " Records)";
+        seriesList->add(label.c_str(), 0);
+    }
+    finishedShown = finishedCount;
+}
+
+void RecordsWindow::showCheckedSeries() {
+    std::vector<unsigned> shown;
+    for (int item = 1; item <= seriesList->nitems(); ++item)
+        if (seriesList->checked(item))
+            shown.push_back(static_cast<unsigned>(item));
+    const unsigned current = currentSize >= 2 ? finishedShown + 1 : 0;
+    plot->setShownSeries(std::move(shown), current);
+}
+
+void RecordsWindow::setSeriesChecked(unsigned series, bool checked) {
+    if (series < 1 || series > static_cast<unsigned>(seriesList->nitems()))
+        return;
+    seriesList->checked(static_cast<int>(series), checked ? 1 : 0);
+    showCheckedSeries();
+}
+
+void RecordsWindow::setUnits(Units chosen) {
+    if (chosen == Units::lengthUnits)
+        plot->setUnits(lengthPerPixel(), lengthUnitName);
+    else
+        plot->setUnits(1, "px");
+    units = chosen;
+    unitChoice->value(units == Units::lengthUnits ? 1 : 0);
 }
 
 void RecordsWindow::savePlot(const std::string& fileName) {
+    if (endsWith(fileName, ".svg")) {
+        PlotSvg::save(fileName, plot->layout());
+        return;
+    }
     std::unique_ptr<Fl_RGB_Image> picture;
     {
         Fl_Image_Surface surface(plot->w(), plot->h());
@@ -84,12 +211,25 @@ void RecordsWindow::saveChosen(Fl_Widget*, void* window) {
     ErrorReport::guard([records] { records->chooseAndSave(); });
 }
 
+void RecordsWindow::unitChosen(Fl_Widget*, void* window) {
+    RecordsWindow* records = static_cast<RecordsWindow*>(window);
+    const Units chosen = records->unitChoice->value() == 1 ? Units::lengthUnits : Units::pixels;
+    // An invalid scale is reported and the axes stay as they were.
+    if (!ErrorReport::guard([records, chosen] { records->setUnits(chosen); }))
+        records->unitChoice->value(records->units == Units::lengthUnits ? 1 : 0);
+}
+
+void RecordsWindow::seriesChecked(Fl_Widget*, void* window) {
+    static_cast<RecordsWindow*>(window)->showCheckedSeries();
+}
+
 void RecordsWindow::chooseAndSave() {
-    const char* chosen = fl_file_chooser("Save the plot", "*.png", "plot.png");
+    const char* chosen =
+        fl_file_chooser("Save the plot", "PNG picture (*.png)\tSVG picture (*.svg)", "plot.png");
     if (!chosen)
         return;
     std::string fileName = chosen;
-    if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".png") != 0)
+    if (!endsWith(fileName, ".png") && !endsWith(fileName, ".svg"))
         fileName += ".png";
     savePlot(fileName);
 }

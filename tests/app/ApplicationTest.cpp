@@ -15,6 +15,7 @@
 #include "process/Preparation.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/RecordsWindow.h"
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
 
@@ -765,6 +766,38 @@ TEST_F(ApplicationSavingTest, RunShowsTheWindowAgainWhenTheSavePromptIsCancelled
     Fl::remove_timeout(Quitter::tick, &app);
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_FALSE(app.getWindow().shown());
+}
+
+// Quitting ends the program with the Records window still open.
+TEST_F(ApplicationSavingTest, RunEndsWithTheMainWindowWhateverElseIsOpen) {
+    struct Quitter {
+        Application* application;
+        int closedForTheLoop = 0;
+        // Opens the Records window, then quits; should the loop go on without the main window,
+        // the Records window is closed too, so that the test ends, and that is counted.
+        static void tick(void* data) {
+            auto* quitter = static_cast<Quitter*>(data);
+            Application& application = *quitter->application;
+            if (application.getWindow().shown()) {
+                if (!application.getRecordsWindow())
+                    application.showRecords();
+                else
+                    application.quit();
+            } else if (application.getRecordsWindow()->shown()) {
+                ++quitter->closedForTheLoop;
+                application.getRecordsWindow()->hide();
+            }
+            Fl::repeat_timeout(0.05, tick, data);
+        }
+    };
+    Quitter quitter{&unsaved()};
+    answers = {2};
+    Fl::add_timeout(0.05, Quitter::tick, &quitter);
+    EXPECT_EQ(quitter.application->run(), 0);
+    Fl::remove_timeout(Quitter::tick, &quitter);
+    EXPECT_EQ(quitter.closedForTheLoop, 0);
+    ASSERT_NE(quitter.application->getRecordsWindow(), nullptr);
+    EXPECT_FALSE(quitter.application->getWindow().shown());
 }
 
 TEST_F(ApplicationTest, QuitHidesTheMainWindow) {

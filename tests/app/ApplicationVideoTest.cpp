@@ -682,6 +682,96 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     EXPECT_EQ(window->getTable().rows(), 6);
 }
 
+// The window changes only when frames brought Records: never more often than frames are
+// processed, and frames taken between two of its looks come in one change.
+TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProcessed) {
+    StandIn source;
+    source.step = 1;
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(25.0);
+    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.pausePlayback();
+    application.stepFrame();
+    application.setPoint(Point2D(10, 10));
+    application.stepFrame();
+    application.showRecords();
+    RecordsWindow* window = application.getRecordsWindow();
+    ASSERT_NE(window, nullptr);
+    runEventsFor(0.3);
+    const unsigned long updates = window->getUpdateCount();
+    const unsigned long draws = window->getPlot().getDrawCount();
+    EXPECT_GE(draws, 1u);
+    // No frames: no change and no drawing of the plot, however often the window looks.
+    runEventsFor(0.5);
+    EXPECT_EQ(window->getUpdateCount(), updates);
+    EXPECT_EQ(window->getPlot().getDrawCount(), draws);
+    // Four frames between two looks: one change.
+    for (int k = 0; k < 4; ++k)
+        application.stepFrame();
+    runEventsFor(0.3);
+    EXPECT_EQ(window->getUpdateCount(), updates + 1);
+    EXPECT_EQ(window->getTable().rows(), 6);
+    // One frame a look: one change each.
+    for (int k = 0; k < 3; ++k) {
+        application.stepFrame();
+        runEventsFor(0.3);
+    }
+    EXPECT_EQ(window->getUpdateCount(), updates + 4);
+    EXPECT_LE(window->getPlot().getDrawCount(), draws + 4);
+    EXPECT_GT(window->getPlot().getDrawCount(), draws);
+    EXPECT_EQ(window->getTable().rows(), 9);
+}
+
+// At the end of the video the status line and one Message say so; Play starts the video again
+// from its first frame, a jump that closes the series, and the next end is told once again.
+TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
+    CapturedLog log;
+    StandIn source;
+    source.step = 1;
+    Recording& recording = application.getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(50.0);
+    application.openVideoFile(writeVideo("run.avi", 4, 50.0));
+    application.pausePlayback();
+    application.stepFrame();
+    application.setPoint(Point2D(10, 10));
+    application.resumePlayback();
+    playToEnd();
+    const std::string end = std::string("frame 4 / 4") + dot + "0.060 s" + dot + "end of the video";
+    EXPECT_EQ(application.getWindow().getStatusText(), end);
+    const std::string message = "<Message>End of the video after 4 frames</Message>";
+    const auto count = [&log](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = log.str().find(text); at != std::string::npos;
+             at = log.str().find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(message), 1u) << log.str();
+    ASSERT_EQ(recording.getCurrentSeries().size(), 4u);
+    runEventsFor(0.2);
+    EXPECT_EQ(count(message), 1u);
+
+    application.togglePause();
+    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 4u);
+    const std::vector<Shown> shown = playToEnd();
+    ASSERT_EQ(shown.size(), 4u);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(shown[n].number, n);
+    EXPECT_EQ(application.getWindow().getStatusText(), end);
+    EXPECT_EQ(count(message), 2u) << log.str();
+    // Paused at the end, Play starts again too.
+    application.pausePlayback();
+    application.resumePlayback();
+    EXPECT_TRUE(application.isPlaying());
+    playToEnd();
+    EXPECT_EQ(count(message), 3u);
+}
+
 TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     application.setAsFastAsPossible(true);
     application.openVideoFile(writeVideo("run.avi", 12, 1.0));

@@ -12,10 +12,14 @@
 #include "ui/RecordsTable.h"
 #include "ui/RecordsWindow.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Browser.H>
+#include <FL/Fl_Choice.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -146,6 +150,171 @@ TEST_F(RecordsWindowTest, SavePlotReportsAFileThatCannotBeWritten) {
             error.what(),
             "RecordsWindow::savePlot - Cannot write the file \"/nonexistent-folder/plot.png\"");
     }
+}
+
+// Every cell of the table as the CSV export's lines give it, all but the time stamp.
+void expectTableIsTheCsv(RecordsTable& table, const std::vector<RecordsCsv::Series>& finished,
+                         const RecordsCsv::Series& current) {
+    std::ostringstream csv;
+    RecordsCsv::write(csv, finished, current);
+    std::istringstream lines(csv.str());
+    std::string line;
+    std::getline(lines, line);
+    const int shown[] = {0, 1, 3, 4, 5, 6};
+    int row = 0;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = split(line);
+        for (int column = 0; column < 6; ++column)
+            ASSERT_EQ(table.cell(row, column), fields[shown[column]]) << line;
+        ++row;
+    }
+    EXPECT_EQ(table.rows(), row);
+}
+
+// A series in progress that grows is taken Record by Record, as new rows only, and the table
+// and the plot end up as the whole export would make them.
+TEST_F(RecordsWindowTest, ASeriesThatGrowsShowsTheNumbersOfTheWholeCsv) {
+    for (int k = 0; k < 40; ++k) {
+        now += boost::posix_time::milliseconds(40);
+        current.push_back(Record(Point2D(330 + 0.125 * k, 250 - k)));
+        if (k % 7 == 0 || k == 39)
+            window.setRecords(finished, current);
+    }
+    expectTableIsTheCsv(window.getTable(), finished, current);
+    RecordsWindow whole;
+    whole.setRecords(finished, current);
+    const std::vector<RecordsPlot::Sample>& grown = window.getPlot().getSamples();
+    const std::vector<RecordsPlot::Sample>& made = whole.getPlot().getSamples();
+    ASSERT_EQ(grown.size(), made.size());
+    for (std::size_t k = 0; k < grown.size(); ++k) {
+        EXPECT_EQ(grown[k].series, made[k].series) << k;
+        EXPECT_EQ(grown[k].seconds, made[k].seconds) << k;
+        EXPECT_EQ(grown[k].x, made[k].x) << k;
+        EXPECT_EQ(grown[k].y, made[k].y) << k;
+    }
+    // A new series after it, and a scale of another value, are shown as the export has them.
+    finished.push_back(current);
+    current = {at("2005-08-18 08:00:00", 1, 2), at("2005-08-18 08:00:01", 3, 4)};
+    window.setRecords(finished, current);
+    expectTableIsTheCsv(window.getTable(), finished, current);
+    host.m = 30;
+    window.setRecords(finished, current);
+    expectTableIsTheCsv(window.getTable(), finished, current);
+}
+
+// The same Records again change nothing; only a change is an update.
+TEST_F(RecordsWindowTest, TheSameRecordsAgainAreNoUpdate) {
+    const unsigned long updates = window.getUpdateCount();
+    window.setRecords(finished, current);
+    EXPECT_EQ(window.getUpdateCount(), updates);
+    current.push_back(at("2005-08-17 08:00:02", 331, 251));
+    window.setRecords(finished, current);
+    EXPECT_EQ(window.getUpdateCount(), updates + 1);
+}
+
+// The plot shows the series in progress and the finished ones checked in the list.
+TEST_F(RecordsWindowTest, ThePlotShowsTheSeriesInProgressAndTheFinishedOnesChecked) {
+    Fl_Check_Browser& list = window.getSeriesList();
+    ASSERT_EQ(list.nitems(), 2);
+    EXPECT_STREQ(list.text(1), "series 1 (3 Records)");
+    EXPECT_STREQ(list.text(2), "series 2 (2 Records)");
+    EXPECT_EQ(list.nchecked(), 0);
+    const auto seriesDrawn = [this] {
+        std::vector<unsigned> drawn;
+        const PlotLayout layout = window.getPlot().layout();
+        for (const PlotLayout::Line& line : layout.getLines())
+            if (line.coordinate == 0)
+                drawn.push_back(line.series);
+        return drawn;
+    };
+    EXPECT_EQ(seriesDrawn(), std::vector<unsigned>{3});
+    list.checked(2, 1);
+    list.do_callback();
+    EXPECT_EQ(seriesDrawn(), (std::vector<unsigned>{2, 3}));
+    window.setSeriesChecked(1, true);
+    EXPECT_EQ(seriesDrawn(), (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(list.nchecked(), 2);
+    window.setSeriesChecked(2, false);
+    window.setSeriesChecked(7, true);
+    EXPECT_EQ(seriesDrawn(), (std::vector<unsigned>{1, 3}));
+    // The series in progress, ended, joins the list and keeps the checks of the others.
+    finished.push_back(current);
+    current.clear();
+    window.setRecords(finished, current);
+    ASSERT_EQ(list.nitems(), 3);
+    EXPECT_STREQ(list.text(3), "series 3 (3 Records)");
+    EXPECT_EQ(seriesDrawn(), std::vector<unsigned>{1});
+    // Other Records (a project opened) start the list again.
+    window.setRecords({{at("2005-08-19 08:00:00", 1, 2)}}, {});
+    EXPECT_EQ(list.nitems(), 1);
+    EXPECT_EQ(list.nchecked(), 0);
+}
+
+// Length units come through the scale (120 units for 1600 px); an invalid scale keeps pixels.
+TEST_F(RecordsWindowTest, TheAxesShowPixelsOrLengthUnits) {
+    RecordsPlot& plot = window.getPlot();
+    EXPECT_EQ(window.getUnits(), RecordsWindow::Units::pixels);
+    EXPECT_EQ(plot.layout().getPositionTitle(), "position [px]");
+    const double pixelRow = plot.layout().row(320);
+    window.setUnits(RecordsWindow::Units::lengthUnits);
+    EXPECT_EQ(window.getUnitChoice().value(), 1);
+    PlotLayout layout = plot.layout();
+    EXPECT_EQ(layout.getPositionTitle(), "position [length unit]");
+    EXPECT_EQ(layout.getLegend()[0].label, "x [length unit]");
+    // The current series' first x, 320 px, is 24 length units.
+    EXPECT_DOUBLE_EQ(layout.getLines()[0].points[0].y, layout.row(24));
+    EXPECT_NE(layout.row(24), pixelRow);
+    // A new scale is taken with the next Records.
+    host.m = 240;
+    current.push_back(at("2005-08-17 08:00:02", 320, 240));
+    window.setRecords(finished, current);
+    layout = plot.layout();
+    EXPECT_DOUBLE_EQ(layout.getLines()[0].points[0].y, layout.row(48));
+    host.m = 0;
+    window.setUnits(RecordsWindow::Units::pixels);
+    EXPECT_EQ(plot.layout().getPositionTitle(), "position [px]");
+    EXPECT_THROW(window.setUnits(RecordsWindow::Units::lengthUnits), std::runtime_error);
+    EXPECT_EQ(window.getUnits(), RecordsWindow::Units::pixels);
+    EXPECT_EQ(window.getUnitChoice().value(), 0);
+    EXPECT_EQ(plot.getUnitName(), "px");
+}
+
+// A name ending in ".svg" gets the plot as SVG, from the layout the window draws.
+TEST_F(RecordsWindowTest, SavePlotWritesAnSvgForAnSvgName) {
+    const TempDirectory directory("odrel-plot");
+    const std::string name = directory.path("plot.svg");
+    window.savePlot(name);
+    std::ifstream file(name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.str().find("width=\"640\" height=\"320\""), std::string::npos);
+    EXPECT_NE(text.str().find("<polyline"), std::string::npos);
+    EXPECT_TRUE(cv::imread(name).empty());
+}
+
+// Ctrl+A selects every row; the selection is copied as the CSV export's own lines.
+TEST_F(RecordsWindowTest, TheSelectedRowsAreTheCsvLines) {
+    std::ostringstream csv;
+    RecordsCsv::write(csv, finished, current);
+    std::istringstream in(csv.str());
+    std::vector<std::string> lines;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        lines.push_back(line + "\n");
+    RecordsTable& table = window.getTable();
+    EXPECT_EQ(table.selectedLines(), "");
+    table.set_selection(1, 0, 2, 5);
+    EXPECT_EQ(table.selectedLines(), lines[1] + lines[2]);
+    Fl::e_keysym = 'a';
+    Fl::e_state = FL_CTRL;
+    EXPECT_EQ(table.handle(FL_KEYBOARD), 1);
+    Fl::e_state = 0;
+    std::string all;
+    for (const std::string& each : lines)
+        all += each;
+    EXPECT_EQ(table.selectedLines(), all);
 }
 
 } // namespace
