@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -397,5 +398,67 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"000001.jpg", true, false}, NameCase{"run_000001", false, false},
                     NameCase{"dir.jpg/run_000001", false, false},
                     NameCase{"run.jpeg.avi", false, false}));
+
+} // namespace
+
+namespace {
+
+// What is done with a capture before it is closed while its reader decodes ahead.
+struct CloseCase {
+    const char* name;
+    int framesTaken;
+    long seekTo; // -1: no seek
+    bool recycle;
+};
+
+std::ostream& operator<<(std::ostream& out, const CloseCase& c) {
+    return out << c.name;
+}
+
+class VideoFileCloseTest : public VideoFileCaptureTest,
+                           public testing::WithParamInterface<CloseCase> {};
+
+// Closing a video, or opening another beside it, while the reader is decoding ahead returns
+// (a reader that blocked would hang the test until its time limit) and leaves nothing behind
+// (the sanitizers' leak check); the second capture gives its frames in order from the first.
+TEST_P(VideoFileCloseTest, ClosingWhileTheReaderDecodesNeitherBlocksNorLosesOrder) {
+    const CloseCase& c = GetParam();
+    const std::string file = path("long.avi");
+    {
+        cv::VideoWriter writer(file, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0,
+                               cv::Size(codedWidth, codedHeight), true);
+        ASSERT_TRUE(writer.isOpened());
+        for (int n = 0; n < 60; ++n)
+            writer.write(codedFrame(n));
+    }
+    for (int round = 0; round < 8; ++round) {
+        auto first = std::make_unique<VideoFileCapture>(file);
+        for (int n = 0; n < c.framesTaken; ++n) {
+            Image frame = first->queryFrame();
+            ASSERT_EQ(codeOf(frame), n);
+            if (c.recycle)
+                first->recycle(frame);
+        }
+        if (c.seekTo >= 0)
+            first->seek(c.seekTo);
+        // Another video opened while the first still reads ahead, as File/Open does before the
+        // old one is let go.
+        VideoFileCapture second(file);
+        first.reset();
+        for (int n = 0; n < 5; ++n)
+            ASSERT_EQ(codeOf(second.queryFrame()), n) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, VideoFileCloseTest,
+                         testing::Values(CloseCase{"Opened", 0, -1, false},
+                                         CloseCase{"AfterAFrame", 1, -1, false},
+                                         CloseCase{"WithRecycledFrames", 6, -1, true},
+                                         CloseCase{"JustAfterASeek", 2, 40, false},
+                                         CloseCase{"AtTheLastFrames", 0, 58, false}),
+                         [](const testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
