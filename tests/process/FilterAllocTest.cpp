@@ -99,8 +99,14 @@ TEST_F(FilterAllocTest, LowPassReusesLargerWorkImagesForSmallerFrames) {
     Frames input(Shape{64, 48, 3, 0});
     AllocationCount count;
     filter.apply(input.next());
-    Denoise().apply(input.next());
+    filter.apply(input.next());
     EXPECT_EQ(count.value(), 0);
+    // The work pictures are the filter's own: a new filter makes its own and leaves these alone.
+    Denoise().apply(input.next());
+    EXPECT_GT(count.value(), 0);
+    const long before = count.value();
+    filter.apply(input.next());
+    EXPECT_EQ(count.value(), before);
 }
 
 TEST_F(FilterAllocTest, LowPassOfLargeFramesAllocatesOnlyWhatTheLibraryCallsDo) {
