@@ -115,6 +115,7 @@ void Application::processImage() {
     // it is processed in place and no copy is made for it.
     Image copy = capture ? Image() : Image(image);
     Image& frame = capture ? image : copy;
+    editors.frameShown(frame);
     project->getOutput().process(frame);
     showTrackingStatus();
     // A frame without pixels (a camera that gave none) leaves the view with its picture and zoom.

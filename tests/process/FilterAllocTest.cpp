@@ -7,7 +7,6 @@
 #include "process/Erode.h"
 #include "process/Preparation.h"
 #include "process/Threshold.h"
-#include "ui/PreparationDialog.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
@@ -212,12 +211,7 @@ TEST_F(FilterAllocTest, PreparationAllocatesOnlyWhatItsFiltersLibraryCallsDo) {
     });
     EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
 
-    // With a stored channel and the set-up dialog open, which lists the frames' channels.
+    // With a stored channel.
     preparation.setChannel("BGR");
     EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
-    preparation.setup();
-    preparation.getDialog()->cancelApply();
-    EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
-    EXPECT_EQ(preparation.getDialog()->getChannel(), "BGR");
-    preparation.getDialog()->hide();
 }
