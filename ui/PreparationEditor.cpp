@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+static_assert(PreparationEditor::slots == Preparation::slots);
+
 namespace {
 
 // Whether the choice lists exactly the frame's channel names, each once, in index order.
@@ -80,6 +82,13 @@ void PreparationEditor::makeFilterDialogs() {
     }
 }
 
+template <class Kind>
+Kind* PreparationEditor::currentFilter(int slot, const std::string& name, unsigned madeFor) const {
+    if (preparation.getFilterGeneration() != madeFor)
+        return nullptr;
+    return dynamic_cast<Kind*>(preparation.findFilter(slot, name));
+}
+
 // A dialog of a kind with parameters, created hidden, with the action that carries its values
 // into the filter, showing the filter's values. Loading the values runs the widgets' callbacks
 // like a user change; the apply that schedules is dropped, since the filter already holds those
@@ -88,19 +97,13 @@ void PreparationEditor::makeFilterDialogs() {
 std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std::string& name) {
     const Filter* filter = preparation.findFilter(slot, name);
     const unsigned madeFor = generation;
-    // The filter of that slot and name, of that kind, while it is the one the dialog shows.
-    auto current = [this, slot, name, madeFor](auto* kind) -> decltype(kind) {
-        if (preparation.getFilterGeneration() != madeFor)
-            return nullptr;
-        return dynamic_cast<decltype(kind)>(preparation.findFilter(slot, name));
-    };
     std::unique_ptr<Dialog> made;
     std::string label;
     if (const auto* threshold = dynamic_cast<const Threshold*>(filter)) {
         auto dialog = std::make_unique<ThresholdDialog>();
         ThresholdDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([current, shown] {
-            if (Threshold* target = current(static_cast<Threshold*>(nullptr))) {
+        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+            if (auto* target = currentFilter<Threshold>(slot, name, madeFor)) {
                 target->threshold = shown->getThreshold();
                 // A type the table does not know (or none selected) leaves the type as it is.
                 Threshold::typeFromName(shown->getType(), target->type);
@@ -116,8 +119,8 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* canny = dynamic_cast<const Canny*>(filter)) {
         auto dialog = std::make_unique<CannyDialog>();
         CannyDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([current, shown] {
-            if (Canny* target = current(static_cast<Canny*>(nullptr))) {
+        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+            if (auto* target = currentFilter<Canny>(slot, name, madeFor)) {
                 target->threshold1 = shown->getThreshold1();
                 target->threshold2 = shown->getThreshold2();
                 Canny::apertureFromName(shown->getApertureSize(), target->apertureSize);
@@ -135,8 +138,8 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* erode = dynamic_cast<const Erode*>(filter)) {
         auto dialog = std::make_unique<ErodeDialog>();
         ErodeDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([current, shown] {
-            if (Erode* target = current(static_cast<Erode*>(nullptr)))
+        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+            if (auto* target = currentFilter<Erode>(slot, name, madeFor))
                 target->iterations = static_cast<unsigned>(shown->getIterations());
         }));
         dialog->setIterations(erode->iterations);
@@ -144,8 +147,8 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* dilate = dynamic_cast<const Dilate*>(filter)) {
         auto dialog = std::make_unique<DilateDialog>();
         DilateDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([current, shown] {
-            if (Dilate* target = current(static_cast<Dilate*>(nullptr)))
+        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+            if (auto* target = currentFilter<Dilate>(slot, name, madeFor))
                 target->iterations = static_cast<unsigned>(shown->getIterations());
         }));
         dialog->setIterations(dilate->iterations);

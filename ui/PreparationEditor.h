@@ -50,6 +50,10 @@ private:
     void followTheStage();
     void makeFilterDialogs();
     std::unique_ptr<Dialog> makeFilterDialog(int slot, const std::string& name);
+    // The slot's filter of that name and kind while the stage holds the filters of generation
+    // madeFor; null otherwise.
+    template <class Kind>
+    Kind* currentFilter(int slot, const std::string& name, unsigned madeFor) const;
     // Lists each slot's filters in the set-up dialog and selects the chosen ones.
     void loadDialogFilters();
     void selectStageFilters();
