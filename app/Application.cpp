@@ -117,6 +117,7 @@ void Application::processImage() {
     // chain works on the view's previous picture, refilled with the frame's pixels, so that
     // frames of one size are processed without allocating.
     work.copyFrom(image);
+    editors.frameShown(work);
     project->getOutput().process(work);
     showTrackingStatus();
     // A frame without pixels (a camera that gave none) leaves the view with its picture and

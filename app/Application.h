@@ -4,6 +4,7 @@
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/Host.h"
+#include "ui/StageEditors.h"
 
 #include <chrono>
 #include <memory>
@@ -180,6 +181,10 @@ public:
     // every time; the general one keeps its own state.
     void setupGeneral();
     void setupScale();
+    // Shows the set-up of a stage of the chain (Setup/Processes), its editor made on first use.
+    void setupStage(Process& stage);
+    // The editors of the chain's stages; they go with the chain when a project is opened.
+    StageEditors& getEditors() { return editors; }
     // Writes the finished series and the one in progress to a chosen CSV file (RecordsCsv);
     // ".csv" is appended to a name without it, and an existing file is overwritten only when
     // the user agrees.
@@ -229,6 +234,8 @@ private:
     ToolkitLock lock;
     // The chain of stages and the scale; replaced as a whole when a project is opened.
     std::unique_ptr<Project> project;
+    // After the project: the editors refer to its stages.
+    StageEditors editors;
     // The current frame as it came from its source, and the picture the chain works on (the
     // view's previous one, reused).
     Image image;

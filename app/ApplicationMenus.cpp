@@ -34,9 +34,9 @@ void fastToggled(Fl_Widget* widget, void* data) {
             [application, item] { application->setAsFastAsPossible(item->value() != 0); });
 }
 
-void setupStage(Fl_Widget*, void* data) {
+void stageChosen(Fl_Widget*, void* data) {
     if (Process* stage = static_cast<Process*>(data))
-        ErrorReport::guard([stage] { stage->setup(); });
+        ErrorReport::guard([stage] { Application::instance().setupStage(*stage); });
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void Application::buildMenus() {
         stages.push_back(next);
     // Innermost stage first, the order in which the stages work on a frame.
     for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage)
-        menu.add(("&Setup/Processes/&" + (*stage)->getName() + "...").c_str(), 0, setupStage,
+        menu.add(("&Setup/Processes/&" + (*stage)->getName() + "...").c_str(), 0, stageChosen,
                  *stage, 0);
 }
 

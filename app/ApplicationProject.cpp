@@ -26,8 +26,9 @@ void Application::loadProject(const std::string& fileName) {
         return;
     project.swap(loaded);
     // The menu entries carry the stages: they must name the stages that now process frames
-    // before the replaced ones, with their dialogs, are freed.
+    // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();
+    editors.clear();
     loaded.reset();
     if (image.hasData())
         processImage();

@@ -59,3 +59,7 @@ void Application::setupScale() {
     scaleDialog->setAngle(project->angle);
     scaleDialog->show();
 }
+
+void Application::setupStage(Process& stage) {
+    editors.show(stage);
+}

@@ -26,10 +26,6 @@ Canny::Canny(double threshold1, double threshold2, int apertureSize)
     : Filter("Canny"), threshold1(threshold1), threshold2(threshold2), apertureSize(apertureSize) {}
 
 Image& Canny::apply(Image& image) {
-    // Kept between frames and shared by all instances: they grow to the largest region seen and
-    // are otherwise only given a new region, so a steady stream of frames allocates none.
-    static Image source;
-    static Image edges;
     if (!image.hasData())
         return image;
     const cv::Rect region = image.getROI();

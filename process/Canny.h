@@ -30,4 +30,10 @@ public:
     double threshold1;
     double threshold2;
     int apertureSize;
+
+private:
+    // This filter's own, kept from frame to frame: they grow to the largest region seen and are
+    // otherwise only given a new region, so a steady stream of frames allocates none.
+    Image source;
+    Image edges;
 };

@@ -5,10 +5,6 @@
 #include <opencv2/imgproc.hpp>
 
 Image& Denoise::apply(Image& image) {
-    // Kept between frames and shared by all instances: they grow to the largest region seen and
-    // are otherwise only given a new region, so a steady stream of frames allocates none.
-    static Image full;
-    static Image half;
     if (!image.hasData())
         return image;
     Image::RoiKeeper keeper(image);

@@ -15,4 +15,10 @@ public:
 
     // Persistent form: "Filter" (the base part).
     template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    // This filter's own, kept from frame to frame: they grow to the largest region seen and are
+    // otherwise only given a new region, so a steady stream of frames allocates none.
+    Image full;
+    Image half;
 };

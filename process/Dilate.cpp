@@ -5,8 +5,6 @@
 #include <opencv2/imgproc.hpp>
 
 Image& Dilate::apply(Image& image) {
-    // Shared by all instances: holds the channel of interest while it is filtered.
-    static Image work;
     if (!image.hasData())
         return image;
     inPlace(image, work, [this](cv::Mat& region) {

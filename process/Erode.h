@@ -15,4 +15,9 @@ public:
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     unsigned iterations;
+
+private:
+    // Holds the channel of interest while it is filtered; this filter's own, kept from frame to
+    // frame.
+    Image work;
 };

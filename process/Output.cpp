@@ -4,7 +4,6 @@
 #include "imaging/Serialization.h"
 #include "process/Host.h"
 #include "process/MessageLog.h"
-#include "ui/OutputDialog.h"
 
 #include <boost/serialization/string.hpp>
 
@@ -27,41 +26,9 @@ Scale2D defaultScale() {
 
 } // namespace
 
-// Applies the output dialog's switches to the stage and shows the frame again.
-class Output::Update : public Dialog::Action {
-public:
-    Update(Output& output, OutputDialog& dialog) : output(&output), dialog(&dialog) {}
-    Action* clone() const override { return new Update(*this); }
-    void execute() override {
-        output->drawPoint = dialog->isTrackingPointDrawn();
-        output->drawScale = dialog->isScaleDrawn();
-        output->traceEnabled = dialog->isTextualOutput();
-        // A new length starts the trail again; the same length keeps what it holds.
-        if (dialog->getTrailLength() != output->trail.getLength())
-            output->trail.setLength(dialog->getTrailLength());
-        Host::instance().processImage();
-    }
-
-private:
-    Output* output;
-    OutputDialog* dialog;
-};
-
 Output::Output() : PointSource("Output"), scale(defaultScale()) {}
 
 Output::~Output() = default;
-
-void Output::setup() {
-    if (!dialog) {
-        dialog = std::make_unique<OutputDialog>(480, getName());
-        dialog->addAction(Update(*this, *dialog));
-    }
-    dialog->setTrackingPointDrawn(drawPoint);
-    dialog->setScaleDrawn(drawScale);
-    dialog->setTextualOutput(traceEnabled);
-    dialog->setTrailLength(trail.getLength());
-    dialog->show();
-}
 
 void Output::process(Image& image) {
     const unsigned recordsBefore = recording.getRecordCount();

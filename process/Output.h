@@ -8,10 +8,6 @@
 
 #include <boost/serialization/version.hpp>
 
-#include <memory>
-
-class OutputDialog;
-
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
 // the point) and then annotates the frame: it draws the followed point of this frame (green;
 // red where it was last seen once the data source has lost it), the trail of its last positions
@@ -28,8 +24,6 @@ public:
     const Process* getNext() const override { return &recording; }
     Process* getNext() override { return &recording; }
     Recording& getRecording() { return recording; }
-    // Opens the output dialog (created on the first call) with the three switches loaded.
-    void setup() override;
     // Runs the chain, then annotates a frame that holds pixel data. Throws std::runtime_error
     // "Output - Invalid angle" for a scale angle of 90 degrees or more (or not a number) when an
     // offset is due, and whatever the host's scale conversion throws.
@@ -55,8 +49,6 @@ public:
     // Write the "Offset" items (default on).
     bool isTraceEnabled() const { return traceEnabled; }
     void setTraceEnabled(bool on) { traceEnabled = on; }
-    // The set-up dialog; null until the first setup().
-    OutputDialog* getDialog() const { return dialog.get(); }
 
     // Persistent form: "PointSource", "Recording", "DrawPoint", "DrawScale", "TraceEnabled", and
     // from class version 1 on "TrailLength" (a form without it loads with the default length).
@@ -65,8 +57,6 @@ public:
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
-    class Update;
-
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
@@ -87,7 +77,6 @@ private:
     Trail trail;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
-    std::unique_ptr<OutputDialog> dialog;
 };
 
 BOOST_CLASS_VERSION(Output, 1)

@@ -10,13 +10,6 @@
 #include "process/Erode.h"
 #include "process/Host.h"
 #include "process/Threshold.h"
-#include "ui/CannyDialog.h"
-#include "ui/DilateDialog.h"
-#include "ui/ErodeDialog.h"
-#include "ui/PreparationDialog.h"
-#include "ui/ThresholdDialog.h"
-
-#include <FL/Fl_Choice.H>
 
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/utility.hpp>
@@ -39,8 +32,6 @@ struct FilterMapEntry {
     // the order DoNothing, Threshold, Denoise, Dilate, Erode, Canny, which fixes their class
     // numbers in the archive.
     std::unique_ptr<Filter> filter;
-    // The filter's set-up dialog; null for the kinds without parameters. Not persistent.
-    std::unique_ptr<Dialog> dialog;
 
     template <class Archive> void serialize(Archive& archive, unsigned) {
         archive.template register_type<DoNothing>();
@@ -127,131 +118,7 @@ struct FilterMap : FilterMapBase {
     }
 };
 
-class Preparation::UpdateThreshold : public Dialog::Action {
-public:
-    UpdateThreshold(Threshold& filter, ThresholdDialog& dialog)
-        : filter(&filter), dialog(&dialog) {}
-    UpdateThreshold* clone() const override { return new UpdateThreshold(*this); }
-    void execute() override {
-        filter->threshold = dialog->getThreshold();
-        // A type the table does not know (or none selected) leaves the type as it is.
-        Threshold::typeFromName(dialog->getType(), filter->type);
-        Host::instance().processImage();
-    }
-
-private:
-    Threshold* filter;
-    ThresholdDialog* dialog;
-};
-
-class Preparation::UpdateCanny : public Dialog::Action {
-public:
-    UpdateCanny(Canny& filter, CannyDialog& dialog) : filter(&filter), dialog(&dialog) {}
-    UpdateCanny* clone() const override { return new UpdateCanny(*this); }
-    void execute() override {
-        filter->threshold1 = dialog->getThreshold1();
-        filter->threshold2 = dialog->getThreshold2();
-        Canny::apertureFromName(dialog->getApertureSize(), filter->apertureSize);
-        Host::instance().processImage();
-    }
-
-private:
-    Canny* filter;
-    CannyDialog* dialog;
-};
-
-class Preparation::UpdateErode : public Dialog::Action {
-public:
-    UpdateErode(Erode& filter, ErodeDialog& dialog) : filter(&filter), dialog(&dialog) {}
-    UpdateErode* clone() const override { return new UpdateErode(*this); }
-    void execute() override {
-        filter->iterations = static_cast<unsigned>(dialog->getIterations());
-        Host::instance().processImage();
-    }
-
-private:
-    Erode* filter;
-    ErodeDialog* dialog;
-};
-
-class Preparation::UpdateDilate : public Dialog::Action {
-public:
-    UpdateDilate(Dilate& filter, DilateDialog& dialog) : filter(&filter), dialog(&dialog) {}
-    UpdateDilate* clone() const override { return new UpdateDilate(*this); }
-    void execute() override {
-        filter->iterations = static_cast<unsigned>(dialog->getIterations());
-        Host::instance().processImage();
-    }
-
-private:
-    Dilate* filter;
-    DilateDialog* dialog;
-};
-
-class Preparation::Update : public Dialog::Action {
-public:
-    Update(Preparation& preparation, PreparationDialog& dialog)
-        : preparation(&preparation), dialog(&dialog) {}
-    Update* clone() const override { return new Update(*this); }
-    void execute() override {
-        const std::string name = dialog->getChannel();
-        if (!name.empty())
-            preparation->channel = name;
-        for (int slot = 0; slot < slots; ++slot)
-            preparation->selectFilter(slot, dialog->getFilter(slot));
-        Host::instance().processImage();
-    }
-
-private:
-    Preparation* preparation;
-    PreparationDialog* dialog;
-};
-
 namespace {
-
-// Gives a filter of a kind with parameters its set-up dialog: created hidden, with the action
-// that carries its values into the filter, showing the filter's values. Loading the values runs
-// the widgets' callbacks like a user change; the apply that schedules is dropped, since the
-// filter already holds those values.
-void attachDialog(FilterMapEntry& entry) {
-    Filter* filter = entry.filter.get();
-    std::string name;
-    if (auto* threshold = dynamic_cast<Threshold*>(filter)) {
-        auto dialog = std::make_unique<ThresholdDialog>();
-        dialog->addAction(Preparation::UpdateThreshold(*threshold, *dialog));
-        dialog->setThreshold(threshold->threshold);
-        for (int type = 0; Threshold::typeName(type, name); ++type)
-            dialog->addType(name);
-        name.clear();
-        Threshold::typeName(threshold->type, name);
-        dialog->selectType(name);
-        entry.dialog = std::move(dialog);
-    } else if (auto* canny = dynamic_cast<Canny*>(filter)) {
-        auto dialog = std::make_unique<CannyDialog>();
-        dialog->addAction(Preparation::UpdateCanny(*canny, *dialog));
-        dialog->setThreshold1(canny->threshold1);
-        dialog->setThreshold2(canny->threshold2);
-        for (int size : {3, 5, 7})
-            if (Canny::apertureName(size, name))
-                dialog->addApertureSize(name);
-        name.clear();
-        Canny::apertureName(canny->apertureSize, name);
-        dialog->selectApertureSize(name);
-        entry.dialog = std::move(dialog);
-    } else if (auto* erode = dynamic_cast<Erode*>(filter)) {
-        auto dialog = std::make_unique<ErodeDialog>();
-        dialog->addAction(Preparation::UpdateErode(*erode, *dialog));
-        dialog->setIterations(erode->iterations);
-        entry.dialog = std::move(dialog);
-    } else if (auto* dilate = dynamic_cast<Dilate*>(filter)) {
-        auto dialog = std::make_unique<DilateDialog>();
-        dialog->addAction(Preparation::UpdateDilate(*dilate, *dialog));
-        dialog->setIterations(dilate->iterations);
-        entry.dialog = std::move(dialog);
-    }
-    if (entry.dialog)
-        entry.dialog->cancelApply();
-}
 
 void addFilter(FilterMap& set, std::unique_ptr<Filter> filter) {
     const std::string key = filter->getName();
@@ -266,8 +133,6 @@ std::unique_ptr<FilterMap> defaultSet() {
     addFilter(*set, std::make_unique<Denoise>());
     addFilter(*set, std::make_unique<DoNothing>());
     addFilter(*set, std::make_unique<Threshold>(48.0, 3));
-    for (auto& item : *set)
-        attachDialog(item.second);
     return set;
 }
 
@@ -301,42 +166,6 @@ bool hasChannel(const Image& image, const std::string& name) {
         if (image.GetChannel(index) == name)
             return true;
     return false;
-}
-
-// Whether the choice lists exactly the frame's channel names, each once, in index order.
-bool listsChannelsOf(const Fl_Choice& choice, const Image& image) {
-    const Fl_Menu_Item* items = choice.menu();
-    const int listed = choice.size() > 0 ? choice.size() - 1 : 0;
-    int matched = 0;
-    if (!image.getChannelSequence().empty()) {
-        const unsigned count = static_cast<unsigned>(image.getNChannels());
-        for (unsigned index = 0; index <= count; ++index) {
-            const std::string name = image.GetChannel(index);
-            bool earlier = false;
-            for (int item = 0; item < matched; ++item)
-                earlier = earlier || (items[item].label() && name == items[item].label());
-            if (earlier)
-                continue;
-            if (matched == listed || !items[matched].label() || name != items[matched].label())
-                return false;
-            ++matched;
-        }
-    }
-    return matched == listed;
-}
-
-// Lists the frame's channel names in the dialog. The list is rebuilt only when the names differ
-// from those listed, so that a steady stream of frames neither allocates nor rebuilds a menu
-// that the user may have open.
-void listChannels(PreparationDialog& dialog, const Image& image) {
-    if (listsChannelsOf(dialog.getChannelChoice(), image))
-        return;
-    dialog.clearChannels();
-    if (image.getChannelSequence().empty())
-        return;
-    const unsigned count = static_cast<unsigned>(image.getNChannels());
-    for (unsigned index = 0; index <= count; ++index)
-        dialog.addChannel(image.GetChannel(index));
 }
 
 // What a project holds for the three slots. It is owned here from the moment the archive reads
@@ -382,15 +211,11 @@ public:
     }
 
     // Hands the sets read over to the stage, replacing (and so deleting) the sets they were read
-    // for. Returns which slots received a set.
-    std::array<bool, Preparation::slots> commit(Sets& current) {
-        std::array<bool, Preparation::slots> replaced{};
+    // for.
+    void commit(Sets& current) {
         for (int slot = 0; slot < Preparation::slots; ++slot)
-            if (owned[slot]) {
+            if (owned[slot])
                 current[slot] = std::move(owned[slot]);
-                replaced[slot] = true;
-            }
-        return replaced;
     }
 
     // As the archive reads them.
@@ -449,9 +274,7 @@ Preparation::Preparation() : Process("Preparation") {
 }
 
 Preparation::~Preparation() {
-    // The set-up dialog refers to the filter dialogs, so it goes first; then the sets, slot 1
-    // first.
-    dialog.reset();
+    // The sets go slot 1 first.
     for (auto& set : filterSets)
         set.reset();
 }
@@ -479,10 +302,8 @@ Filter* Preparation::findFilter(int slot, const std::string& name) const {
     return findIn(filterSet(slot, "findFilter"), name);
 }
 
-Dialog* Preparation::findFilterDialog(int slot, const std::string& name) const {
-    const FilterMap& set = filterSet(slot, "findFilterDialog");
-    const auto item = set.find(name);
-    return item == set.end() ? nullptr : item->second.dialog.get();
+std::string Preparation::getFilterKey(int slot) const {
+    return keyOf(filterSet(slot, "getFilterKey"), filters[slot]);
 }
 
 std::vector<std::string> Preparation::getFilterNames(int slot) const {
@@ -492,44 +313,13 @@ std::vector<std::string> Preparation::getFilterNames(int slot) const {
     return names;
 }
 
-void Preparation::loadDialogFilters() {
-    for (int slot = 0; slot < slots; ++slot)
-        for (const auto& item : *filterSets[slot])
-            dialog->addFilter(slot, item.first, item.second.dialog.get());
-}
-
-void Preparation::setup() {
-    if (!dialog) {
-        dialog = std::make_unique<PreparationDialog>(getName());
-        loadDialogFilters();
-        dialog->addAction(Update(*this, *dialog));
-    }
-    const Image& image = Host::instance().getImage();
-    if (image.hasData() && !image.getChannelSequence().empty())
-        for (unsigned index = 0; index <= static_cast<unsigned>(image.getNChannels()); ++index)
-            dialog->addChannel(image.GetChannel(index));
-    dialog->selectChannel(channel);
-    for (int slot = 0; slot < slots; ++slot)
-        dialog->selectFilter(slot, keyOf(*filterSets[slot], filters[slot]));
-    dialog->show();
-}
-
 void Preparation::process(Image& image) {
     Process::process(image);
-    // A choice the user has made in the dialog but that is not applied yet stays as it is.
-    const bool showChannels = dialog && !dialog->isApplyPending();
-    if (!image.hasData()) {
-        if (showChannels)
-            dialog->clearChannels();
+    if (!image.hasData())
         return;
-    }
     Image::CoiKeeper keeper(image);
-    if (showChannels) {
-        listChannels(*dialog, image);
-        dialog->selectChannel(channel);
-    }
-    // The stored channel holds for every frame that has it, whether the dialog exists or not,
-    // so that a project behaves the same after it is saved and read again.
+    // The stored channel holds for every frame that has it, so that a project behaves the same
+    // after it is saved and read again.
     if (hasChannel(image, channel))
         image.setCOI(image.GetChannel(channel));
     for (Filter* filter : filters)
@@ -556,25 +346,10 @@ template <class Archive> void Preparation::serialize(Archive& archive, unsigned)
         archive >> make_nvp("FilterSets", read.sets);
         archive >> make_nvp("Filters", read.selected);
         const ReadSlots::Selection chosen = read.check(filterSets, filters);
-        // The set-up dialog's filter items carry the dialogs of the sets about to be deleted.
-        if (dialog)
-            dialog->clearFilters();
-        const auto replaced = read.commit(filterSets);
-        for (int slot = 0; slot < slots; ++slot)
-            if (replaced[slot])
-                for (auto& item : *filterSets[slot])
-                    if (!item.second.dialog)
-                        attachDialog(item.second);
+        read.commit(filterSets);
         filters = chosen;
         channel = readChannel;
-        if (dialog) {
-            loadDialogFilters();
-            dialog->selectChannel(channel);
-            for (int slot = 0; slot < slots; ++slot)
-                dialog->selectFilter(slot, keyOf(*filterSets[slot], filters[slot]));
-            // The dialog now shows what the stage holds; nothing is left to apply.
-            dialog->cancelApply();
-        }
+        ++generation;
     }
 }
 

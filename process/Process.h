@@ -20,8 +20,6 @@ public:
 
     virtual const Process* getNext() const = 0;
     virtual Process* getNext() = 0;
-    // Creates the stage's set-up dialog on first use and shows it.
-    virtual void setup() = 0;
     // The default hands the image to the inner stage, if there is one.
     virtual void process(Image& image);
 

@@ -6,7 +6,6 @@
 #include "imaging/Serialization.h"
 #include "process/Host.h"
 #include "process/MessageLog.h"
-#include "ui/RecordingDialog.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/serialization/string.hpp>
@@ -15,41 +14,9 @@
 #include <cmath>
 #include <stdexcept>
 
-// Writes the dialog's values into the Recording and shows their effect on the current image.
-class Recording::Update : public Dialog::Action {
-public:
-    Update(Recording* recording, RecordingDialog* dialog) : recording(recording), dialog(dialog) {}
-    Update* clone() const override { return new Update(*this); }
-    void execute() override {
-        recording->pixelDistThreshold = static_cast<std::uint32_t>(dialog->getPixelThreshold());
-        recording->recordingFrequency = dialog->getFrequency();
-        recording->imageRecordingEnabled = dialog->isImageRecordingEnabled();
-        recording->setRecordingDir(dialog->getDirectory());
-        recording->setRecordingType(dialog->getFileType());
-        Host::instance().processImage();
-    }
-
-private:
-    Recording* recording;
-    RecordingDialog* dialog;
-};
-
 Recording::Recording(PointSource* dataSource) : PointSource("Recording"), dataSource(dataSource) {}
 
 Recording::~Recording() = default;
-
-void Recording::setup() {
-    if (!dialog) {
-        dialog = std::make_unique<RecordingDialog>(480, getName());
-        dialog->addAction(Update(this, dialog.get()));
-    }
-    dialog->setPixelThreshold(pixelDistThreshold);
-    dialog->setFrequency(recordingFrequency);
-    dialog->setImageRecordingEnabled(imageRecordingEnabled);
-    dialog->setDirectory(getRecordingDir());
-    dialog->setFileType(recordingType);
-    dialog->show();
-}
 
 void Recording::process(Image& image) {
     // The frame's time is taken before the data source works on the frame, which may swap work

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class RecordingDialog;
 class Writer;
 
 // Records the point of its data source in time-stamped series. A Record is added to the series
@@ -45,8 +44,6 @@ public:
     Process* getNext() override { return dataSource; }
     void setDataSource(PointSource* source) { dataSource = source; }
     const PointSource* getDataSource() const { return dataSource; }
-    // Opens the set-up dialog, loaded with the current settings.
-    void setup() override;
     // After the data source has processed the image, may add a Record (see above). Throws
     // std::runtime_error "Recording::isTimeToRecord - Invalid recording frequency" when the
     // point has moved and the frequency is not above 0.
@@ -107,8 +104,6 @@ public:
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
-    class Update;
-
     // Whether a candidate taken at that time comes late enough after the newest Record.
     bool isTimeToRecord(const boost::posix_time::ptime& candidateTime) const;
     // Keeps the series in progress when it holds two or more Records, empties it and closes
@@ -130,5 +125,4 @@ private:
     std::unique_ptr<Writer> writer;
     // Set when the series' writer failed: the rest of the series records no images.
     bool writerFailed = false;
-    std::unique_ptr<RecordingDialog> dialog;
 };

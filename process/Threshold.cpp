@@ -29,8 +29,6 @@ Threshold::Threshold(double threshold, int type)
     : Filter("Threshold"), threshold(threshold), type(type) {}
 
 Image& Threshold::apply(Image& image) {
-    // Shared by all thresholds: holds the channel of interest while it is filtered.
-    static Image work;
     if (!image.hasData())
         return image;
     inPlace(image, work,

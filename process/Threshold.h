@@ -27,4 +27,9 @@ public:
 
     double threshold;
     int type;
+
+private:
+    // Holds the channel of interest while it is filtered; this filter's own, kept from frame to
+    // frame.
+    Image work;
 };

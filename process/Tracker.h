@@ -47,8 +47,6 @@ public:
 
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
-    // The tracker's settings are edited in the tracking dialog.
-    void setup() override {}
     void process(Image& frame) override;
 
     // Side of the square search window in pixels. The library searches with at least 3.

@@ -2,18 +2,13 @@
 
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
-#include "process/Host.h"
 #include "process/MessageLog.h"
 #include "process/TermCriteria.h"
-#include "ui/TermCriteriaDialog.h"
-#include "ui/TrackingDialog.h"
 
 #include <boost/serialization/string.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,84 +18,13 @@ namespace {
 const cv::TermCriteria refinementCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30,
                                           0.001);
 
-// The tracker's window and pyramid level are edited as 8-bit values.
-unsigned lowByte(double value) {
-    return static_cast<unsigned>(value) & 0xFFu;
-}
-
 } // namespace
-
-class Tracking::Update : public Dialog::Action {
-public:
-    Update(Tracking& tracking, TrackingDialog& dialog) : tracking(&tracking), dialog(&dialog) {}
-    Update* clone() const override { return new Update(*this); }
-    void execute() override {
-        tracking->tracker.setSearchWinSize(lowByte(dialog->getSearchWindowSize()));
-        tracking->tracker.setMaxPyramidLevel(lowByte(dialog->getMaxPyramidLevel()));
-        tracking->clusterWinSize = static_cast<unsigned>(dialog->getClusterWinSize());
-        tracking->clusterDensity = dialog->getDensity() * 0.01;
-        tracking->pixelRange = static_cast<unsigned>(dialog->getRange());
-        tracking->setKeyFrameRefined(dialog->isKeyFrameRefined());
-        tracking->renewalThreshold = dialog->getRenewalThreshold();
-        Host::instance().processImage();
-    }
-
-private:
-    Tracking* tracking;
-    TrackingDialog* dialog;
-};
-
-class Tracking::UpdateTermCriteria : public Dialog::Action {
-public:
-    UpdateTermCriteria(TermCriteria& criteria, TermCriteriaDialog& dialog)
-        : criteria(&criteria), dialog(&dialog) {}
-    UpdateTermCriteria* clone() const override { return new UpdateTermCriteria(*this); }
-    void execute() override {
-        criteria->setMaxIterations(static_cast<int>(dialog->getMaxIterations()));
-        criteria->setEpsilon(dialog->getEpsilon());
-        int type = 0;
-        const std::string name = dialog->getType();
-        if (!name.empty() && TermCriteria::typeFromName(name, type))
-            criteria->setType(type);
-        Host::instance().processImage();
-    }
-
-private:
-    TermCriteria* criteria;
-    TermCriteriaDialog* dialog;
-};
 
 Tracking::Tracking()
     : PointSource("Tracking"),
-      tracker(24, 3, TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03)) {
-    std::srand(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)));
-}
+      tracker(24, 3, TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03)) {}
 
 Tracking::~Tracking() = default;
-
-void Tracking::setup() {
-    if (!dialog) {
-        dialog = std::make_unique<TrackingDialog>(480, getName());
-        dialog->addAction(Update(*this, *dialog));
-        dialog->getTermCriteriaDialog().addAction(
-            UpdateTermCriteria(tracker.getTermCriteria(), dialog->getTermCriteriaDialog()));
-    }
-    dialog->setSearchWindowSize(static_cast<unsigned char>(tracker.getSearchWinSize()));
-    dialog->setMaxPyramidLevel(static_cast<unsigned char>(tracker.getMaxPyramidLevel()));
-    dialog->setClusterWinSize(clusterWinSize);
-    dialog->setDensity(clusterDensity * 100);
-    dialog->setRange(pixelRange);
-    dialog->setKeyFrameRefined(keyFrameRefined);
-    dialog->setRenewalThreshold(renewalThreshold);
-    const TermCriteria& criteria = tracker.getTermCriteria();
-    TermCriteriaDialog& criteriaDialog = dialog->getTermCriteriaDialog();
-    criteriaDialog.setMaxIterations(static_cast<unsigned>(criteria.getMaxIterations()));
-    criteriaDialog.setEpsilon(criteria.getEpsilon());
-    std::string name;
-    if (TermCriteria::typeName(criteria.getType(), name))
-        criteriaDialog.selectType(name);
-    dialog->show();
-}
 
 void Tracking::process(Image& image) {
     Process::process(image);
@@ -217,6 +141,9 @@ bool Tracking::getPoint(Point2D& p) const {
 
 void Tracking::setPoint(const Point2D& p) {
     point = p;
+    // Every pick draws the same clusters from the same frames, whatever came before it and
+    // whichever stage it is.
+    clusterRandom.seed(randomSeed);
     seedCluster(point);
     lost = false;
     keyFrame.clear();
@@ -238,8 +165,8 @@ void Tracking::seedCluster(const Point2D& centre) {
     const double count = std::trunc((size * clusterDensity) * size);
     if (std::isfinite(count))
         for (double added = 0; added < count; ++added) {
-            const unsigned dy = static_cast<unsigned>(std::rand()) % size;
-            const unsigned dx = static_cast<unsigned>(std::rand()) % size;
+            const unsigned dy = static_cast<unsigned>(clusterRandom() % size);
+            const unsigned dx = static_cast<unsigned>(clusterRandom() % size);
             tracker.addPoint(Point2D(centre.getX() - half + dx, centre.getY() - half + dy));
         }
     tracker.addPoint(centre);

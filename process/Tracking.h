@@ -10,10 +10,9 @@
 #include <boost/serialization/version.hpp>
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <random>
 #include <vector>
-
-class TrackingDialog;
 
 // The innermost point source: follows the user's point through the prepared frames. The point
 // is surrounded by a cluster of random points in a square window; the tracker follows the
@@ -41,6 +40,8 @@ public:
     // stays above 0.96, even on noisy frames and with the default filters.
     static constexpr double renewalTolerance = 0.25;
     static constexpr double defaultRenewalThreshold = 0.93;
+    // The seed of the cluster's random offsets at every setPoint.
+    static constexpr std::uint_fast32_t randomSeed = 1;
 
     // How the last frame went.
     struct Quality {
@@ -56,23 +57,13 @@ public:
         bool lost = false;
     };
 
-    // The dialog actions: Update carries the tracking dialog's values into the stage and its
-    // tracker, UpdateTermCriteria the termination-criteria dialog's values into the tracker's
-    // criteria; both then have the host process its current frame again.
-    class Update;
-    class UpdateTermCriteria;
-
     // Search window 24, pyramid level 3, criteria "Limit Both" with 20 iterations and epsilon
-    // 0.03, cluster window 20, density 0.3, range 10. Seeds the standard random generator with
-    // the object's address.
+    // 0.03, cluster window 20, density 0.3, range 10.
     Tracking();
     ~Tracking() override;
 
     const Process* getNext() const override { return &preparation; }
     Process* getNext() override { return &preparation; }
-    // Creates the tracking dialog on first use, loads the settings into it and its
-    // termination-criteria dialog (which schedules one apply in each) and shows it.
-    void setup() override;
     // Prepares the frame in place, runs the tracker on it and moves the point by the dominant
     // displacement of the cluster points found before and after the step.
     void process(Image& image) override;
@@ -80,7 +71,10 @@ public:
     // not lost.
     bool getPoint(Point2D& point) const override;
     // Seeds a new cluster around the point, the point itself last; the next frame that is
-    // searched becomes the key frame.
+    // searched becomes the key frame. The cluster's offsets come from a generator that every
+    // pick starts again from randomSeed (std::minstd_rand; per point the y offset is drawn
+    // first, each as the number drawn modulo the window), so the same frames and pick give the
+    // same points in every stage and every run.
     void setPoint(const Point2D& point) override;
     // Empties the tracker and forgets the key frame; getPoint then answers false until the next
     // setPoint.
@@ -88,8 +82,6 @@ public:
     bool isLost() const override { return lost; }
     const Quality& getQuality() const { return quality; }
 
-    // Null before the first setup().
-    TrackingDialog* getDialog() const { return dialog.get(); }
     const Tracker& getTracker() const { return tracker; }
     Tracker& getTracker() { return tracker; }
     // Side in pixels of the square window in which the cluster is seeded.
@@ -152,7 +144,8 @@ private:
     bool keyFramePending = false;
     bool lost = false;
     Quality quality;
-    std::unique_ptr<TrackingDialog> dialog;
+    // Draws the cluster's offsets; seeded at every setPoint.
+    std::minstd_rand clusterRandom{randomSeed};
 
     // Work areas of a step, kept from frame to frame.
     std::vector<Recorded> recorded;

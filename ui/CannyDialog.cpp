@@ -4,35 +4,24 @@
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Slider.H>
 
-namespace {
-
-Fl_Slider* thresholdSlider(int x, int y, int width, int height) {
-    Fl_Slider* slider = new Fl_Slider(FL_HOR_NICE_SLIDER, x, y, width, height, 0);
-    slider->bounds(0.0, 255.0);
-    slider->step(1.0);
-    slider->tooltip("0 to 255 grey levels");
-    slider->callback(Dialog::widgetCallback, slider);
-    return slider;
-}
-
-} // namespace
-
 CannyDialog::CannyDialog() : Dialog(480, 0, "Canny Filter") {
     int y = 0;
-    threshold1Input = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Threshold 1");
-    threshold1Input->callback(widgetCallback, threshold1Input);
-    threshold1Input->tooltip("0 to 255 grey levels: the lower edge threshold; edges weaker than "
-                             "the lower of the two thresholds are dropped");
-    y += rowHeight;
-    threshold1Slider = thresholdSlider(valueX(), y, valueWidth(), rowHeight);
-    y += rowHeight + rowGap;
-    threshold2Input = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Threshold 2");
-    threshold2Input->callback(widgetCallback, threshold2Input);
-    threshold2Input->tooltip("0 to 255 grey levels: the upper edge threshold; edges stronger "
-                             "than the higher of the two thresholds start an edge");
-    y += rowHeight;
-    threshold2Slider = thresholdSlider(valueX(), y, valueWidth(), rowHeight);
-    y += rowHeight + rowGap;
+    threshold1Input = addNumberRow<Fl_Float_Input>(
+        y,
+        {"Threshold 1",
+         "0 to 255 grey levels: the lower edge threshold; edges weaker than the lower of the two "
+         "thresholds are dropped",
+         0.0, 255.0, 1.0, nullptr, "0 to 255 grey levels"},
+        threshold1Slider);
+    y += 2 * rowHeight + rowGap;
+    threshold2Input = addNumberRow<Fl_Float_Input>(
+        y,
+        {"Threshold 2",
+         "0 to 255 grey levels: the upper edge threshold; edges stronger than the higher of the "
+         "two thresholds start an edge",
+         0.0, 255.0, 1.0, nullptr, "0 to 255 grey levels"},
+        threshold2Slider);
+    y += 2 * rowHeight + rowGap;
     apertureChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Aperture Size");
     // A choice change only schedules the apply.
     apertureChoice->callback(widgetCallback);

@@ -4,7 +4,10 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Slider.H>
 #include <FL/Fl_Valuator.H>
 
 #include <boost/lexical_cast.hpp>
@@ -17,9 +20,13 @@ Dialog::Dialog(int width, int height, const std::string& title) : Fl_Window(widt
     copy_label(title.c_str());
 }
 
-Dialog::~Dialog() { Fl::remove_timeout(applyAction, this); }
+Dialog::~Dialog() {
+    Fl::remove_timeout(applyAction, this);
+}
 
-void Dialog::addAction(const Action& newAction) { action.reset(newAction.clone()); }
+void Dialog::addAction(const Action& newAction) {
+    action.reset(newAction.clone());
+}
 
 void Dialog::widgetChanged(void*) {
     if (!isApplyPending())
@@ -113,6 +120,26 @@ std::string Dialog::choiceLabel(const Fl_Choice& choice) {
     const Fl_Menu_Item* item = choice.mvalue();
     return item && item->label() ? item->label() : "";
 }
+
+template <class Input>
+Input* Dialog::addNumberRow(int y, const NumberRow& row, Fl_Slider*& slider) {
+    auto* input = new Input(valueX(), y, valueWidth(), rowHeight, row.label);
+    input->callback(widgetCallback, input);
+    input->tooltip(row.tooltip);
+    slider = new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y + rowHeight, valueWidth(), rowHeight,
+                           row.unit);
+    if (row.unit)
+        slider->align(FL_ALIGN_LEFT);
+    slider->bounds(row.low, row.high);
+    slider->step(row.step);
+    slider->value(row.low);
+    slider->callback(widgetCallback, slider);
+    slider->tooltip(row.sliderTooltip);
+    return input;
+}
+
+template Fl_Int_Input* Dialog::addNumberRow<Fl_Int_Input>(int, const NumberRow&, Fl_Slider*&);
+template Fl_Float_Input* Dialog::addNumberRow<Fl_Float_Input>(int, const NumberRow&, Fl_Slider*&);
 
 void Dialog::endLayout(const Fl_Widget& last) {
     end();

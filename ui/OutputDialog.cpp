@@ -27,17 +27,12 @@ OutputDialog::OutputDialog(int width, const std::string& title)
     scale->callback(widgetCallback);
     textualOutput = new Fl_Check_Button(x, textualOutputY, w, rowHeight, "Textual Output");
     textualOutput->callback(widgetCallback);
-    trailInput = new Fl_Int_Input(x, trailY, w, rowHeight, "Trail Length");
-    trailInput->callback(widgetCallback, trailInput);
-    trailInput->tooltip("0 to 10000 positions of the followed point drawn as a line behind it; "
-                        "0 draws none");
-    trailSlider =
-        new Fl_Slider(FL_HOR_NICE_SLIDER, x, trailY + rowHeight, w, rowHeight, "[positions]");
-    trailSlider->align(FL_ALIGN_LEFT);
-    trailSlider->bounds(0.0, Trail::maxLength);
-    trailSlider->step(1.0);
-    trailSlider->callback(widgetCallback, trailSlider);
-    trailSlider->tooltip("0 to 10000 positions; 0 draws no trail");
+    trailInput = addNumberRow<Fl_Int_Input>(
+        trailY,
+        {"Trail Length",
+         "0 to 10000 positions of the followed point drawn as a line behind it; 0 draws none", 0.0,
+         Trail::maxLength, 1.0, "[positions]", "0 to 10000 positions; 0 draws no trail"},
+        trailSlider);
     end();
     setTrailLength(Trail::defaultLength);
 }

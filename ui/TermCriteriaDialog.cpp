@@ -7,29 +7,18 @@
 
 TermCriteriaDialog::TermCriteriaDialog(int width) : Dialog(width, 0, "Termination Criteria") {
     int y = 0;
-    iterationsInput = new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Max. Iterations");
-    iterationsInput->callback(widgetCallback, iterationsInput);
-    iterationsInput->tooltip("1 to 1000: the most search steps for a point on each pyramid level");
-    y += rowHeight;
-    iterationsSlider =
-        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
-    iterationsSlider->bounds(1.0, 1000.0);
-    iterationsSlider->step(10.0);
-    iterationsSlider->value(1.0);
-    iterationsSlider->callback(widgetCallback, iterationsSlider);
-    iterationsSlider->tooltip("1 to 1000 steps");
-    y += rowHeight + rowGap;
-    epsilonInput = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Epsilon");
-    epsilonInput->callback(widgetCallback, epsilonInput);
-    epsilonInput->tooltip("0 to 0.1 px: the search of a point stops once a step is smaller");
-    y += rowHeight;
-    epsilonSlider =
-        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
-    epsilonSlider->bounds(0.0, 0.1);
-    epsilonSlider->step(0.005);
-    epsilonSlider->callback(widgetCallback, epsilonSlider);
-    epsilonSlider->tooltip("0 to 0.1 px, in steps of 0.005");
-    y += rowHeight + rowGap;
+    iterationsInput = addNumberRow<Fl_Int_Input>(
+        y,
+        {"Max. Iterations", "1 to 1000: the most search steps for a point on each pyramid level",
+         1.0, 1000.0, 10.0, nullptr, "1 to 1000 steps"},
+        iterationsSlider);
+    y += 2 * rowHeight + rowGap;
+    epsilonInput = addNumberRow<Fl_Float_Input>(
+        y,
+        {"Epsilon", "0 to 0.1 px: the search of a point stops once a step is smaller", 0.0, 0.1,
+         0.005, nullptr, "0 to 0.1 px, in steps of 0.005"},
+        epsilonSlider);
+    y += 2 * rowHeight + rowGap;
     typeChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Type");
     // A choice change only schedules the apply.
     typeChoice->callback(widgetCallback);

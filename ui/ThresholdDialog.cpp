@@ -6,16 +6,12 @@
 
 ThresholdDialog::ThresholdDialog() : Dialog(480, 0, "Threshold Filter") {
     int y = 0;
-    thresholdInput = new Fl_Float_Input(valueX(), y, valueWidth(), rowHeight, "Threshold");
-    thresholdInput->callback(widgetCallback, thresholdInput);
-    thresholdInput->tooltip("0 to 255 grey levels: the level the type compares every pixel with");
-    y += rowHeight;
-    thresholdSlider = new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, 0);
-    thresholdSlider->bounds(0.0, 255.0);
-    thresholdSlider->step(1.0);
-    thresholdSlider->callback(widgetCallback, thresholdSlider);
-    thresholdSlider->tooltip("0 to 255 grey levels");
-    y += rowHeight + rowGap;
+    thresholdInput = addNumberRow<Fl_Float_Input>(
+        y,
+        {"Threshold", "0 to 255 grey levels: the level the type compares every pixel with", 0.0,
+         255.0, 1.0, nullptr, "0 to 255 grey levels"},
+        thresholdSlider);
+    y += 2 * rowHeight + rowGap;
     typeChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Type");
     // A choice change only schedules the apply.
     typeChoice->callback(widgetCallback);

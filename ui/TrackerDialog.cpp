@@ -5,33 +5,19 @@
 
 TrackerDialog::TrackerDialog(int width, const std::string& title) : Dialog(width, 0, title) {
     int y = 0;
-    searchWindowInput =
-        new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Search Window Size");
-    searchWindowInput->callback(widgetCallback, searchWindowInput);
-    searchWindowInput->tooltip("1 to 200 px: the side of the window searched around each point");
-    y += rowHeight;
-    searchWindowSlider =
-        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, "[px] x [px]");
-    searchWindowSlider->align(FL_ALIGN_LEFT);
-    searchWindowSlider->bounds(1.0, 200.0);
-    searchWindowSlider->step(1.0);
-    searchWindowSlider->value(1.0);
-    searchWindowSlider->callback(widgetCallback, searchWindowSlider);
-    searchWindowSlider->tooltip("1 to 200 px");
-    y += rowHeight + rowGap;
-    pyramidLevelInput =
-        new Fl_Int_Input(valueX(), y, valueWidth(), rowHeight, "Max. Pyramid Level");
-    pyramidLevelInput->callback(widgetCallback, pyramidLevelInput);
-    pyramidLevelInput->tooltip("0 to 255: the coarsest level of the picture pyramid searched, each "
-                               "level half the size of the one below; 0 searches the picture "
-                               "alone");
-    y += rowHeight;
-    pyramidLevelSlider =
-        new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y, valueWidth(), rowHeight, nullptr);
-    pyramidLevelSlider->bounds(0.0, 255.0);
-    pyramidLevelSlider->step(1.0);
-    pyramidLevelSlider->callback(widgetCallback, pyramidLevelSlider);
-    pyramidLevelSlider->tooltip("0 to 255 levels");
+    searchWindowInput = addNumberRow<Fl_Int_Input>(
+        y,
+        {"Search Window Size", "1 to 200 px: the side of the window searched around each point",
+         1.0, 200.0, 1.0, "[px] x [px]", "1 to 200 px"},
+        searchWindowSlider);
+    y += 2 * rowHeight + rowGap;
+    pyramidLevelInput = addNumberRow<Fl_Int_Input>(
+        y,
+        {"Max. Pyramid Level",
+         "0 to 255: the coarsest level of the picture pyramid searched, each level half the size "
+         "of the one below; 0 searches the picture alone",
+         0.0, 255.0, 1.0, nullptr, "0 to 255 levels"},
+        pyramidLevelSlider);
     endLayout(*pyramidLevelSlider);
     syncInputFromSlider(*searchWindowSlider, *searchWindowInput);
     syncInputFromSlider(*pyramidLevelSlider, *pyramidLevelInput);

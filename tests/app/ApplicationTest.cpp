@@ -15,9 +15,12 @@
 #include "process/Preparation.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/PreparationDialog.h"
+#include "ui/PreparationEditor.h"
 #include "ui/RecordsWindow.h"
 #include "ui/ScaleDialog.h"
 #include "ui/SetupDialog.h"
+#include "ui/StageEditor.h"
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
@@ -25,6 +28,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Menu_Bar.H>
 
 #include <boost/version.hpp>
 
@@ -525,6 +529,76 @@ TEST_F(ApplicationTest, TheProcessesEntriesSetUpTheStagesInnermostFirst) {
     const Fl_Menu_Item* first = menu.find_item("&Setup/Processes/&Preparation...");
     const Fl_Menu_Item* last = menu.find_item("&Setup/Processes/&Output...");
     EXPECT_LT(first, last);
+}
+
+// The Setup/Processes entry of a stage, and the stage it sets up.
+const Fl_Menu_Item& processesEntry(Application& application, const std::string& name) {
+    const std::string path = "&Setup/Processes/&" + name + "...";
+    const Fl_Menu_Item* item = application.getWindow().getMenuBar().find_item(path.c_str());
+    if (!item)
+        throw std::logic_error("no entry " + path);
+    return *item;
+}
+
+Process& stageOf(const Fl_Menu_Item& entry) {
+    return *static_cast<Process*>(entry.user_data());
+}
+
+TEST_F(ApplicationTest, TheProcessesEntriesShowTheStagesDialogsMadeOnFirstUse) {
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    for (const char* name : {"Preparation", "Tracking", "Recording", "Output"}) {
+        SCOPED_TRACE(name);
+        const Fl_Menu_Item& entry = processesEntry(application, name);
+        EXPECT_EQ(application.getEditors().findEditor(stageOf(entry)), nullptr);
+        EXPECT_EQ(widget_testing::findWindow(name), nullptr);
+        entry.do_callback(&menu);
+        const StageEditor* editor = application.getEditors().findEditor(stageOf(entry));
+        EXPECT_NE(editor, nullptr);
+        Fl_Window* dialog = widget_testing::findWindow(name);
+        ASSERT_NE(dialog, nullptr);
+        dialog->hide();
+        entry.do_callback(&menu);
+        EXPECT_EQ(application.getEditors().findEditor(stageOf(entry)), editor);
+        EXPECT_EQ(widget_testing::findWindow(name), dialog);
+        dialog->hide();
+    }
+    EXPECT_TRUE(alerts.texts().empty());
+}
+
+TEST_F(ApplicationTest, TheOpenPreparationDialogListsTheChannelsOfEveryFrameShown) {
+    loadStill(cv::Mat(30, 40, CV_8UC3, cv::Scalar(10, 20, 30)));
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    const Fl_Menu_Item& entry = processesEntry(application, "Preparation");
+    entry.do_callback(&menu);
+    auto* editor =
+        dynamic_cast<PreparationEditor*>(application.getEditors().findEditor(stageOf(entry)));
+    ASSERT_NE(editor, nullptr);
+    PreparationDialog& dialog = *editor->getDialog();
+    dialog.cancelApply();
+    EXPECT_EQ(widget_testing::choiceLabels(dialog.getChannelChoice()),
+              (std::vector<std::string>{"BGR", "B", "G", "R"}));
+    loadStill(cv::Mat(30, 40, CV_8UC1, cv::Scalar(90)));
+    EXPECT_EQ(widget_testing::choiceLabels(dialog.getChannelChoice()),
+              (std::vector<std::string>{"GRAY"}));
+    dialog.hide();
+}
+
+TEST_F(ApplicationTest, OpeningAProjectFreesTheEditorsOfTheStagesItReplaces) {
+    Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+    processesEntry(application, "Output").do_callback(&menu);
+    ASSERT_NE(widget_testing::findWindow("Output"), nullptr);
+    const std::string file = directory.path("editors.xml");
+    ASSERT_TRUE(application.saveProject(file));
+    application.loadProject(file);
+    EXPECT_EQ(widget_testing::findWindow("Output"), nullptr);
+    const Fl_Menu_Item& entry = processesEntry(application, "Output");
+    EXPECT_EQ(&stageOf(entry), &application.getOutput());
+    EXPECT_EQ(application.getEditors().findEditor(application.getOutput()), nullptr);
+    entry.do_callback(&menu);
+    EXPECT_NE(application.getEditors().findEditor(application.getOutput()), nullptr);
+    ASSERT_NE(widget_testing::findWindow("Output"), nullptr);
+    widget_testing::findWindow("Output")->hide();
+    EXPECT_TRUE(alerts.texts().empty());
 }
 
 struct Choice {

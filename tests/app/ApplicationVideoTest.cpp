@@ -441,7 +441,6 @@ public:
     StandIn() : PointSource("StandIn") {}
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
-    void setup() override {}
     bool getPoint(Point2D& p) const override {
         moved += step;
         p = Point2D(point.getX() + moved, point.getY());

@@ -7,7 +7,6 @@
 #include "process/Erode.h"
 #include "process/Preparation.h"
 #include "process/Threshold.h"
-#include "ui/PreparationDialog.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
@@ -99,8 +98,14 @@ TEST_F(FilterAllocTest, LowPassReusesLargerWorkImagesForSmallerFrames) {
     Frames input(Shape{64, 48, 3, 0});
     AllocationCount count;
     filter.apply(input.next());
-    Denoise().apply(input.next());
+    filter.apply(input.next());
     EXPECT_EQ(count.value(), 0);
+    // The work pictures are the filter's own: a new filter makes its own and leaves these alone.
+    Denoise().apply(input.next());
+    EXPECT_GT(count.value(), 0);
+    const long before = count.value();
+    filter.apply(input.next());
+    EXPECT_EQ(count.value(), before);
 }
 
 TEST_F(FilterAllocTest, LowPassOfLargeFramesAllocatesOnlyWhatTheLibraryCallsDo) {
@@ -206,12 +211,7 @@ TEST_F(FilterAllocTest, PreparationAllocatesOnlyWhatItsFiltersLibraryCallsDo) {
     });
     EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
 
-    // With a stored channel and the set-up dialog open, which lists the frames' channels.
+    // With a stored channel.
     preparation.setChannel("BGR");
     EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
-    preparation.setup();
-    preparation.getDialog()->cancelApply();
-    EXPECT_EQ(allocationsOf([&] { preparation.process(input.next()); }), direct);
-    EXPECT_EQ(preparation.getDialog()->getChannel(), "BGR");
-    preparation.getDialog()->hide();
 }

@@ -23,7 +23,6 @@ public:
 
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
-    void setup() override {}
     void process(Image&) override { ++frames; }
     bool getPoint(Point2D& p) const override {
         if (!hasPoint)

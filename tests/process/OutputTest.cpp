@@ -43,7 +43,6 @@ TEST_F(OutputTest, DefaultsAndChain) {
     EXPECT_TRUE(output.isPointDrawn());
     EXPECT_FALSE(output.isScaleDrawn());
     EXPECT_TRUE(output.isTraceEnabled());
-    EXPECT_EQ(output.getDialog(), nullptr);
 }
 
 TEST_F(OutputTest, SetPointReachesTheDataSourceThroughTheRecording) {
@@ -349,7 +348,6 @@ TEST(OutputWithTracking, AFlatFrameShowsTheLostPointRed) {
     Output output;
     output.getRecording().setDataSource(&tracking);
     const MovingTexture moving(MovingTexture::texture(400, 320, 41), cv::Size(320, 240), 40);
-    std::srand(2);
     Image first = moving.frame({0, 0});
     output.process(first);
     output.setPoint(Point2D(160, 120));

@@ -23,7 +23,6 @@ public:
         : PointSource(name), next(next) {}
     const Process* getNext() const override { return next; }
     Process* getNext() override { return next; }
-    void setup() override {}
     bool getPoint(Point2D& point) const override {
         if (!hasPoint)
             return false;
@@ -53,7 +52,6 @@ public:
     Probe() : Process("Probe") {}
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
-    void setup() override {}
     void process(Image& image) override { seen.push_back(&image); }
     std::vector<const Image*> seen;
 };

@@ -1,26 +1,14 @@
 #include "process/Preparation.h"
-#include "AlertCapture.h"
 #include "ArchiveTesting.h"
-#include "FltkWait.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
-#include "WidgetTesting.h"
 #include "imaging/Image.h"
 #include "process/Canny.h"
 #include "process/Denoise.h"
 #include "process/Dilate.h"
 #include "process/Erode.h"
 #include "process/Threshold.h"
-#include "ui/CannyDialog.h"
-#include "ui/DilateDialog.h"
-#include "ui/ErodeDialog.h"
-#include "ui/ErrorReport.h"
-#include "ui/PreparationDialog.h"
-#include "ui/ThresholdDialog.h"
 
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Choice.H>
-#include <FL/Fl_Input.H>
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <gtest/gtest.h>
@@ -42,8 +30,6 @@ using archive_testing::Kind;
 using picture_testing::channelOf;
 using picture_testing::maxDifference;
 using picture_testing::syntheticFrame;
-using widget_testing::choiceLabels;
-using widget_testing::choose;
 
 using Names = std::vector<std::string>;
 const Names keys{"Canny", "Dilate", "Erode", "Low-Pass", "No Filter", "Threshold"};
@@ -53,13 +39,6 @@ template <class T> T& filterOf(const Preparation& preparation, int slot, const s
     if (!filter)
         throw std::logic_error("no filter " + name);
     return *filter;
-}
-
-template <class T> T& dialogOf(const Preparation& preparation, int slot, const std::string& name) {
-    T* dialog = dynamic_cast<T*>(preparation.findFilterDialog(slot, name));
-    if (!dialog)
-        throw std::logic_error("no dialog " + name);
-    return *dialog;
 }
 
 Names selectedNames(const Preparation& preparation) {
@@ -77,14 +56,6 @@ protected:
     }
     void showFrame(Image frame) { host.image.swap(frame); }
 
-    // Opens the set-up dialog and drops the apply its loading schedules.
-    PreparationDialog& openDialog() {
-        preparation.setup();
-        preparation.getDialog()->cancelApply();
-        return *preparation.getDialog();
-    }
-
-    const AlertCapture alerts; // errors are reported without a modal alert box
     TestHost host;
     Preparation preparation;
 };
@@ -135,37 +106,6 @@ TEST_F(PreparationTest, EverySlotHoldsEveryKindInKeyOrderWithItsDefaults) {
     EXPECT_THROW(preparation.findFilter(-1, "Canny"), std::out_of_range);
 }
 
-TEST_F(PreparationTest, FilterDialogsAreCreatedHiddenShowingTheFiltersValues) {
-    for (int slot = 0; slot < Preparation::slots; ++slot) {
-        SCOPED_TRACE(slot);
-        EXPECT_EQ(preparation.findFilterDialog(slot, "Low-Pass"), nullptr);
-        EXPECT_EQ(preparation.findFilterDialog(slot, "No Filter"), nullptr);
-        for (const char* key : {"Canny", "Dilate", "Erode", "Threshold"}) {
-            Dialog* dialog = preparation.findFilterDialog(slot, key);
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_FALSE(dialog->shown());
-            EXPECT_FALSE(dialog->isApplyPending());
-            EXPECT_NE(dialog->getAction(), nullptr);
-        }
-        auto& threshold = dialogOf<ThresholdDialog>(preparation, slot, "Threshold");
-        EXPECT_STREQ(dynamic_cast<Fl_Input*>(threshold.child(0))->value(), "48");
-        EXPECT_EQ(threshold.getType(), "To Zero");
-        EXPECT_EQ(choiceLabels(*dynamic_cast<Fl_Choice*>(threshold.child(2))),
-                  (Names{"Binary", "Binary Inverse", "Truncate", "To Zero", "To Zero Inverse"}));
-        auto& canny = dialogOf<CannyDialog>(preparation, slot, "Canny");
-        EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(0))->value(), "0");
-        EXPECT_STREQ(dynamic_cast<Fl_Input*>(canny.child(2))->value(), "50");
-        EXPECT_EQ(canny.getApertureSize(), "Sobel 3x3");
-        EXPECT_EQ(choiceLabels(*dynamic_cast<Fl_Choice*>(canny.child(4))),
-                  (Names{"Sobel 3x3", "Sobel 5x5", "Sobel 7x7"}));
-        EXPECT_EQ(dialogOf<ErodeDialog>(preparation, slot, "Erode").getIterations(), 1.0);
-        EXPECT_EQ(dialogOf<DilateDialog>(preparation, slot, "Dilate").getIterations(), 1.0);
-    }
-    // Creating the dialogs applies nothing.
-    runEventsFor(0.6);
-    EXPECT_EQ(host.processed, 0);
-}
-
 TEST_F(PreparationTest, TheSlotsHoldIndependentFilters) {
     auto& first = filterOf<Threshold>(preparation, 0, "Threshold");
     auto& second = filterOf<Threshold>(preparation, 1, "Threshold");
@@ -174,8 +114,6 @@ TEST_F(PreparationTest, TheSlotsHoldIndependentFilters) {
     first.type = 0;
     EXPECT_EQ(second.threshold, 48.0);
     EXPECT_EQ(second.type, 3);
-    EXPECT_NE(preparation.findFilterDialog(0, "Threshold"),
-              preparation.findFilterDialog(1, "Threshold"));
 
     ASSERT_TRUE(preparation.selectFilter(1, "Threshold"));
     EXPECT_FALSE(preparation.selectFilter(2, "Median"));
@@ -195,7 +133,6 @@ struct ChannelCase {
     int channels;
     int frameChannel;
     std::string channel;
-    bool withDialog;
     std::vector<int> filtered; // 1-based channels that the Canny of slot 1 changes
 };
 
@@ -211,8 +148,6 @@ class PreparationChannel : public PreparationTest,
 TEST_P(PreparationChannel, TheStoredChannelHoldsForEveryFrameThatHasIt) {
     const ChannelCase& channelCase = GetParam();
     showFrame(syntheticFrame(40, 30, channelCase.channels));
-    if (channelCase.withDialog)
-        openDialog();
     preparation.setChannel(channelCase.channel);
     ASSERT_TRUE(preparation.selectFilter(0, "Canny"));
     ASSERT_TRUE(preparation.selectFilter(1, "No Filter"));
@@ -236,19 +171,16 @@ TEST_P(PreparationChannel, TheStoredChannelHoldsForEveryFrameThatHasIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     PreparationTest, PreparationChannel,
-    testing::Values(ChannelCase{"SecondChannel", 3, 0, "G", false, {2}},
-                    ChannelCase{"SecondChannelWithDialog", 3, 0, "G", true, {2}},
-                    ChannelCase{"AlphaChannel", 4, 0, "A", false, {4}},
-                    ChannelCase{"StoredOverTheFramesOwn", 3, 3, "G", false, {2}},
-                    ChannelCase{"EmptyKeepsTheFramesOwn", 3, 3, "", false, {3}},
-                    ChannelCase{"EmptyKeepsTheFramesOwnWithDialog", 3, 3, "", true, {3}},
-                    ChannelCase{"AllChannelsByName", 3, 0, "BGR", false, {1, 2, 3}},
-                    ChannelCase{"AllChannelsByNameOverTheFramesOwn", 3, 2, "BGR", true, {1, 2, 3}},
-                    ChannelCase{"NoSuchChannel", 3, 0, "A", false, {1, 2, 3}},
-                    ChannelCase{"NoSuchChannelWithDialog", 3, 0, "A", true, {1, 2, 3}},
-                    ChannelCase{"GreyFrame", 1, 0, "G", false, {1}},
-                    ChannelCase{"FrameWithoutChannelNames", 2, 0, "G", true, {1, 2}},
-                    ChannelCase{"GreyFrameByName", 1, 0, "GRAY", true, {1}}));
+    testing::Values(ChannelCase{"SecondChannel", 3, 0, "G", {2}},
+                    ChannelCase{"AlphaChannel", 4, 0, "A", {4}},
+                    ChannelCase{"StoredOverTheFramesOwn", 3, 3, "G", {2}},
+                    ChannelCase{"EmptyKeepsTheFramesOwn", 3, 3, "", {3}},
+                    ChannelCase{"AllChannelsByName", 3, 0, "BGR", {1, 2, 3}},
+                    ChannelCase{"AllChannelsByNameOverTheFramesOwn", 3, 2, "BGR", {1, 2, 3}},
+                    ChannelCase{"NoSuchChannel", 3, 0, "A", {1, 2, 3}},
+                    ChannelCase{"GreyFrame", 1, 0, "G", {1}},
+                    ChannelCase{"FrameWithoutChannelNames", 2, 0, "G", {1, 2}},
+                    ChannelCase{"GreyFrameByName", 1, 0, "GRAY", {1}}));
 
 TEST_F(PreparationTest, AFailingFilterLeavesTheFramesChannelOfInterest) {
     preparation.setChannel("G");
@@ -260,125 +192,10 @@ TEST_F(PreparationTest, AFailingFilterLeavesTheFramesChannelOfInterest) {
     EXPECT_EQ(frame.getCOI(), 0);
 }
 
-TEST_F(PreparationTest, DestroyingTheStageCancelsEveryPendingApply) {
-    {
-        Preparation stage;
-        stage.setup();
-        dialogOf<ErodeDialog>(stage, 1, "Erode").setIterations(5);
-        ASSERT_TRUE(stage.getDialog()->isApplyPending());
-        stage.getDialog()->hide();
-    }
-    runEventsFor(0.65);
-    EXPECT_EQ(host.processed, 0);
-}
-
-TEST_F(PreparationTest, AFrameWithoutPixelsPassesAndEmptiesTheChannelList) {
-    PreparationDialog& dialog = openDialog();
-    ASSERT_GT(dialog.getChannelChoice().size(), 0);
+TEST_F(PreparationTest, AFrameWithoutPixelsPasses) {
     Image empty;
     preparation.process(empty);
     EXPECT_FALSE(empty.hasData());
-    EXPECT_EQ(dialog.getChannelChoice().size(), 0);
-    EXPECT_FALSE(dialog.getChannelChoice().active());
-}
-
-TEST_F(PreparationTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
-    preparation.setChannel("G");
-    preparation.setup();
-    PreparationDialog* dialog = preparation.getDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_STREQ(dialog->label(), "Preparation");
-    EXPECT_TRUE(dialog->shown());
-    const Names selected{"Threshold", "Erode", "No Filter"};
-    for (int slot = 0; slot < Preparation::slots; ++slot) {
-        SCOPED_TRACE(slot);
-        const Fl_Choice& choice = dialog->getFilterChoice(slot);
-        EXPECT_EQ(choiceLabels(choice), keys);
-        for (int index = 0; index < choice.size() - 1; ++index)
-            EXPECT_EQ(choice.menu()[index].user_data(),
-                      preparation.findFilterDialog(slot, keys[index]));
-        EXPECT_EQ(dialog->getFilter(slot), selected[slot]);
-        EXPECT_EQ(dynamic_cast<Fl_Button*>(dialog->child(2 + 2 * slot))->active() != 0, slot != 2);
-    }
-    EXPECT_EQ(choiceLabels(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
-    EXPECT_EQ(dialog->getChannel(), "G");
-    EXPECT_TRUE(dialog->isApplyPending());
-    runEventsFor(0.65);
-    EXPECT_EQ(host.processed, 1);
-    EXPECT_EQ(preparation.getChannel(), "G");
-    EXPECT_EQ(selectedNames(preparation), selected);
-
-    preparation.setup();
-    EXPECT_EQ(preparation.getDialog(), dialog);
-    EXPECT_EQ(choiceLabels(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
-    dialog->cancelApply();
-    dialog->hide();
-}
-
-TEST_F(PreparationTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
-    PreparationDialog& dialog = openDialog();
-    Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
-    choose(channels, 3);
-    dialog.selectFilter(1, "Canny");
-    runEventsFor(0.65);
-    EXPECT_EQ(preparation.getChannel(), "R");
-    EXPECT_EQ(&preparation.getFilter(1), preparation.findFilter(1, "Canny"));
-    EXPECT_EQ(host.processed, 1);
-    // The host ran the stage on its frame: threshold and Canny on the third channel only.
-    ASSERT_TRUE(host.result.hasData());
-    EXPECT_EQ(maxDifference(channelOf(host.result.get(), 0), channelOf(host.image.get(), 0)), 0.0);
-    EXPECT_GT(maxDifference(channelOf(host.result.get(), 2), channelOf(host.image.get(), 2)), 0.0);
-    dialog.hide();
-}
-
-TEST_F(PreparationTest, FilterDialogsApplyTheirValuesToTheirOwnFilters) {
-    dialogOf<ThresholdDialog>(preparation, 0, "Threshold").setThreshold(100.0);
-    dialogOf<ThresholdDialog>(preparation, 0, "Threshold").selectType("Binary");
-    dialogOf<CannyDialog>(preparation, 0, "Canny").setThreshold1(10.0);
-    dialogOf<CannyDialog>(preparation, 0, "Canny").setThreshold2(90.0);
-    dialogOf<CannyDialog>(preparation, 0, "Canny").selectApertureSize("Sobel 5x5");
-    dialogOf<ErodeDialog>(preparation, 0, "Erode").setIterations(4);
-    dialogOf<DilateDialog>(preparation, 0, "Dilate").setIterations(7);
-    // A type the table does not know leaves the type alone.
-    dialogOf<ThresholdDialog>(preparation, 1, "Threshold").setThreshold(20.0);
-    dialogOf<ThresholdDialog>(preparation, 1, "Threshold").selectType("Median");
-    runEventsFor(0.65);
-    EXPECT_EQ(host.processed, 5);
-    EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").threshold, 100.0);
-    EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").type, 0);
-    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold1, 10.0);
-    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold2, 90.0);
-    EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").apertureSize, 5);
-    EXPECT_EQ(filterOf<Erode>(preparation, 0, "Erode").iterations, 4u);
-    EXPECT_EQ(filterOf<Dilate>(preparation, 0, "Dilate").iterations, 7u);
-    EXPECT_EQ(filterOf<Threshold>(preparation, 1, "Threshold").threshold, 20.0);
-    EXPECT_EQ(filterOf<Threshold>(preparation, 1, "Threshold").type, 3);
-    EXPECT_EQ(filterOf<Erode>(preparation, 1, "Erode").iterations, 1u);
-    EXPECT_EQ(filterOf<Canny>(preparation, 2, "Canny").threshold2, 50.0);
-}
-
-TEST_F(PreparationTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAlone) {
-    PreparationDialog& dialog = openDialog();
-    preparation.setChannel("R");
-    Image frame = syntheticFrame(40, 30, 3);
-    preparation.process(frame);
-    EXPECT_EQ(dialog.getChannel(), "R");
-    EXPECT_EQ(choiceLabels(dialog.getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
-
-    Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
-    choose(channels, 1);
-    Image next = syntheticFrame(40, 30, 3);
-    preparation.process(next);
-    EXPECT_EQ(dialog.getChannel(), "B");
-    runEventsFor(0.65);
-    EXPECT_EQ(preparation.getChannel(), "B");
-
-    Image grey = syntheticFrame(40, 30, 1);
-    preparation.process(grey);
-    EXPECT_EQ(choiceLabels(dialog.getChannelChoice()), (Names{"GRAY"}));
-    EXPECT_EQ(dialog.getChannel(), "");
-    EXPECT_EQ(preparation.getChannel(), "B");
-    dialog.hide();
 }
 
 namespace {
@@ -466,13 +283,8 @@ TEST_F(PreparationTest, RoundTripsKeepTheSelectedFiltersAndTheirParameters) {
         EXPECT_EQ(filterOf<Threshold>(copy, 1, "Threshold").type, 1);
         EXPECT_EQ(filterOf<Threshold>(copy, 0, "Threshold").threshold, 48.0);
         EXPECT_EQ(filterOf<Dilate>(copy, 2, "Dilate").iterations, 3u);
-        // The filters read come with their dialogs, showing what was read.
-        auto& cannyDialog = dialogOf<CannyDialog>(copy, 0, "Canny");
-        EXPECT_EQ(cannyDialog.getThreshold2(), 80.0);
-        EXPECT_EQ(cannyDialog.getApertureSize(), "Sobel 7x7");
-        EXPECT_FALSE(cannyDialog.isApplyPending());
-        EXPECT_EQ(dialogOf<ThresholdDialog>(copy, 1, "Threshold").getType(), "Binary Inverse");
-        EXPECT_EQ(dialogOf<DilateDialog>(copy, 2, "Dilate").getIterations(), 3.0);
+        EXPECT_EQ(copy.getFilterKey(0), "Canny");
+        EXPECT_EQ(copy.getFilterGeneration(), preparation.getFilterGeneration() + 1);
         // And the copy treats a frame exactly like the original.
         Image frame = syntheticFrame(41, 29, 3);
         Image same(frame);
@@ -480,31 +292,6 @@ TEST_F(PreparationTest, RoundTripsKeepTheSelectedFiltersAndTheirParameters) {
         copy.process(same);
         EXPECT_EQ(maxDifference(frame.get(), same.get()), 0.0);
     }
-}
-
-TEST_F(PreparationTest, ReadingIntoAStageWithItsDialogListsTheFiltersRead) {
-    Preparation original;
-    configure(original);
-    PreparationDialog& dialog = openDialog();
-    fromXml(toXml(original), preparation);
-    EXPECT_FALSE(dialog.isApplyPending());
-    EXPECT_EQ(dialog.getChannel(), "G");
-    for (int slot = 0; slot < Preparation::slots; ++slot) {
-        const Fl_Choice& choice = dialog.getFilterChoice(slot);
-        EXPECT_EQ(choiceLabels(choice), keys);
-        for (int index = 0; index < choice.size() - 1; ++index)
-            EXPECT_EQ(choice.menu()[index].user_data(),
-                      preparation.findFilterDialog(slot, keys[index]));
-    }
-    EXPECT_EQ(dialog.getFilter(0), "Canny");
-    auto* setup = dynamic_cast<Fl_Button*>(dialog.child(2));
-    ASSERT_TRUE(setup->active());
-    setup->do_callback();
-    EXPECT_TRUE(preparation.findFilterDialog(0, "Canny")->shown());
-    preparation.findFilterDialog(0, "Canny")->hide();
-    dialog.cancelApply();
-    runEventsFor(0.65);
-    EXPECT_EQ(preparation.getChannel(), "G");
 }
 
 namespace {

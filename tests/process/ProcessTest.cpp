@@ -25,7 +25,6 @@ public:
         : Process(name), log(log), next(next), mark(mark) {}
     const Process* getNext() const override { return next; }
     Process* getNext() override { return next; }
-    void setup() override {}
     void process(Image& image) override {
         Process::process(image);
         seen.push_back(&image);
@@ -49,7 +48,6 @@ public:
         : Process(name), next(next) {}
     const Process* getNext() const override { return next; }
     Process* getNext() override { return next; }
-    void setup() override {}
 
     template <class Archive> void serialize(Archive& archive, unsigned) {
         archive& boost::serialization::make_nvp("Process",
@@ -65,7 +63,6 @@ public:
     FailingStage() : Process("Failing") {}
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
-    void setup() override {}
     void process(Image&) override { throw std::runtime_error("Failing::process - broken"); }
 };
 

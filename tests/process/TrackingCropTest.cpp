@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <set>
@@ -57,8 +56,6 @@ FollowedPath follow(const CropCase& c, bool cropped) {
         for (int slot = 0; slot < Preparation::slots; ++slot)
             EXPECT_TRUE(preparation.selectFilter(slot, "No Filter"));
     }
-    // Both runs draw the same clusters.
-    std::srand(12);
     FollowedPath run;
     const auto step = [&](Image frame) {
         tracking.process(frame);

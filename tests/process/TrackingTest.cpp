@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BinCase{"OneValue", {2.5}, 10, 2.5}),
     [](const testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
-// Points of the cluster as the seeding rule draws them after srand(seed).
-std::vector<cv::Point2f> expectedCluster(unsigned seed, double x, double y, unsigned size,
-                                         int count) {
-    std::srand(seed);
+// Points of the cluster as the seeding rule draws them from the generator, which a pick starts
+// from Tracking::randomSeed.
+std::vector<cv::Point2f> expectedCluster(std::minstd_rand& random, double x, double y,
+                                         unsigned size, int count) {
     std::vector<cv::Point2f> points;
     const unsigned half = size / 2;
     for (int i = 0; i < count; ++i) {
-        const unsigned dy = static_cast<unsigned>(std::rand()) % size;
-        const unsigned dx = static_cast<unsigned>(std::rand()) % size;
+        const unsigned dy = static_cast<unsigned>(random() % size);
+        const unsigned dx = static_cast<unsigned>(random() % size);
         points.emplace_back(static_cast<float>(x - half + dx), static_cast<float>(y - half + dy));
     }
     points.emplace_back(static_cast<float>(x), static_cast<float>(y));
@@ -96,7 +98,6 @@ std::vector<cv::Point2f> expectedCluster(unsigned seed, double x, double y, unsi
 
 TEST(TrackingSeeding, DefaultsGive120RandomPointsInTheWindowAndThePointLast) {
     Tracking tracking;
-    std::srand(42);
     tracking.setPoint(Point2D(100, 100));
     const std::vector<cv::Point2f>& points = tracking.getTracker().getPoints();
     ASSERT_EQ(points.size(), 121u);
@@ -110,7 +111,8 @@ TEST(TrackingSeeding, DefaultsGive120RandomPointsInTheWindowAndThePointLast) {
         EXPECT_EQ(points[i].y, std::floor(points[i].y));
     }
     // The y offset is drawn first.
-    EXPECT_EQ(points, expectedCluster(42, 100, 100, 20, 120));
+    std::minstd_rand random(Tracking::randomSeed);
+    EXPECT_EQ(points, expectedCluster(random, 100, 100, 20, 120));
     EXPECT_EQ(tracking.getTracker().getStatus(), std::vector<unsigned char>(121, 1));
 }
 
@@ -130,13 +132,15 @@ TEST_P(TrackingClusters, SeedTruncatedCountsWithOffsetsInTheWindow) {
     Tracking tracking;
     tracking.setClusterWinSize(GetParam().size);
     tracking.setClusterDensity(GetParam().density);
+    // The program's shared generator is left alone.
+    std::srand(7);
+    const int drawnFirst = std::rand();
     std::srand(7);
     tracking.setPoint(Point2D(50.25, 60.5));
-    const int drawnAfter = std::rand();
+    EXPECT_EQ(drawnFirst, std::rand());
+    std::minstd_rand random(Tracking::randomSeed);
     EXPECT_EQ(tracking.getTracker().getPoints(),
-              expectedCluster(7, 50.25, 60.5, GetParam().size, GetParam().count));
-    // The random generator has been used exactly 2 * count times.
-    EXPECT_EQ(drawnAfter, std::rand());
+              expectedCluster(random, 50.25, 60.5, GetParam().size, GetParam().count));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TrackingClusters,
@@ -187,9 +191,7 @@ void removeFilters(Tracking& tracking) {
 // Runs a tracking stage on frames of a moving texture, with or without the default filters.
 class TrackingFixture : public testing::Test {
 protected:
-    TrackingFixture() : moving(MovingTexture::texture(400, 320, 23), cv::Size(320, 240), 40) {
-        std::srand(1);
-    }
+    TrackingFixture() : moving(MovingTexture::texture(400, 320, 23), cv::Size(320, 240), 40) {}
 
     void withoutFilters() { removeFilters(tracking); }
 
@@ -221,23 +223,26 @@ TEST_F(TrackingFixture, AStillFrameMovesNothingAndSeedsANewCluster) {
     withoutFilters();
     step(moving.frame({0, 0}));
     tracking.setPoint(Point2D(160.3, 120.6));
-    std::srand(77);
     const Point2D p = step(moving.frame({0, 0}));
     EXPECT_DOUBLE_EQ(p.getX(), 160.3);
     EXPECT_DOUBLE_EQ(p.getY(), 120.6);
-    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(77, 160.3, 120.6, 20, 120));
+    // The pick drew 2 * 120 numbers; the step's cluster takes the next ones.
+    std::minstd_rand random(Tracking::randomSeed);
+    expectedCluster(random, 160.3, 120.6, 20, 120);
+    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(random, 160.3, 120.6, 20, 120));
 }
 
 TEST_F(TrackingFixture, AnotherFrameSizeRestartsWithoutMovingThePoint) {
     step(moving.frame({0, 0}));
     tracking.setPoint(Point2D(150, 100));
     const MovingTexture larger(MovingTexture::texture(500, 400, 29), cv::Size(400, 300), 50);
-    std::srand(5);
     const Point2D restarted = step(larger.frame({3, 3}));
     EXPECT_EQ(restarted.getX(), 150);
     EXPECT_EQ(restarted.getY(), 100);
     // All points were found before and none moved: the cluster is seeded again.
-    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(5, 150, 100, 20, 120));
+    std::minstd_rand random(Tracking::randomSeed);
+    expectedCluster(random, 150, 100, 20, 120);
+    EXPECT_EQ(tracking.getTracker().getPoints(), expectedCluster(random, 150, 100, 20, 120));
     const Point2D followed = step(larger.frame({4, 2.5}));
     EXPECT_NEAR(followed.getX(), 151, 0.1);
     EXPECT_NEAR(followed.getY(), 99.5, 0.1);
@@ -358,7 +363,6 @@ TEST_P(TrackingMotion, ThePointStaysWithTheTruth) {
         cv::cvtColor(source, source, cv::COLOR_BGR2BGRA);
     const MovingTexture moving = framesOf(motion, source);
     Tracking tracking;
-    std::srand(1);
     if (!motion.filters) {
         ASSERT_NO_FATAL_FAILURE(removeFilters(tracking));
     }
@@ -413,7 +417,6 @@ TEST_P(TrackingAgainstTheLibrary, ThePointMovesAsThePlainFlowCallMovesIt) {
     single.setKeyFrameRefined(false);
     Tracking clustered;
     clustered.setKeyFrameRefined(false);
-    std::srand(3);
     ASSERT_NO_FATAL_FAILURE(removeFilters(single));
     ASSERT_NO_FATAL_FAILURE(removeFilters(clustered));
     const std::vector<cv::Point2d> path = motion.turning ? changingDirection() : constantVelocity();
@@ -638,7 +641,6 @@ private:
 // renewed on a scene that keeps its look.
 TEST_F(RefinedAndStepped, TheRefinedPointDoesNotDriftOnSteadyMotion) {
     const MovingTexture moving(MovingTexture::texture(400, 320, 31), cv::Size(320, 240), 40);
-    std::srand(4);
     const cv::Point2d origin(150.3, 110.6);
     const cv::Point2d velocity(0.09, 0.07);
     start(moving.frame({0, 0}), origin);
@@ -664,7 +666,6 @@ TEST_F(RefinedAndStepped, ATurningSceneRenewsTheKeyFrame) {
     const cv::Mat source = MovingTexture::texture(480, 480, 37);
     const cv::Point2f centre(240, 240);
     const cv::Point2d origin(280.25, 250.5);
-    std::srand(6);
     const auto turned = [&](double degrees) {
         cv::Mat picture;
         cv::warpAffine(source, picture, cv::getRotationMatrix2D(centre, degrees, 1.0),
@@ -694,3 +695,65 @@ TEST_F(RefinedAndStepped, ATurningSceneRenewsTheKeyFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// The followed point of every frame of a steady motion, picked in the first frame, by a stage
+// that filters the green channel alone (so that every filter works in its own pictures: the
+// low-pass, the threshold and the erosion).
+std::vector<Point2D> followedPoints(Tracking& tracking, const MovingTexture& moving, int frames) {
+    Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+    preparation.setChannel("G");
+    preparation.selectFilter(0, "Low-Pass");
+    preparation.selectFilter(1, "Threshold");
+    preparation.selectFilter(2, "Erode");
+    Image first = moving.frame({0, 0});
+    tracking.process(first);
+    tracking.setPoint(Point2D(160.4, 120.3));
+    std::vector<Point2D> points;
+    for (int k = 1; k <= frames; ++k) {
+        Image frame = moving.frame(cv::Point2d(0.6, 0.35) * k);
+        tracking.process(frame);
+        Point2D point(-1000, -1000);
+        tracking.getPoint(point);
+        points.push_back(point);
+    }
+    return points;
+}
+
+void expectSamePoints(const std::vector<Point2D>& actual, const std::vector<Point2D>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < actual.size(); ++k) {
+        EXPECT_EQ(actual[k].getX(), expected[k].getX()) << "frame " << k + 1;
+        EXPECT_EQ(actual[k].getY(), expected[k].getY()) << "frame " << k + 1;
+    }
+}
+
+} // namespace
+
+TEST(TrackingDeterminism, TheSameFramesAndPickGiveTheSamePointsAgain) {
+    const MovingTexture moving(MovingTexture::texture(400, 320, 37), cv::Size(320, 240), 40);
+    Tracking tracking;
+    const std::vector<Point2D> first = followedPoints(tracking, moving, 30);
+    // The point moved: the points are no copies of the pick.
+    ASSERT_GT(first.back().getX(), 170.0);
+    expectSamePoints(followedPoints(tracking, moving, 30), first);
+    Tracking another;
+    expectSamePoints(followedPoints(another, moving, 30), first);
+}
+
+TEST(TrackingDeterminism, TwoChainsRunAtOnceGiveTheResultsOfOneAloneFrameByFrame) {
+    const MovingTexture moving(MovingTexture::texture(400, 320, 43), cv::Size(320, 240), 40);
+    Tracking alone;
+    const std::vector<Point2D> expected = followedPoints(alone, moving, 40);
+    Tracking left;
+    Tracking right;
+    std::vector<Point2D> leftPoints;
+    std::vector<Point2D> rightPoints;
+    std::thread leftRun([&] { leftPoints = followedPoints(left, moving, 40); });
+    std::thread rightRun([&] { rightPoints = followedPoints(right, moving, 40); });
+    leftRun.join();
+    rightRun.join();
+    expectSamePoints(leftPoints, expected);
+    expectSamePoints(rightPoints, expected);
+}

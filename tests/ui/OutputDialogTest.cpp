@@ -7,6 +7,7 @@
 #include "WidgetTesting.h"
 #include "process/Output.h"
 #include "ui/ErrorReport.h"
+#include "ui/OutputEditor.h"
 
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Int_Input.H>
@@ -36,9 +37,9 @@ protected:
     }
 
     void open() {
-        output.setup();
-        ASSERT_NE(output.getDialog(), nullptr);
-        dialog = output.getDialog();
+        editor.show();
+        ASSERT_NE(editor.getDialog(), nullptr);
+        dialog = editor.getDialog();
         point = findWidget<Fl_Check_Button>(*dialog, "Draw Tracking Point");
         scale = findWidget<Fl_Check_Button>(*dialog, "Draw Scale");
         text = findWidget<Fl_Check_Button>(*dialog, "Textual Output");
@@ -51,6 +52,7 @@ protected:
     const MessageCapture log;
     TestHost host;
     Output output;
+    OutputEditor editor{output};
     OutputDialog* dialog = nullptr;
     Fl_Check_Button* point = nullptr;
     Fl_Check_Button* scale = nullptr;
@@ -177,14 +179,16 @@ TEST_F(OutputDialogTest, DialogIsCreatedOnceAndReloaded) {
     EXPECT_TRUE(dialog->shown());
 }
 
-TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheStage) {
+TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheEditor) {
     TestHost host;
     auto output = std::make_unique<Output>();
-    output->setup();
-    Fl_Check_Button* scale = findWidget<Fl_Check_Button>(*output->getDialog(), "Draw Scale");
+    auto editor = std::make_unique<OutputEditor>(*output);
+    editor->show();
+    Fl_Check_Button* scale = findWidget<Fl_Check_Button>(*editor->getDialog(), "Draw Scale");
     ASSERT_NE(scale, nullptr);
     tick(*scale, true);
-    ASSERT_TRUE(output->getDialog()->isApplyPending());
+    ASSERT_TRUE(editor->getDialog()->isApplyPending());
+    editor.reset();
     output.reset();
     runEventsFor(0.6);
     EXPECT_EQ(host.processed, 0);

@@ -7,6 +7,7 @@
 #include "process/Tracking.h"
 #include "ui/ErrorReport.h"
 #include "ui/TermCriteriaDialog.h"
+#include "ui/TrackingEditor.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -217,21 +218,22 @@ protected:
     TrackingSetup() { host.chain = &tracking; }
 
     TrackingDialog& openDialog() {
-        tracking.setup();
-        EXPECT_NE(tracking.getDialog(), nullptr);
-        return *tracking.getDialog();
+        editor.show();
+        EXPECT_NE(editor.getDialog(), nullptr);
+        return *editor.getDialog();
     }
-    TermCriteriaDialog& criteriaDialog() { return tracking.getDialog()->getTermCriteriaDialog(); }
+    TermCriteriaDialog& criteriaDialog() { return editor.getDialog()->getTermCriteriaDialog(); }
     // Waits until the pending applies have run.
     void applied() {
         runEventsFor(Dialog::applyDelay + 0.2);
-        EXPECT_FALSE(tracking.getDialog()->isApplyPending());
+        EXPECT_FALSE(editor.getDialog()->isApplyPending());
         EXPECT_FALSE(criteriaDialog().isApplyPending());
     }
 
     const AlertCapture alerts;
     TestHost host;
     Tracking tracking;
+    TrackingEditor editor{tracking};
 };
 
 TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
@@ -278,8 +280,8 @@ TEST_F(TrackingSetup, ASecondOpeningReusesTheDialogsAndLoadsTheCurrentValues) {
     tracking.getTracker().setSearchWinSize(24);
     tracking.getTracker().getTermCriteria().setType(1);
     tracking.setPixelRange(0);
-    tracking.setup();
-    EXPECT_EQ(tracking.getDialog(), &dialog);
+    editor.show();
+    EXPECT_EQ(editor.getDialog(), &dialog);
     EXPECT_EQ(&criteriaDialog(), &criteria);
     EXPECT_STREQ(inputAt(dialog, 0).value(), "24");
     EXPECT_STREQ(inputAt(dialog, 288).value(), "1");
@@ -309,7 +311,7 @@ TEST_P(TrackingTyping, InputsAreClampedButNotRoundedAndApplied) {
     openDialog();
     applied();
     Dialog& dialog = GetParam().criteria ? static_cast<Dialog&>(criteriaDialog())
-                                         : static_cast<Dialog&>(*tracking.getDialog());
+                                         : static_cast<Dialog&>(*editor.getDialog());
     type(inputAt(dialog, GetParam().y), GetParam().text);
     EXPECT_STREQ(inputAt(dialog, GetParam().y).value(), GetParam().shown);
     EXPECT_EQ(sliderAt(dialog, GetParam().y + 24).value(), GetParam().slider);
@@ -420,10 +422,12 @@ TEST_F(TrackingSetup, TheButtonShowsTheTermCriteriaDialogAgain) {
     applied();
 }
 
-TEST_F(TrackingSetup, ThePendingApplyEndsWithTheStage) {
+TEST_F(TrackingSetup, ThePendingApplyEndsWithTheEditor) {
     auto stage = std::make_unique<Tracking>();
-    stage->setup();
-    ASSERT_TRUE(stage->getDialog()->isApplyPending());
+    auto stageEditor = std::make_unique<TrackingEditor>(*stage);
+    stageEditor->show();
+    ASSERT_TRUE(stageEditor->getDialog()->isApplyPending());
+    stageEditor.reset();
     stage.reset();
     runEventsFor(Dialog::applyDelay + 0.2);
     EXPECT_EQ(host.processed, 0);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/StageEditor.h"
+
+#include <memory>
+
+class Output;
+class OutputDialog;
+
+// Edits the output stage's drawing switches and trail length in its OutputDialog.
+class OutputEditor : public StageEditor {
+public:
+    explicit OutputEditor(Output& output);
+    ~OutputEditor() override;
+
+    // Creates the dialog on first use, loads the three switches and the trail length (which
+    // schedules no apply) and shows it.
+    void show() override;
+    // Null until the first show().
+    OutputDialog* getDialog() const { return dialog.get(); }
+
+private:
+    void apply();
+
+    Output& output;
+    std::unique_ptr<OutputDialog> dialog;
+};

@@ -1,0 +1,32 @@
+#include "ui/RecordingEditor.h"
+
+#include "process/Recording.h"
+#include "ui/RecordingDialog.h"
+#include "ui/StageUpdate.h"
+
+#include <cstdint>
+
+RecordingEditor::RecordingEditor(Recording& recording) : recording(recording) {}
+
+RecordingEditor::~RecordingEditor() = default;
+
+void RecordingEditor::show() {
+    if (!dialog) {
+        dialog = std::make_unique<RecordingDialog>(480, recording.getName());
+        dialog->addAction(StageUpdate([this] { apply(); }));
+    }
+    dialog->setPixelThreshold(recording.getPixelDistThreshold());
+    dialog->setFrequency(recording.getRecordingFrequency());
+    dialog->setImageRecordingEnabled(recording.isImageRecordingEnabled());
+    dialog->setDirectory(recording.getRecordingDir());
+    dialog->setFileType(recording.getRecordingType());
+    dialog->show();
+}
+
+void RecordingEditor::apply() {
+    recording.setPixelDistThreshold(static_cast<std::uint32_t>(dialog->getPixelThreshold()));
+    recording.setRecordingFrequency(dialog->getFrequency());
+    recording.setImageRecordingEnabled(dialog->isImageRecordingEnabled());
+    recording.setRecordingDir(dialog->getDirectory());
+    recording.setRecordingType(dialog->getFileType());
+}

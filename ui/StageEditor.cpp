@@ -1,0 +1,3 @@
+#include "ui/StageEditor.h"
+
+void StageEditor::frameShown(const Image&) {}

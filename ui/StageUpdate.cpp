@@ -1,0 +1,8 @@
+#include "ui/StageUpdate.h"
+
+#include "process/Host.h"
+
+void StageUpdate::execute() {
+    apply();
+    Host::instance().processImage();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/StageEditor.h"
+
+#include <memory>
+
+class Tracking;
+class TrackingDialog;
+
+// Edits the tracking stage and its tracker in a TrackingDialog, and the tracker's termination
+// criteria in the dialog's TermCriteriaDialog.
+class TrackingEditor : public StageEditor {
+public:
+    explicit TrackingEditor(Tracking& tracking);
+    ~TrackingEditor() override;
+
+    // Creates the dialog on first use, loads the settings into it and its termination-criteria
+    // dialog (which schedules one apply in each) and shows it.
+    void show() override;
+    // Null until the first show().
+    TrackingDialog* getDialog() const { return dialog.get(); }
+
+private:
+    void apply();
+    void applyTermCriteria();
+
+    Tracking& tracking;
+    std::unique_ptr<TrackingDialog> dialog;
+};
