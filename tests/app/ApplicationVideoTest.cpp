@@ -697,7 +697,12 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     application.showRecords();
     RecordsWindow* window = application.getRecordsWindow();
     ASSERT_NE(window, nullptr);
-    runEventsFor(0.3);
+    // The window is mapped and drawn first; on a busy machine its first draws may come late.
+    unsigned long settled = ~0ul;
+    for (int look = 0; look < 25 && window->getPlot().getDrawCount() != settled; ++look) {
+        settled = window->getPlot().getDrawCount();
+        runEventsFor(0.3);
+    }
     const unsigned long updates = window->getUpdateCount();
     const unsigned long draws = window->getPlot().getDrawCount();
     EXPECT_GE(draws, 1u);
