@@ -26,12 +26,12 @@ void BenchHost::showFrame(const cv::Mat& frame) {
 }
 
 void BenchHost::processImage() {
-    Image copy(image);
-    output.process(copy);
-    if (copy.hasData()) {
+    work.copyFrom(image);
+    output.process(work);
+    if (work.hasData()) {
         const bool zoomed = shown.hasData();
         const cv::Rect zoom = shown.getROI();
-        shown.swap(copy);
+        shown.swap(work);
         if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
             shown.setROI(zoom);
     }
@@ -46,8 +46,9 @@ void BenchHost::prepareView() {
     buffer.reserve(viewSize.width, viewSize.height, source.channels(), 0);
     cv::Mat target = buffer.view();
     cv::resize(source, target, target.size(), 0.0, 0.0, cv::INTER_LINEAR);
+    // As the view fills its picture in the X server's layout (ScreenImage).
     if (target.channels() == 3)
-        cv::cvtColor(target, target, cv::COLOR_BGR2RGB);
+        cv::cvtColor(target, screen, cv::COLOR_BGR2BGRA);
 }
 
 void BenchHost::setPoint(const Point2D& point) {

@@ -12,10 +12,10 @@ class Preparation;
 // A host that runs the frame path as the application and its image view do, without a window:
 // the chain Output -> Recording -> Tracking -> Preparation wired as the application wires it,
 // the application's scale (120 units for 1600 pixels at 45 degrees), and the view's pictures.
-// processImage does per frame what the application does for a still image and what the view
-// does when it draws the frame: one deep copy of the current frame, the chain on the copy, the
-// copy swapped into the view's picture (its zoom kept), then the zoomed part resized into the
-// view's kept buffer and converted from BGR to RGB in place.
+// processImage does per frame what the application and its view do for every frame: the current
+// frame copied into the picture the view showed before (reused), the chain on it, that picture
+// swapped into the view's (its zoom kept), then the zoomed part resized into the view's kept
+// buffer and converted from BGR into the X server's BGRA layout, as the view draws it.
 class BenchHost : public Host {
 public:
     explicit BenchHost(cv::Size view);
@@ -38,8 +38,6 @@ public:
     // Whether processImage prepares the view (default on); off for frames the program processes
     // without drawing them, as when it plays a video as fast as possible.
     void setViewPrepared(bool on) { viewPrepared = on; }
-    // The view's buffer as the toolkit would draw it.
-    const Image& getViewBuffer() const { return buffer; }
 
 private:
     void prepareView();
@@ -48,7 +46,9 @@ private:
     Tracking tracking;
     Output output;
     Image image;
+    Image work;
     Image shown;
     Image buffer;
+    cv::Mat screen;
     bool viewPrepared = true;
 };
