@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -13,6 +14,9 @@
 namespace {
 
 const char* const damaged = "Application::loadProject - the project file is damaged";
+
+// The start of the random sequence the cluster is seeded from after a pick.
+constexpr unsigned pickSeed = 1;
 
 std::string directoryOf(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');
@@ -41,6 +45,13 @@ Project::~Project() {
     // The Recording refers to the Tracking: the chain goes before its data source.
     output.reset();
     tracking.reset();
+}
+
+void Project::pick(const Point2D& point) {
+    // The cluster is seeded with the standard generator, which the stage seeds only when it is
+    // made; reseeding here makes the seeds depend on nothing but what follows the pick.
+    std::srand(pickSeed);
+    output->setPoint(point);
 }
 
 template <class Archive> void Project::serialize(Archive& archive, unsigned) {

@@ -79,6 +79,20 @@ public:
         }
     };
 
+    // odrel-track on a whole video against decoding it alone, in one run.
+    struct Track {
+        cv::Size size;
+        double framesPerSecond = 0.0; // the video's own rate
+        long frames = 0;
+        std::string decoderThreads; // FFmpeg's decoder threads: "library" or a count
+        double decodeFps = 0.0;
+        double decodeCpuMs = 0.0; // processor time per frame, all threads
+        double trackFps = 0.0;
+        double trackCpuMs = 0.0;
+        double trackShare() const { return decodeFps > 0.0 ? trackFps / decodeFps : 0.0; }
+        double realTime() const { return framesPerSecond > 0.0 ? trackFps / framesPerSecond : 0.0; }
+    };
+
     Machine machine;
     std::vector<Cost> frameCost;
     std::vector<Cost> clusterScaling;
@@ -86,6 +100,7 @@ public:
     std::vector<Allocations> allocations;
     std::vector<Accuracy> accuracy;
     std::vector<Playback> playback;
+    std::vector<Track> track;
 
     void printTable(std::ostream& out) const;
     void writeJson(std::ostream& out) const;

@@ -22,6 +22,7 @@
 #include "bench/QuietOutput.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
+#include "bench/TrackBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/Tracker.h"
@@ -275,10 +276,12 @@ int run(int argc, char** argv) {
     const int allocationFrames = takeCount(argc, argv, "allocation-frames", 1000);
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
     const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
-    // "--only=playback" runs the video analysis alone.
+    const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
+    // "--only=playback" runs the video analysis alone, "--only=track" odrel-track alone.
     const std::string only = takeOption(argc, argv, "only", "");
-    if (!only.empty() && only != "playback")
-        throw std::invalid_argument("--only knows \"playback\", not \"" + only + "\"");
+    if (!only.empty() && only != "playback" && only != "track")
+        throw std::invalid_argument("--only knows \"playback\" and \"track\", not \"" + only +
+                                    "\"");
     const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
@@ -333,7 +336,19 @@ int run(int argc, char** argv) {
     }
     benchmark::Shutdown();
 
-    if (playbackRepetitions > 0) {
+    if ((everything || only == "track") && trackRepetitions > 0) {
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-track-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            TrackBench(ODREL_TRACK_PROGRAM, videos.string()).measure(report, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
+    if ((everything || only == "playback") && playbackRepetitions > 0) {
         // One thread, as in the program.
         useThreads(1);
         const std::filesystem::path videos =
