@@ -35,6 +35,15 @@ struct LogSilenced {
     LogSilenced& operator=(const LogSilenced&) = delete;
 };
 
+// Silences the log from now until the program ends: the log's archive writes a last line when
+// it is destroyed at the program's end, after the log it was made for, which must not reach the
+// CSV on standard output either.
+// Returns the buffer std::cout wrote to before.
+std::streambuf* silenceLog() {
+    static LogSilenced silenced;
+    return silenced.previous;
+}
+
 int refuse(std::ostream& err, const std::string& text) {
     err << "Error: " << text << "\n" << TrackCommandLine::usage(programName);
     return TrackProgram::badCommandLine;
@@ -107,8 +116,8 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
         LibraryThreads::configure();
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
-        std::ostream csv(out.rdbuf());
-        const LogSilenced silenced;
+        std::streambuf* const standardOutput = silenceLog();
+        std::ostream csv(&out == &std::cout ? standardOutput : out.rdbuf());
         return analyse(line, csv, err, terminal);
     } catch (const std::exception& error) {
         err << "Error: " << error.what() << "\n";

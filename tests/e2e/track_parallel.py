@@ -48,6 +48,21 @@ def test(track, data):
         # Not a terminal: one progress line per tenth from each run, and its summary.
         check(result.stderr.count("odrel-track: 100 % (60/60 frames") == 3, result.stderr)
 
+        # Without -o the CSV goes to standard output, and nothing else does.
+        name, size, step, seed, point = VIDEOS[0]
+        piped = subprocess.run([track, "--quiet", "--every-frame", "--point", "%d,%d" % point,
+                                os.path.join(directory, name + ".avi")],
+                               capture_output=True, text=True, check=True)
+        with open(os.path.join(directory, name + ".csv")) as file:
+            written = file.read().splitlines()
+        check(piped.stderr == "", "standard error: %r" % piped.stderr)
+        piped_lines = piped.stdout.split("\n")
+        check(piped_lines[-1] == "" and len(piped_lines) == len(written) + 1,
+              "standard output holds %d lines for %d" % (len(piped_lines), len(written)))
+        for ours, theirs in zip(piped_lines, written):
+            ours, theirs = ours.split(","), theirs.split(",")
+            check(ours[:2] + ours[3:] == theirs[:2] + theirs[3:], "%r, %r" % (ours, theirs))
+
         for name, size, step, seed, point in VIDEOS:
             truth = read_truth(os.path.join(directory, name + "-truth.txt"))
             with open(os.path.join(directory, name + ".csv"), newline="") as file:
