@@ -122,12 +122,13 @@ void BenchReport::printTable(std::ostream& out) const {
         out << "\nodrel-track (the program, --every-frame) against decoding alone, 30 fps MJPG; "
                "cpu: processor ms per frame, all threads\n";
         out << "  size        frames  decoder threads  decode fps  decode cpu  track fps  track cpu"
-               "  track / decode  x real time\n";
+               "  track / decode  x real time  start s\n";
         for (const Track& row : track)
-            out << format("  %-10s  %6ld  %-15s  %10.1f  %10.2f  %9.1f  %9.2f  %14.2f  %11.1f\n",
-                          sizeText(row.size).c_str(), row.frames, row.decoderThreads.c_str(),
-                          row.decodeFps, row.decodeCpuMs, row.trackFps, row.trackCpuMs,
-                          row.trackShare(), row.realTime());
+            out << format(
+                "  %-10s  %6ld  %-15s  %10.1f  %10.2f  %9.1f  %9.2f  %14.2f  %11.1f  %7.2f\n",
+                sizeText(row.size).c_str(), row.frames, row.decoderThreads.c_str(), row.decodeFps,
+                row.decodeCpuMs, row.trackFps, row.trackCpuMs, row.trackShare(), row.realTime(),
+                row.startSeconds);
     }
     if (allocations.empty() && accuracy.empty())
         return;
@@ -190,10 +191,11 @@ void BenchReport::writeJson(std::ostream& out) const {
         out << format("    {\"width\": %d, \"height\": %d, \"frames\": %ld, "
                       "\"framesPerSecond\": %.3f, \"decoderThreads\": %s, \"decodeFps\": %.2f, "
                       "\"decodeCpuMs\": %.3f, \"trackFps\": %.2f, \"trackCpuMs\": %.3f, "
-                      "\"trackPerDecode\": %.3f, \"realTime\": %.2f}",
+                      "\"trackPerDecode\": %.3f, \"realTime\": %.2f, \"startSeconds\": %.3f}",
                       row.size.width, row.size.height, row.frames, row.framesPerSecond,
                       quoted(row.decoderThreads).c_str(), row.decodeFps, row.decodeCpuMs,
-                      row.trackFps, row.trackCpuMs, row.trackShare(), row.realTime())
+                      row.trackFps, row.trackCpuMs, row.trackShare(), row.realTime(),
+                      row.startSeconds)
             << (i + 1 < track.size() ? ",\n" : "\n");
     }
     out << "  ],\n";

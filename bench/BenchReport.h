@@ -89,6 +89,7 @@ public:
         double decodeCpuMs = 0.0; // processor time per frame, all threads
         double trackFps = 0.0;
         double trackCpuMs = 0.0;
+        double startSeconds = 0.0; // the program's start alone (odrel-track --help)
         double trackShare() const { return decodeFps > 0.0 ? trackFps / decodeFps : 0.0; }
         double realTime() const { return framesPerSecond > 0.0 ? trackFps / framesPerSecond : 0.0; }
     };

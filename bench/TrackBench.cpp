@@ -14,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -76,11 +78,12 @@ void TrackBench::measure(BenchReport& report, int repetitions) const {
             row.size = size;
             row.framesPerSecond = generatedRate;
             row.decoderThreads = threads ? "1" : "library";
-            std::vector<double> decodeWall, decodeCpu, trackWall, trackCpu;
+            std::vector<double> decodeWall, decodeCpu, trackWall, trackCpu, startWall;
             for (int r = 0; r < repetitions; ++r) {
                 // In turns, so that a busy spell of the machine slows both alike.
                 const Run decoded = decodeAlone(file);
                 const Run tracked = track(file, size);
+                startWall.push_back(spawn({"--help"}).wall);
                 if (decoded.frames != generatedFrames)
                     throw std::runtime_error("TrackBench - decoding took another number of frames");
                 row.frames = decoded.frames;
@@ -93,6 +96,7 @@ void TrackBench::measure(BenchReport& report, int repetitions) const {
             row.decodeCpuMs = median(decodeCpu);
             row.trackFps = median(trackWall);
             row.trackCpuMs = median(trackCpu);
+            row.startSeconds = median(startWall);
             report.track.push_back(row);
         }
     }
@@ -115,27 +119,38 @@ TrackBench::Run TrackBench::decodeAlone(const std::string& file) const {
     return run;
 }
 
-TrackBench::Run TrackBench::track(const std::string& file, cv::Size size) const {
-    const std::string point =
-        std::to_string(size.width / 2) + "," + std::to_string(size.height / 2);
-    const std::string csv = directory + "/track.csv";
-    std::vector<std::string> arguments{program, "--quiet", "--every-frame", "--point", point, "-o",
-                                       csv,     file};
+TrackBench::Run TrackBench::spawn(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     Run run;
     const Clock::time_point start = Clock::now();
+    // Its standard output (the usage text) would go into the benchmark's table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
         throw std::runtime_error("TrackBench - cannot start " + program);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("TrackBench - odrel-track failed on " + file);
+        throw std::runtime_error("TrackBench - odrel-track failed");
     run.wall = std::chrono::duration<double>(Clock::now() - start).count();
     run.cpu = processorSeconds(usage);
+    return run;
+}
+
+TrackBench::Run TrackBench::track(const std::string& file, cv::Size size) const {
+    const std::string point =
+        std::to_string(size.width / 2) + "," + std::to_string(size.height / 2);
+    const std::string csv = directory + "/track.csv";
+    Run run = spawn({"--quiet", "--every-frame", "--point", point, "-o", csv, file});
     // A Record in every frame, and the header.
     std::ifstream records(csv);
     std::string line;

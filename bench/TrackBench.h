@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include <string>
+#include <vector>
 
 // odrel-track, the program itself, against decoding the same file alone (VideoFileCapture,
 // every frame taken, in this process), in turns in one run: generated videos of the moving
@@ -12,7 +13,8 @@
 // Record in every frame (--every-frame). Wall time and the processor time of all threads
 // (odrel-track's from its exit status, decoding's from this process), each with FFmpeg's
 // decoder threads as the imaging library sets them (one per core) and with one thread
-// (OPENCV_FFMPEG_CAPTURE_OPTIONS "threads;1").
+// (OPENCV_FFMPEG_CAPTURE_OPTIONS "threads;1"). The program's start alone (odrel-track --help:
+// loading its libraries) is measured beside it, as it is part of every video's time.
 class TrackBench {
 public:
     // program: the odrel-track binary; directory: where the videos and CSV files are written.
@@ -29,6 +31,8 @@ private:
 
     Run decodeAlone(const std::string& file) const;
     Run track(const std::string& file, cv::Size size) const;
+    // Runs the program with the arguments; its wall and processor time.
+    Run spawn(std::vector<std::string> arguments) const;
     std::string writeVideo(cv::Size size) const;
 
     std::string program;
