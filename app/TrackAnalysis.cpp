@@ -134,7 +134,7 @@ void TrackAnalysis::run(const Progress& progress) {
 void TrackAnalysis::takeFrame(Image& frame) {
     const boost::posix_time::ptime time = frame.getTime();
     host->getImage().swap(frame);
-    host->processImage();
+    host->processOnce();
     if (!line.isEveryFrame())
         return;
     Point2D point;

@@ -2,6 +2,7 @@
 
 #include "app/Project.h"
 #include "geometry/Vector2D.h"
+#include "process/Recording.h"
 
 #include <stdexcept>
 
@@ -12,6 +13,15 @@ TrackHost::~TrackHost() = default;
 void TrackHost::processImage() {
     Image copy(image);
     project.getOutput().process(copy);
+}
+
+void TrackHost::processOnce() {
+    // The copy costs a frame's allocation and its pages every frame, about a twentieth of a
+    // 640 x 480 frame's time.
+    if (project.getOutput().getRecording().isImageRecordingEnabled())
+        processImage();
+    else
+        project.getOutput().process(image);
 }
 
 void TrackHost::setPoint(const Point2D& point) {

@@ -11,9 +11,11 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,6 +260,34 @@ TEST_F(TrackProgramTest, APointLostBeforeItsFirstRecordFails) {
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(directory.read("old.csv"), "good\n");
+}
+
+// The image recording records the frames as decoded, not as the chain leaves them (filtered,
+// drawn on).
+TEST_F(TrackProgramTest, TheImageRecordingGetsTheFramesAsDecoded) {
+    {
+        Project setUp;
+        Recording& recording = setUp.getOutput().getRecording();
+        recording.setRecordingFrequency(rate);
+        recording.setImageRecordingEnabled(true);
+        recording.setRecordingType("png");
+        recording.setRecordingDir(directory.path("pictures"));
+        setUp.save(directory.path("set-up.xml"));
+    }
+    std::filesystem::create_directories(directory.path("pictures"));
+    ASSERT_EQ(run({"--project", directory.path("set-up.xml"), "--point", "80,60", "--quiet", video})
+                  .status,
+              0);
+    // The series' second Record (frame 1) starts the pictures with its frame twice; the third
+    // picture is frame 2.
+    const std::string third = directory.path("pictures/20261221T130000_000003.png");
+    const cv::Mat recorded = cv::imread(third, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(recorded.empty()) << third;
+    cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+    cv::Mat decoded;
+    for (int t = 0; t <= 2; ++t)
+        ASSERT_TRUE(capture.read(decoded));
+    EXPECT_EQ(cv::norm(recorded, decoded, cv::NORM_INF), 0.0);
 }
 
 // The analysis decodes ahead on a thread of its own; the Records are those of the frames read
