@@ -1,6 +1,5 @@
 #include "app/TrackCommandLine.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +15,8 @@ bool takesValue(const std::string& option) {
 // A decimal number that fills the whole text and is finite; the C library reads it in the
 // "C" locale, which the program never changes.
 bool readNumber(const std::string& text, double& value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    // Decimal only: the C library would also read hexadecimal ("0x1p4") and "nan".
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
         return false;
     char* end = nullptr;
     errno = 0;

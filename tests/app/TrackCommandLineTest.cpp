@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Parsed{{"--point", "nan,1", "v.avi"}, "is not X,Y"},
                     Parsed{{"--point", "1,inf", "v.avi"}, "is not X,Y"},
                     Parsed{{"--point", "1e999,1", "v.avi"}, "is not X,Y"},
+                    Parsed{{"--point", "0x10,1", "v.avi"}, "is not X,Y"},
+                    Parsed{{"--point", "1,+", "v.avi"}, "is not X,Y"},
                     Parsed{{"--point", "1,2@", "v.avi"}, "not a frame number"},
                     Parsed{{"--point", "1,2@1.5", "v.avi"}, "not a frame number"},
                     Parsed{{"--point", "1,2@-1", "v.avi"}, "not a frame number"},
