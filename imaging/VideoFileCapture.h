@@ -59,6 +59,8 @@ public:
 
     // Whether queryFrame() has another frame to give; waits for the decoding of the next frame.
     bool hasFrame();
+    // The most frames the reader held decoded at once so far: never above framesAhead.
+    std::size_t getMostDecodedAhead();
     // Whether the frames are of another depth than 8 bits and are converted to 8 bits by the
     // first frame's range (getDepthRange), as pictures are.
     bool isDepthConverted() const { return depthConverted; }
@@ -142,6 +144,7 @@ private:
     std::array<Decoded, framesAhead> ready;
     std::size_t readyFirst = 0;
     std::size_t readyCount = 0;
+    std::size_t mostReady = 0;
     bool stopping = false;
     bool ended = false;
     std::exception_ptr error;
