@@ -93,6 +93,12 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
             << fixed(took, 2) << " s, " << fixed(rate, 1) << " fps ("
             << fixed(rate / analysis.getFramesPerSecond(), 1) << " times real time), "
             << analysis.getRecordCount() << " Records\n";
+        // A series needs a second Record before it is written: with the default period of 30 s
+        // a short video gives none.
+        if (analysis.getRecordCount() == 0)
+            err << programName
+                << ": no Records: the point did not move beyond the recording's threshold, or its "
+                   "period was not reached (--every-frame records every frame)\n";
     }
     return TrackProgram::success;
 }

@@ -184,9 +184,12 @@ TEST_F(TrackProgramTest, EveryFrameRecordsAStillPointToo) {
         rowsOf(run({"--point", "80,60", "--every-frame", "--quiet", still}).out);
     EXPECT_EQ(every.size(), static_cast<std::size_t>(frames));
     // The recording itself records only a point that moved: none here.
-    const Outcome plain = run({"--point", "80,60", "--quiet", still});
+    const Outcome plain = run({"--point", "80,60", still});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_TRUE(rowsOf(plain.out).empty());
+    // Not an error, but said.
+    EXPECT_NE(plain.err.find("odrel-track: no Records: "), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("Error"), std::string::npos) << plain.err;
 }
 
 TEST_F(TrackProgramTest, TheProjectSetsTheRecordingAndIsSavedWithTheRecords) {
