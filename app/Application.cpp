@@ -170,7 +170,7 @@ void Application::openImageFile(const std::string& fileName) {
 }
 
 void Application::setPoint(const Point2D& point) {
-    project->getOutput().setPoint(point);
+    project->pick(point);
     processImage();
 }
 

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -41,6 +42,10 @@ Project::~Project() {
     // The Recording refers to the Tracking: the chain goes before its data source.
     output.reset();
     tracking.reset();
+}
+
+void Project::pick(const Point2D& point) {
+    output->setPoint(point);
 }
 
 template <class Archive> void Project::serialize(Archive& archive, unsigned) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "geometry/Point2D.h"
 #include "process/Output.h"
 #include "process/Tracking.h"
 
@@ -22,6 +23,11 @@ public:
     const Output& getOutput() const { return *output; }
     // The stage that follows the point: the Recording's data source.
     Tracking& getTracking() { return *tracking; }
+
+    // Starts a new series at point (Output::setPoint). The tracking stage draws its cluster from
+    // a sequence it starts again at every pick, so that the same frames, point and set-up give
+    // the same Records in every run, in the window and in odrel-track alike.
+    void pick(const Point2D& point);
 
     // Reads a project file into a new project, leaving every existing one untouched. Null when
     // there is no such file or its name has none of the three kinds; a file that is damaged,

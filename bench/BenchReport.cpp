@@ -150,6 +150,18 @@ void BenchReport::printTable(std::ostream& out) const {
                 row.looksPerSecond, row.lookMs, row.openingMs, row.windowRedrawMs,
                 row.plotRedrawMs);
     }
+    if (!track.empty()) {
+        out << "\nodrel-track (the program, --every-frame) against decoding alone, 30 fps MJPG; "
+               "cpu: processor ms per frame, all threads\n";
+        out << "  size        frames  decoder threads  decode fps  decode cpu  track fps  track cpu"
+               "  track / decode  x real time  start s\n";
+        for (const Track& row : track)
+            out << format(
+                "  %-10s  %6ld  %-15s  %10.1f  %10.2f  %9.1f  %9.2f  %14.2f  %11.1f  %7.2f\n",
+                sizeText(row.size).c_str(), row.frames, row.decoderThreads.c_str(), row.decodeFps,
+                row.decodeCpuMs, row.trackFps, row.trackCpuMs, row.trackShare(), row.realTime(),
+                row.startSeconds);
+    }
     if (allocations.empty() && accuracy.empty())
         return;
     out << "\nHeap allocations per frame, steady state, 1 thread\n";
@@ -231,6 +243,20 @@ void BenchReport::writeJson(std::ostream& out) const {
                       row.looksPerSecond, row.lookMs, row.openingMs, row.windowRedrawMs,
                       row.plotRedrawMs)
             << (i + 1 < recordsWindow.size() ? ",\n" : "\n");
+    }
+    out << "  ],\n";
+    out << "  \"track\": [\n";
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        const Track& row = track[i];
+        out << format("    {\"width\": %d, \"height\": %d, \"frames\": %ld, "
+                      "\"framesPerSecond\": %.3f, \"decoderThreads\": %s, \"decodeFps\": %.2f, "
+                      "\"decodeCpuMs\": %.3f, \"trackFps\": %.2f, \"trackCpuMs\": %.3f, "
+                      "\"trackPerDecode\": %.3f, \"realTime\": %.2f, \"startSeconds\": %.3f}",
+                      row.size.width, row.size.height, row.frames, row.framesPerSecond,
+                      quoted(row.decoderThreads).c_str(), row.decodeFps, row.decodeCpuMs,
+                      row.trackFps, row.trackCpuMs, row.trackShare(), row.realTime(),
+                      row.startSeconds)
+            << (i + 1 < track.size() ? ",\n" : "\n");
     }
     out << "  ],\n";
     out << "  \"accuracy\": [\n";

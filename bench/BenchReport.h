@@ -112,6 +112,21 @@ public:
         double growth() const { return closedMs > 0.0 ? openMs / closedMs - 1.0 : 0.0; }
     };
 
+    // odrel-track on a whole video against decoding it alone, in one run.
+    struct Track {
+        cv::Size size;
+        double framesPerSecond = 0.0; // the video's own rate
+        long frames = 0;
+        std::string decoderThreads; // FFmpeg's decoder threads: "library" or a count
+        double decodeFps = 0.0;
+        double decodeCpuMs = 0.0; // processor time per frame, all threads
+        double trackFps = 0.0;
+        double trackCpuMs = 0.0;
+        double startSeconds = 0.0; // the program's start alone (odrel-track --help)
+        double trackShare() const { return decodeFps > 0.0 ? trackFps / decodeFps : 0.0; }
+        double realTime() const { return framesPerSecond > 0.0 ? trackFps / framesPerSecond : 0.0; }
+    };
+
     Machine machine;
     std::vector<Cost> frameCost;
     std::vector<Cost> clusterScaling;
@@ -121,6 +136,7 @@ public:
     std::vector<Playback> playback;
     std::vector<Program> program;
     std::vector<RecordsWindowCost> recordsWindow;
+    std::vector<Track> track;
 
     void printTable(std::ostream& out) const;
     void writeJson(std::ostream& out) const;

@@ -26,6 +26,7 @@
 #include "bench/RecordsWindowBench.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
+#include "bench/TrackBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/Tracker.h"
@@ -286,11 +287,14 @@ int run(int argc, char** argv) {
     const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
     const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
+    const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
-    // "--only=records" the Records window.
+    // "--only=records" the Records window, "--only=track" odrel-track.
     const std::string only = takeOption(argc, argv, "only", "");
-    if (!only.empty() && only != "playback" && only != "program" && only != "records")
-        throw std::invalid_argument("--only knows \"playback\", \"program\" and \"records\", not \"" + only +
+    if (!only.empty() && only != "playback" && only != "program" && only != "records" &&
+        only != "track")
+        throw std::invalid_argument(
+            "--only knows \"playback\", \"program\", \"records\" and \"track\", not \"" + only +
                                     "\"");
     const bool everything = only.empty();
 
@@ -373,6 +377,18 @@ int run(int argc, char** argv) {
     if ((everything || only == "records") && recordsWindowFrames > 0) {
         useThreads(1);
         RecordsWindowBench(viewSize).measure(report, 100000, recordsWindowFrames, repetitions);
+    }
+    if ((everything || only == "track") && trackRepetitions > 0) {
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-track-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            TrackBench(ODREL_TRACK_PROGRAM, videos.string()).measure(report, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
     }
     if ((everything || only == "playback") && playbackRepetitions > 0) {
         // One thread, as in the program.

@@ -201,6 +201,12 @@ void VideoFileCapture::seek(long index) {
 void VideoFileCapture::pushReady(Decoded&& frame) {
     ready[(readyFirst + readyCount) % ready.size()] = std::move(frame);
     ++readyCount;
+    mostReady = std::max(mostReady, readyCount);
+}
+
+std::size_t VideoFileCapture::getMostDecodedAhead() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return mostReady;
 }
 
 void VideoFileCapture::startReader() {

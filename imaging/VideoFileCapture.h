@@ -64,6 +64,8 @@ public:
 
     // Whether queryFrame() has another frame to give; waits for the decoding of the next frame.
     bool hasFrame();
+    // The most frames the reader held decoded at once so far: never above framesAhead.
+    std::size_t getMostDecodedAhead();
     // Whether the frames are of another depth than 8 bits and are converted to 8 bits by the
     // first frame's range (getDepthRange), as pictures are.
     bool isDepthConverted() const { return depthConverted; }
@@ -150,6 +152,7 @@ private:
     // Pictures given back by recycle(), for the reader to decode into.
     std::array<cv::Mat, framesAhead> spare;
     std::size_t spareCount = 0;
+    std::size_t mostReady = 0;
     bool stopping = false;
     bool ended = false;
     std::exception_ptr error;

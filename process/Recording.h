@@ -60,6 +60,15 @@ public:
     void endSeries();
     // Forgets the series in progress and the finished series; keeps the settings.
     void reset() override;
+    // Adds a Record of point at time to the series in progress, whatever the threshold and the
+    // period (for an analysis that records every frame; no picture is recorded for it). Does
+    // nothing when no series is in progress.
+    void addRecord(const Point2D& point, const boost::posix_time::ptime& time) {
+        if (currentSeries.empty())
+            return;
+        currentSeries.emplace_back(point, time);
+        newestTime = time;
+    }
 
     // Records in the series in progress when it holds two or more, otherwise 0.
     unsigned getRecordCount() const;

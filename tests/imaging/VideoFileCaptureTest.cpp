@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <chrono>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -98,6 +101,25 @@ TEST_F(VideoFileCaptureTest, GivesEveryFrameOnceInOrder) {
     EXPECT_FALSE(capture.hasFrame());
     EXPECT_FALSE(capture.queryFrame().hasData());
     EXPECT_FALSE(capture.queryFrame().hasData());
+}
+
+// The reader fills its queue while no frame is taken, and then waits: it never holds more
+// than framesAhead frames, however long the frames are left waiting.
+TEST_F(VideoFileCaptureTest, DecodesAheadUpToItsBoundAndNoFurther) {
+    static_assert(VideoFileCapture::framesAhead < frameCount, "the video fills the queue");
+    VideoFileCapture capture(writeVideo("run.avi", 15.0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (capture.getMostDecodedAhead() < VideoFileCapture::framesAhead &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(capture.getMostDecodedAhead(), VideoFileCapture::framesAhead);
+    for (int n = 0; n < frameCount; ++n) {
+        const Image frame = capture.queryFrame();
+        ASSERT_TRUE(frame.hasData()) << "frame " << n;
+        EXPECT_EQ(numberOf(frame), n);
+        EXPECT_LE(capture.getMostDecodedAhead(), VideoFileCapture::framesAhead);
+    }
+    EXPECT_EQ(capture.getMostDecodedAhead(), VideoFileCapture::framesAhead);
 }
 
 TEST_F(VideoFileCaptureTest, FramesOwnTheirPixels) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/Project.h"
+#include "app/TrackCommandLine.h"
+#include "app/TrackHost.h"
+#include "imaging/VideoFileCapture.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// One video analysed as the window analyses it when the point is clicked on the frame shown
+// after a jump to that frame and the video then plays to its end: the frame is processed, the
+// point picked on it (which processes it again), and every following frame goes through the
+// chain, back to back, stamped with the video's own time (the start of the analysis in whole
+// seconds plus the frame's media time, or a sequence's own start). Decoding runs ahead on the
+// video's own thread. The analysis ends early when the point is lost: no later frame can add a
+// Record.
+class TrackAnalysis {
+public:
+    // Called after each frame with the frames done so far.
+    using Progress = std::function<void(long done)>;
+
+    // Loads the set-up (the command line's project, else Odrel.xml in the working directory
+    // when there is one, else the default project) and opens the video. Errors of both pass
+    // through (std::runtime_error); a named project that does not exist or has a name of no kind
+    // throws std::runtime_error "Cannot read the project \"<name>\": no such file, or a name
+    // without .xml, .txt or .bin".
+    explicit TrackAnalysis(const TrackCommandLine& line);
+    ~TrackAnalysis();
+    TrackAnalysis(const TrackAnalysis&) = delete;
+    TrackAnalysis& operator=(const TrackAnalysis&) = delete;
+
+    // Checks the command line against the video: the point must lie inside the frame and the
+    // frame within the video (a video that states no frame count allows frame 0 only).
+    // std::invalid_argument with a text that says which and why.
+    void checkArguments() const;
+    // The frames from the pick to the end as the video states them; 0 when it states no count.
+    long getFramesToAnalyse() const;
+    double getFramesPerSecond() const { return video->getFramesPerSecond(); }
+
+    // Seeks to the frame of the pick and analyses to the end. A decoding error passes through.
+    // std::runtime_error "The point was lost at frame <n>, before its first Record" when the
+    // series holds nothing but the seed when the point is lost.
+    void run(const Progress& progress);
+    // The frames processed, the pick's frame counted once.
+    long getFramesAnalysed() const { return framesAnalysed; }
+    // The frame (counted from 0) where the point was lost; -1 when it never was.
+    long getLostAt() const { return lostAt; }
+    // The Records of the series as CSV (RecordsCsv).
+    void writeCsv(std::ostream& out) const;
+    // The same written safely to a file (RecordsCsv::save).
+    void saveCsv(const std::string& fileName) const;
+    // Saves the project with its Records (Project::save), with its own recording settings.
+    void saveProject(const std::string& fileName);
+    // The number of Records the CSV holds.
+    std::size_t getRecordCount() const;
+    Project& getProject() { return *project; }
+
+private:
+    void takeFrame(Image& frame);
+
+    TrackCommandLine line;
+    std::unique_ptr<Project> project;
+    std::unique_ptr<VideoFileCapture> video;
+    std::unique_ptr<TrackHost> host;
+    long framesAnalysed = 0;
+    long lostAt = -1;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+// odrel-track's command line:
+//   odrel-track [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]
+//               [--save OUT.xml] [--quiet] VIDEO
+// An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
+// every argument is taken as the video, also one that starts with "-". Numbers must be read
+// whole: "12.5,7" and "3,4@10" are points, "12x,7", "3,4@1.5" and "nan,1" are not. What is
+// checked here is the text alone; whether the point lies in the frame and the frame in the
+// video is known only once the video is open.
+class TrackCommandLine {
+public:
+    TrackCommandLine(int argc, const char* const* argv);
+
+    // False when the arguments are not a valid command line; getError() says why.
+    bool isValid() const { return error.empty(); }
+    const std::string& getError() const { return error; }
+    // "--help" or "-h": the usage text is wanted, and nothing else is done.
+    bool isHelpWanted() const { return helpWanted; }
+
+    const std::string& getVideo() const { return video; }
+    // The project the set-up comes from; empty for the default project.
+    const std::string& getProject() const { return project; }
+    double getX() const { return x; }
+    double getY() const { return y; }
+    // The frame, counted from 0, where the point is picked.
+    long getFrame() const { return frame; }
+    bool isEveryFrame() const { return everyFrame; }
+    // Where the CSV goes; empty for standard output.
+    const std::string& getCsv() const { return csv; }
+    // Where the project with its Records is saved; empty for no save.
+    const std::string& getSave() const { return save; }
+    bool isQuiet() const { return quiet; }
+
+    // The synopsis and the options, one a line, ending in the exit codes.
+    static std::string usage(const std::string& programName);
+
+private:
+    void take(const std::string& option, const std::string& value);
+    void takePoint(const std::string& text);
+    void fail(const std::string& text);
+
+    std::string video;
+    std::string project;
+    double x = 0.0;
+    double y = 0.0;
+    long frame = 0;
+    bool pointGiven = false;
+    bool everyFrame = false;
+    std::string csv;
+    std::string save;
+    bool quiet = false;
+    bool helpWanted = false;
+    std::string error;
+};

@@ -1,0 +1,177 @@
+#include "bench/TrackBench.h"
+
+#include "bench/FrameRing.h"
+#include "imaging/VideoFileCapture.h"
+
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int generatedFrames = 300;
+constexpr double generatedRate = 30.0;
+const cv::Size sizes[] = {{640, 480}, {1920, 1080}};
+const char* const optionsVariable = "OPENCV_FFMPEG_CAPTURE_OPTIONS";
+// The decoder's threads: the library's own choice, and one.
+const char* const threadSettings[] = {nullptr, "threads;1"};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+double processorSeconds(const rusage& usage) {
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double processorSecondsOfThisProcess() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return processorSeconds(usage);
+}
+
+// Sets or removes the decoder options for the files opened from now on, in this process and
+// in the programs it starts.
+void setDecoderOptions(const char* options) {
+    if (options)
+        setenv(optionsVariable, options, 1);
+    else
+        unsetenv(optionsVariable);
+}
+
+} // namespace
+
+TrackBench::TrackBench(std::string program, std::string directory)
+    : program(std::move(program)), directory(std::move(directory)) {}
+
+void TrackBench::measure(BenchReport& report, int repetitions) const {
+    const char* const before = std::getenv(optionsVariable);
+    const std::string kept = before ? before : "";
+    for (const cv::Size size : sizes) {
+        const std::string file = writeVideo(size);
+        for (const char* threads : threadSettings) {
+            setDecoderOptions(threads);
+            BenchReport::Track row;
+            row.size = size;
+            row.framesPerSecond = generatedRate;
+            row.decoderThreads = threads ? "1" : "library";
+            std::vector<double> decodeWall, decodeCpu, trackWall, trackCpu, startWall;
+            for (int r = 0; r < repetitions; ++r) {
+                // In turns, so that a busy spell of the machine slows both alike.
+                const Run decoded = decodeAlone(file);
+                const Run tracked = track(file, size);
+                startWall.push_back(spawn({"--help"}).wall);
+                if (decoded.frames != generatedFrames)
+                    throw std::runtime_error("TrackBench - decoding took another number of frames");
+                row.frames = decoded.frames;
+                decodeWall.push_back(decoded.frames / decoded.wall);
+                decodeCpu.push_back(decoded.cpu / decoded.frames * 1e3);
+                trackWall.push_back(row.frames / tracked.wall);
+                trackCpu.push_back(tracked.cpu / row.frames * 1e3);
+            }
+            row.decodeFps = median(decodeWall);
+            row.decodeCpuMs = median(decodeCpu);
+            row.trackFps = median(trackWall);
+            row.trackCpuMs = median(trackCpu);
+            row.startSeconds = median(startWall);
+            report.track.push_back(row);
+        }
+    }
+    setDecoderOptions(before ? kept.c_str() : nullptr);
+}
+
+TrackBench::Run TrackBench::decodeAlone(const std::string& file) const {
+    Run run;
+    const double cpu = processorSecondsOfThisProcess();
+    const Clock::time_point start = Clock::now();
+    VideoFileCapture video(file);
+    for (;;) {
+        Image frame = video.queryFrame();
+        if (!frame.hasData())
+            break;
+        ++run.frames;
+    }
+    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpu = processorSecondsOfThisProcess() - cpu;
+    return run;
+}
+
+TrackBench::Run TrackBench::spawn(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Run run;
+    const Clock::time_point start = Clock::now();
+    // Its standard output (the usage text) would go into the benchmark's table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        throw std::runtime_error("TrackBench - cannot start " + program);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("TrackBench - odrel-track failed");
+    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpu = processorSeconds(usage);
+    return run;
+}
+
+TrackBench::Run TrackBench::track(const std::string& file, cv::Size size) const {
+    const std::string point =
+        std::to_string(size.width / 2) + "," + std::to_string(size.height / 2);
+    const std::string csv = directory + "/track.csv";
+    Run run = spawn({"--quiet", "--every-frame", "--point", point, "-o", csv, file});
+    // A Record in every frame, and the header.
+    std::ifstream records(csv);
+    std::string line;
+    long lines = 0;
+    while (std::getline(records, line))
+        ++lines;
+    if (lines != generatedFrames + 1)
+        throw std::runtime_error("TrackBench - odrel-track lost the point in " + file);
+    run.frames = lines - 1;
+    return run;
+}
+
+std::string TrackBench::writeVideo(cv::Size size) const {
+    const std::string file = directory + "/track-" + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + ".avi";
+    cv::VideoWriter writer(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                           generatedRate, size, true);
+    if (!writer.isOpened())
+        throw std::runtime_error("TrackBench - cannot write " + file);
+    const FrameRing& ring = FrameRing::of(size);
+    for (int t = 0; t < generatedFrames; ++t)
+        writer.write(ring.at(t));
+    return file;
+}

@@ -1,0 +1,331 @@
+#include "app/TrackProgram.h"
+#include "TempDirectory.h"
+#include "app/Project.h"
+#include "app/TrackHost.h"
+#include "geometry/Point2D.h"
+#include "process/MovingTexture.h"
+#include "process/Record.h"
+#include "process/Recording.h"
+#include "process/RecordsCsv.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using boost::posix_time::ptime;
+using boost::posix_time::time_from_string;
+
+constexpr int frames = 30;
+constexpr double rate = 25.0;
+const cv::Size size(160, 120);
+// Where the texture moves in every frame.
+const cv::Point2d step(0.6, 0.3);
+// Largest distance in pixels of a Record from the true path, with the default filters on the
+// compressed frames: measured 0.13 px.
+constexpr double tolerance = 0.25;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class TrackProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        video = directory.path("moving.avi");
+        writeVideo(video, [](int t) { return cv::Point2d(step.x * t, step.y * t); });
+    }
+
+    // frames of the texture moved by offset(t) in frame t.
+    template <class Offset> void writeVideo(const std::string& file, Offset offset) const {
+        const MovingTexture texture(MovingTexture::texture(240, 200, 7), size, 20);
+        cv::VideoWriter writer(file, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate, size, true);
+        for (int t = 0; t < frames; ++t)
+            writer.write(texture.frame(offset(t)).get());
+    }
+
+    Outcome run(const std::vector<std::string>& arguments) const {
+        std::vector<const char*> argv{"odrel-track"};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status =
+            TrackProgram::run(static_cast<int>(argv.size()), argv.data(), out, err, false);
+        return {status, out.str(), err.str()};
+    }
+
+    std::vector<RecordsCsv::Row> rowsOf(const std::string& csv) const {
+        std::vector<RecordsCsv::Row> rows;
+        std::istringstream in(csv);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            RecordsCsv::Row row;
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, ',');)
+                row.push_back(field);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The clock of the analysis: every run starts at the same whole second.
+    ptime now = time_from_string("2026-12-21 13:00:00");
+    Record::ClockOverride clock{[this] { return now; }};
+    TempDirectory directory{"odrel-track"};
+    std::string video;
+};
+
+struct Bad {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* error;
+};
+
+class TrackProgramBadInput : public TrackProgramTest, public testing::WithParamInterface<Bad> {};
+
+TEST_P(TrackProgramBadInput, SaysWhatIsWrongInOneLineAndWritesNoCsv) {
+    const Bad& c = GetParam();
+    directory.write("damaged.xml", "<?xml version=\"1.0\"?><boost_serialization>garbage");
+    directory.write("old.csv", "the good CSV of an earlier run\n");
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument == "VIDEO"              ? video
+                            : argument.rfind("DIR/", 0) == 0 ? directory.path(argument.substr(4))
+                                                             : argument);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    // One line says what is wrong; progress lines may come before it.
+    const std::string::size_type at = outcome.err.rfind("Error: ");
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    EXPECT_TRUE(at == 0 || outcome.err[at - 1] == '\n') << outcome.err;
+    EXPECT_EQ(outcome.err.find("Error: "), at) << outcome.err;
+    const std::string line = outcome.err.substr(at, outcome.err.find('\n', at) - at);
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    // The usage text comes with a bad command line only.
+    EXPECT_EQ(outcome.err.find("\nUsage: odrel-track") != std::string::npos, c.status == 2)
+        << outcome.err;
+    EXPECT_EQ(directory.read("old.csv"), "the good CSV of an earlier run\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackProgramBadInput,
+    testing::Values(
+        Bad{"Nothing", {}, 2, "no point"}, Bad{"NoPoint", {"VIDEO"}, 2, "no point"},
+        Bad{"NoVideo", {"--point", "10,10"}, 2, "no video"},
+        Bad{"BadNumber", {"--point", "10,1O", "VIDEO"}, 2, "is not X,Y"},
+        Bad{"BadFrame", {"--point", "10,10@x", "VIDEO"}, 2, "not a frame number"},
+        Bad{"UnknownOption", {"--point", "10,10", "--fast", "VIDEO"}, 2, "unknown option"},
+        Bad{"SaveOfNoKind", {"--point", "10,10", "--save", "DIR/out.dat", "VIDEO"}, 2, "--save"},
+        Bad{"PointRightOfTheFrame", {"--point", "160,10", "VIDEO"}, 2, "outside the frame"},
+        Bad{"PointBelowTheFrame", {"--point", "10,120", "VIDEO"}, 2, "outside the frame"},
+        Bad{"PointLeftOfTheFrame", {"--point", "-0.5,10", "VIDEO"}, 2, "outside the frame"},
+        Bad{"FrameAfterTheVideo", {"--point", "10,10@30", "VIDEO"}, 2, "no frame 30"},
+        Bad{"MissingVideo", {"--point", "10,10", "DIR/none.avi"}, 1, "Cannot read the video"},
+        Bad{"NoVideoFile", {"--point", "10,10", "DIR/damaged.xml"}, 1, "Cannot read the video"},
+        Bad{"MissingProject",
+            {"--project", "DIR/none.xml", "--point", "10,10", "VIDEO"},
+            1,
+            "Cannot read the project"},
+        Bad{"DamagedProject",
+            {"--project", "DIR/damaged.xml", "--point", "10,10", "VIDEO"},
+            1,
+            "damaged"},
+        Bad{"UnwritableCsv",
+            {"--point", "80,60", "-o", "DIR/no/out.csv", "VIDEO"},
+            1,
+            "Cannot write"}),
+    [](const testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
+
+TEST_F(TrackProgramTest, HelpGoesToStandardOutput) {
+    const Outcome outcome = run({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("Usage: odrel-track", 0), 0u);
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(TrackProgramTest, FollowsTheTextureInTheVideosOwnTime) {
+    const Outcome outcome = run({"--point", "80,60", "--every-frame", "--quiet", video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const std::vector<RecordsCsv::Row> rows = rowsOf(outcome.out);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
+    for (int t = 0; t < frames; ++t) {
+        const RecordsCsv::Row& row = rows[t];
+        EXPECT_EQ(row[0], "1");
+        EXPECT_EQ(row[1], std::to_string(t + 1));
+        EXPECT_NEAR(std::stod(row[3]), t / rate, 1e-6);
+        EXPECT_NEAR(std::stod(row[4]), 80 + step.x * t, tolerance) << "frame " << t;
+        EXPECT_NEAR(std::stod(row[5]), 60 + step.y * t, tolerance) << "frame " << t;
+    }
+    EXPECT_EQ(rows[0][2], "20261221T130000");
+    EXPECT_EQ(rows[1][2], "20261221T130000.040000");
+}
+
+TEST_F(TrackProgramTest, EveryFrameRecordsAStillPointToo) {
+    const std::string still = directory.path("still.avi");
+    writeVideo(still, [](int) { return cv::Point2d(0, 0); });
+    const std::vector<RecordsCsv::Row> every =
+        rowsOf(run({"--point", "80,60", "--every-frame", "--quiet", still}).out);
+    EXPECT_EQ(every.size(), static_cast<std::size_t>(frames));
+    // The recording itself records only a point that moved: none here.
+    const Outcome plain = run({"--point", "80,60", still});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(rowsOf(plain.out).empty());
+    // Not an error, but said.
+    EXPECT_NE(plain.err.find("odrel-track: no Records: "), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("Error"), std::string::npos) << plain.err;
+}
+
+TEST_F(TrackProgramTest, TheProjectSetsTheRecordingAndIsSavedWithTheRecords) {
+    {
+        Project setUp;
+        setUp.getOutput().getRecording().setRecordingFrequency(5.0);
+        setUp.save(directory.path("set-up.xml"));
+    }
+    const Outcome outcome =
+        run({"--project", directory.path("set-up.xml"), "--point", "80,60", "-o",
+             directory.path("out.csv"), "--save", directory.path("measured.xml"), video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    const std::vector<RecordsCsv::Row> rows = rowsOf(directory.read("out.csv"));
+    // Five a second: frames 0, 5, 10, 15, 20 and 25.
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(std::stod(rows[i][3]), 0.2 * i, 1e-6);
+    std::unique_ptr<Project> saved = Project::load(directory.path("measured.xml"));
+    ASSERT_TRUE(saved);
+    const Recording& recording = saved->getOutput().getRecording();
+    EXPECT_EQ(recording.getRecordingFrequency(), 5.0);
+    const TrackHost host(*saved);
+    std::ostringstream again;
+    RecordsCsv::write(again, recording.getFinishedSeries(), recording.getCurrentSeries());
+    EXPECT_EQ(again.str(), directory.read("out.csv"));
+    // Progress went to standard error as lines, then the summary.
+    EXPECT_NE(outcome.err.find("odrel-track: 100 % (30/30 frames"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("odrel-track: 30 frames in "), std::string::npos) << outcome.err;
+}
+
+TEST_F(TrackProgramTest, EveryFrameLeavesTheSavedSettingsAsTheyWere) {
+    ASSERT_EQ(run({"--point", "80,60", "--every-frame", "--quiet", "--save",
+                   directory.path("measured.xml"), video})
+                  .status,
+              0);
+    std::unique_ptr<Project> saved = Project::load(directory.path("measured.xml"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->getOutput().getRecording().getRecordingFrequency(),
+              Project().getOutput().getRecording().getRecordingFrequency());
+    const Recording& recording = saved->getOutput().getRecording();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    EXPECT_EQ(recording.getFinishedSeries()[0].size(), static_cast<std::size_t>(frames));
+}
+
+TEST_F(TrackProgramTest, ThePointIsPickedAtTheFrameNamed) {
+    const Outcome outcome = run({"--point", "80,60@10", "--every-frame", "--quiet", video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<RecordsCsv::Row> rows = rowsOf(outcome.out);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames - 10));
+    EXPECT_EQ(rows[0][2], "20261221T130000.400000");
+    EXPECT_EQ(rows[0][4], "80");
+    EXPECT_NEAR(std::stod(rows.back()[4]), 80 + step.x * (frames - 11), tolerance);
+}
+
+TEST_F(TrackProgramTest, APointLostBeforeItsFirstRecordFails) {
+    const std::string dark = directory.path("dark.avi");
+    {
+        const MovingTexture texture(MovingTexture::texture(240, 200, 7), size, 20);
+        cv::VideoWriter writer(dark, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate, size, true);
+        writer.write(texture.frame(cv::Point2d(0, 0)).get());
+        for (int t = 1; t < frames; ++t)
+            writer.write(cv::Mat(size, CV_8UC3, cv::Scalar::all(0)));
+    }
+    directory.write("old.csv", "good\n");
+    const Outcome outcome = run({"--point", "80,60", "-o", directory.path("old.csv"), dark});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Error: The point was lost at frame 1, before its first Record"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(directory.read("old.csv"), "good\n");
+}
+
+// The image recording records the frames as decoded, not as the chain leaves them (filtered,
+// drawn on).
+TEST_F(TrackProgramTest, TheImageRecordingGetsTheFramesAsDecoded) {
+    {
+        Project setUp;
+        Recording& recording = setUp.getOutput().getRecording();
+        recording.setRecordingFrequency(rate);
+        recording.setImageRecordingEnabled(true);
+        recording.setRecordingType("png");
+        recording.setRecordingDir(directory.path("pictures"));
+        setUp.save(directory.path("set-up.xml"));
+    }
+    std::filesystem::create_directories(directory.path("pictures"));
+    ASSERT_EQ(run({"--project", directory.path("set-up.xml"), "--point", "80,60", "--quiet", video})
+                  .status,
+              0);
+    // The series' second Record (frame 1) starts the pictures with its frame twice; the third
+    // picture is frame 2.
+    const std::string third = directory.path("pictures/20261221T130000_000003.png");
+    const cv::Mat recorded = cv::imread(third, cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(recorded.empty()) << third;
+    cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+    cv::Mat decoded;
+    for (int t = 0; t <= 2; ++t)
+        ASSERT_TRUE(capture.read(decoded));
+    EXPECT_EQ(cv::norm(recorded, decoded, cv::NORM_INF), 0.0);
+}
+
+// The analysis decodes ahead on a thread of its own; the Records are those of the frames read
+// one by one on the analysing thread, to the last digit.
+TEST_F(TrackProgramTest, TheSameRecordsAsFramesReadOneByOne) {
+    {
+        Project setUp;
+        setUp.getOutput().getRecording().setRecordingFrequency(rate);
+        setUp.save(directory.path("set-up.xml"));
+    }
+    const Outcome outcome = run(
+        {"--project", directory.path("set-up.xml"), "--point", "80.5,60.25@3", "--quiet", video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    std::unique_ptr<Project> loaded = Project::load(directory.path("set-up.xml"));
+    ASSERT_TRUE(loaded);
+    Project& project = *loaded;
+    TrackHost host(project);
+    cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+    cv::Mat pixels;
+    for (int t = 0; capture.read(pixels); ++t) {
+        if (t < 3)
+            continue;
+        Image frame(pixels.clone());
+        frame.setTime(now + boost::posix_time::microseconds(std::llround(t * 1e6 / rate)));
+        host.getImage().swap(frame);
+        host.processImage();
+        if (t == 3)
+            host.setPoint(Point2D(80.5, 60.25));
+    }
+    const Recording& recording = project.getOutput().getRecording();
+    std::ostringstream expected;
+    RecordsCsv::write(expected, recording.getFinishedSeries(), recording.getCurrentSeries());
+    EXPECT_EQ(rowsOf(expected.str()).size(), static_cast<std::size_t>(frames - 3));
+    EXPECT_EQ(outcome.out, expected.str());
+}
+
+} // namespace
