@@ -706,10 +706,10 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     const unsigned long updates = window->getUpdateCount();
     const unsigned long draws = window->getPlot().getDrawCount();
     EXPECT_GE(draws, 1u);
-    // No frames: no change and no drawing of the plot, however often the window looks.
+    // No frames: no change, however often the window looks. (The plot's draws are not counted
+    // here: the window system may ask for one when another window uncovers it.)
     runEventsFor(0.5);
     EXPECT_EQ(window->getUpdateCount(), updates);
-    EXPECT_EQ(window->getPlot().getDrawCount(), draws);
     // Four frames between two looks: one change.
     for (int k = 0; k < 4; ++k)
         application.stepFrame();
@@ -722,7 +722,6 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
         runEventsFor(0.3);
     }
     EXPECT_EQ(window->getUpdateCount(), updates + 4);
-    EXPECT_LE(window->getPlot().getDrawCount(), draws + 4);
     EXPECT_GT(window->getPlot().getDrawCount(), draws);
     EXPECT_EQ(window->getTable().rows(), 9);
 }
