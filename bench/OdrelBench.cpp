@@ -295,7 +295,7 @@ int run(int argc, char** argv) {
         only != "track")
         throw std::invalid_argument(
             "--only knows \"playback\", \"program\", \"records\" and \"track\", not \"" + only +
-                                    "\"");
+            "\"");
     const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy

@@ -10,7 +10,6 @@
 #include <opencv2/videoio.hpp>
 
 #include <chrono>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
