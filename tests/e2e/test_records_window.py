@@ -66,9 +66,11 @@ def picture_of_png(path):
 
 
 def rows_of_colour(picture, column, colour):
-    """The rows of the pixels of the colour in a column and its two neighbours."""
+    """The rows of the pixels of the colour in a column and two neighbours on each side: a
+    curve's last point lies at the end of a line, which the window system may end a pixel or
+    two short of the point's column."""
     rows = []
-    for x in (column - 1, column, column + 1):
+    for x in range(column - 2, column + 3):
         rows += [y for y in range(picture.height) if picture.pixel(x, y) == colour]
     return rows
 
