@@ -76,7 +76,7 @@ void Tracker::process(Image& frame) {
     // program processes the frame of a click again, so the step then runs from this frame to
     // itself, as it would with the whole frame stored.
     if ((needed & crop) != needed)
-        store(frame, area, chooseCrop(area));
+        store(frame, area, chooseCrop(area, needed));
     currentGrey.reserve(crop.width, crop.height, 1, 0);
     convertToGrey(frame, crop, currentGrey);
     previousGrey.setROI(cv::Rect(cv::Point(), crop.size()));
@@ -119,7 +119,7 @@ void Tracker::cover(const Image& frame) {
         return;
     const cv::Rect area(0, 0, lastRegion.width & ~1, lastRegion.height & ~1);
     const cv::Rect needed = neededBox(area);
-    const cv::Rect wanted = chooseCrop(area);
+    const cv::Rect wanted = chooseCrop(area, needed);
     // After a restart the stored picture is the whole area, and points that a step took far
     // away widen the crop: it shrinks to what the points need here.
     if ((needed & crop) != needed || (crop == area && wanted != area) ||
@@ -165,13 +165,12 @@ cv::Rect Tracker::neededBox(const cv::Rect& area) const {
     return cv::Rect(xa, ya, xb - xa, yb - ya);
 }
 
-cv::Rect Tracker::chooseCrop(const cv::Rect& area) const {
+cv::Rect Tracker::chooseCrop(const cv::Rect& area, const cv::Rect& needed) const {
     if (!cropped)
         return area;
     const int levelsBuilt = builtLevels(area.size());
     const int scale = 1 << levelsBuilt;
     // Room for the points to move before the crop must move: a sixteenth of the needed side.
-    const cv::Rect needed = neededBox(area);
     const int roomX = needed.width / 16;
     const int roomY = needed.height / 16;
     // The origin lies on a multiple of the coarsest level's scale, so that every level of the

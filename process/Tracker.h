@@ -107,8 +107,8 @@ private:
     void restart(const Image& frame);
     // The box that the next step reads around the points, within the even part of the region.
     cv::Rect neededBox(const cv::Rect& area) const;
-    // The crop for the points: their needed box with room to move, or the area.
-    cv::Rect chooseCrop(const cv::Rect& area) const;
+    // The crop for the points' needed box: the box with room to move, or the area.
+    cv::Rect chooseCrop(const cv::Rect& area, const cv::Rect& needed) const;
     // Converts the crop of the frame into the stored grey picture and builds its pyramid.
     void store(const Image& frame, const cv::Rect& area, const cv::Rect& part);
     // The number of levels the library builds for a picture of this size.
