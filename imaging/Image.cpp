@@ -82,6 +82,10 @@ Image::Image(cv::Mat picture) : mat(std::move(picture)), roi(wholePicture(mat)) 
 Image::Image(const Image& other)
     : mat(other.mat.clone()), roi(other.roi), coi(other.coi), time(other.time) {}
 
+Image::Image(Image&& other) noexcept {
+    swap(other);
+}
+
 Image::Image(int width, int height, int channels, int depthCode) {
     if (!isDepthCode(depthCode))
         throw std::runtime_error("Image - Depth isn't supported");

@@ -8,9 +8,9 @@
 // The program's one picture type: owns one cv::Mat (the whole picture) together with a region of
 // interest (the whole picture when none is set) and a channel of interest (0 = all channels,
 // 1 to 4 one channel). Library calls work on view(), the region of interest, which shares the
-// pixels. Frames travel by swap(); copy construction is the one explicit deep copy. A frame also
-// carries the time it shows (the camera's capture time, a video's start of playback plus the
-// frame's media time); a picture without one holds not_a_date_time. The time travels with the
+// pixels. Frames travel by swap() and move; copy construction is the one explicit deep copy. A
+// frame also carries the time it shows (the camera's capture time, a video's start of playback plus
+// the frame's media time); a picture without one holds not_a_date_time. The time travels with the
 // pixels: it is copied and swapped with them.
 class Image {
 public:
@@ -22,6 +22,9 @@ public:
     explicit Image(cv::Mat picture);
     // Deep copy of the pixels, the region and the channel of interest, and the frame's time.
     Image(const Image& other);
+    // Takes other's picture, region, channel of interest and time, leaving other empty. Without
+    // it a frame returned by value from a function with more than one return would be copied.
+    Image(Image&& other) noexcept;
     Image& operator=(const Image&) = delete;
     // A new picture of width x height with 1 to 4 channels; depthCode 0 to 6: 8U, 8S, 16U, 16S,
     // 32S, 32F, 64F. Throws std::runtime_error "Image - Depth isn't supported" for another depth

@@ -4,6 +4,7 @@
 #include "TempDirectory.h"
 #include "imaging/PictureHeader.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -184,6 +185,34 @@ TEST(ImageTest, SwapMovesThePictureWithoutCopying) {
     EXPECT_EQ(empty.get().data, pixels);
     EXPECT_EQ(empty.getROI(), cv::Rect(1, 1, 4, 4));
     EXPECT_EQ(empty.getCOI(), 3);
+}
+
+namespace {
+
+// Returns either no picture or the one it was given, as a frame source does: with two returns,
+// the compiler cannot build the result in place, so the result is moved or copied.
+Image frameOrNone(bool none, Image frame) {
+    if (none)
+        return Image();
+    return frame;
+}
+
+} // namespace
+
+TEST(ImageTest, AFrameReturnedByValueKeepsItsPixelsAndTime) {
+    Image frame = randomPicture(20, 10, 3);
+    frame.setROI(cv::Rect(2, 2, 6, 5));
+    frame.setCOI(1);
+    const boost::posix_time::ptime time(boost::gregorian::date(2026, 12, 21),
+                                        boost::posix_time::microseconds(40000));
+    frame.setTime(time);
+    const uchar* pixels = frame.get().data;
+    const Image returned = frameOrNone(false, std::move(frame));
+    EXPECT_EQ(returned.get().data, pixels);
+    EXPECT_EQ(returned.getROI(), cv::Rect(2, 2, 6, 5));
+    EXPECT_EQ(returned.getCOI(), 1);
+    EXPECT_EQ(returned.getTime(), time);
+    EXPECT_FALSE(frameOrNone(true, Image(returned)).hasData());
 }
 
 TEST(ImageTest, ViewIsTheRegionOfInterestSharingThePixels) {
