@@ -5,7 +5,6 @@
 #include <string>
 
 // "Canny": the imaging library's Canny edge map, computed for each chosen channel on its own.
-// Its work images are shared by all instances, so apply is not reentrant.
 class Canny : public Filter {
 public:
     // apertureSize is the Sobel aperture: 3, 5 or 7.
@@ -13,6 +12,8 @@ public:
 
     Canny* clone() const override { return new Canny(*this); }
     Image& apply(Image& image) override;
+    // The hysteresis follows an edge across the whole frame.
+    int reach() const override { return unbounded; }
 
     // The display name of an aperture size 3, 5 or 7 ("Sobel 3x3", "Sobel 5x5", "Sobel 7x7");
     // false and name unchanged for any other size.

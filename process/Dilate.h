@@ -10,6 +10,8 @@ public:
 
     Dilate* clone() const override { return new Dilate(*this); }
     Image& apply(Image& image) override;
+    // One pixel per iteration of the 3x3 rectangle.
+    int reach() const override { return static_cast<int>(iterations); }
 
     // Persistent form: "Filter", "Iterations" (0 to 100 when read, else std::runtime_error
     // "Dilate::serialize - Iterations out of range").

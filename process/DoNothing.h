@@ -9,6 +9,7 @@ public:
 
     DoNothing* clone() const override { return new DoNothing(*this); }
     Image& apply(Image& image) override { return image; }
+    int reach() const override { return 0; }
 
     // Persistent form: "Filter" (the base part).
     template <class Archive> void serialize(Archive& archive, unsigned version);

@@ -9,6 +9,8 @@ public:
 
     Erode* clone() const override { return new Erode(*this); }
     Image& apply(Image& image) override;
+    // One pixel per iteration of the 3x3 rectangle.
+    int reach() const override { return static_cast<int>(iterations); }
 
     // Persistent form: "Filter", "Iterations" (0 to 100 when read, else std::runtime_error
     // "Erode::serialize - Iterations out of range").

@@ -19,6 +19,12 @@ public:
     virtual Filter* clone() const = 0;
     // Filters the image in place and returns it; the parameters stay as they are.
     virtual Image& apply(Image& image) = 0;
+    // A reach() of a filter whose result at a pixel can depend on any pixel of the frame.
+    static constexpr int unbounded = -1;
+    // How far (pixels) the result at a pixel depends on the pixels around it: the result within
+    // a part of the frame is that of the whole frame when the filter runs on the part widened
+    // by this much on every side. unbounded when no widening is enough.
+    virtual int reach() const = 0;
 
     const std::string& getName() const { return name; }
 

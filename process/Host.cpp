@@ -6,7 +6,9 @@ namespace {
 Host* current = nullptr;
 }
 
-Host::Host() : previous(current) { current = this; }
+Host::Host() : previous(current) {
+    current = this;
+}
 
 Host::~Host() {
     if (current == this)
@@ -19,4 +21,6 @@ Host& Host::instance() {
     return *current;
 }
 
-bool Host::exists() { return current != nullptr; }
+bool Host::exists() {
+    return current != nullptr;
+}

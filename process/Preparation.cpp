@@ -317,6 +317,44 @@ void Preparation::process(Image& image) {
     Process::process(image);
     if (!image.hasData())
         return;
+    applyFilters(image);
+}
+
+cv::Rect Preparation::processPart(Image& image, const cv::Rect& part) {
+    Process::process(image);
+    if (!image.hasData())
+        return cv::Rect();
+    const cv::Rect region = image.getROI();
+    const cv::Rect whole(cv::Point(), region.size());
+    int reach = 0;
+    for (const Filter* filter : filters) {
+        const int own = filter->reach();
+        if (own == Filter::unbounded) {
+            reach = -1;
+            break;
+        }
+        reach += own;
+    }
+    const cv::Rect exact = part & whole;
+    if (reach < 0 || exact.area() == 0 || exact == whole) {
+        applyFilters(image);
+        return whole;
+    }
+    // Every filter reads its input up to its reach around each pixel, and the input beyond the
+    // widened part is not filtered: each filter's result is exact one reach further in, so the
+    // part itself comes out as the whole frame's after the last filter.
+    const cv::Rect widened = cv::Rect(exact.x - reach, exact.y - reach, exact.width + 2 * reach,
+                                      exact.height + 2 * reach) &
+                             whole;
+    {
+        Image::RoiKeeper keeper(image);
+        image.setROI(widened + region.tl());
+        applyFilters(image);
+    }
+    return exact;
+}
+
+void Preparation::applyFilters(Image& image) {
     Image::CoiKeeper keeper(image);
     // The stored channel holds for every frame that has it, so that a project behaves the same
     // after it is saved and read again.

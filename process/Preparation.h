@@ -2,6 +2,8 @@
 
 #include "process/Process.h"
 
+#include <opencv2/core/types.hpp>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -28,6 +30,12 @@ public:
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
     void process(Image& image) override;
+    // Prepares the part of the frame (in the coordinates of its region of interest) exactly as
+    // process() does, and may leave the pixels beyond it as they came: the filters run on the
+    // part widened by the sum of their reach (Filter::reach), clipped to the region. The whole
+    // region when a selected filter's reach is unbounded. Returns what was prepared exactly:
+    // the part, or the whole region.
+    cv::Rect processPart(Image& image, const cv::Rect& part);
 
     // The name of the channel to filter, as the frames name their channels; empty for none.
     const std::string& getChannel() const { return channel; }
@@ -57,6 +65,7 @@ public:
 
 private:
     FilterMap& filterSet(int slot, const char* operation) const;
+    void applyFilters(Image& image);
 
     std::string channel;
     std::array<std::unique_ptr<FilterMap>, slots> filterSets;

@@ -12,6 +12,8 @@ public:
 
     Threshold* clone() const override { return new Threshold(*this); }
     Image& apply(Image& image) override;
+    // Each pixel by itself.
+    int reach() const override { return 0; }
 
     // The display name of a threshold code 0 to 4 ("Binary", "Binary Inverse", "Truncate",
     // "To Zero", "To Zero Inverse"); false and name unchanged for any other code.

@@ -61,12 +61,17 @@ Tracker::FoundPoints Tracker::foundPoints() const {
 }
 
 void Tracker::process(Image& frame) {
+    if (track(frame))
+        cover(frame);
+}
+
+bool Tracker::track(const Image& frame) {
     const cv::Rect region = frame.hasData() ? frame.getROI() : cv::Rect();
     // A region narrower or lower than two pixels leaves nothing to search once it is made even.
     if (points.empty() || !frame.hasData() || !previousGrey.hasData() || region != lastRegion ||
         region.width < 2 || region.height < 2) {
         restart(frame);
-        return;
+        return false;
     }
     checkLayout(frame);
     // The pictures are made even in width and height.
@@ -110,10 +115,15 @@ void Tracker::process(Image& frame) {
     points.swap(nextPoints);
     previousGrey.swap(currentGrey);
     previousPyramid.swap(currentPyramid);
-    cover(frame);
+    return true;
 }
 
 void Tracker::cover(const Image& frame) {
+    const cv::Rect region = frame.hasData() ? frame.getROI() : cv::Rect();
+    cover(frame, cv::Rect(cv::Point(), region.size()));
+}
+
+void Tracker::cover(const Image& frame, const cv::Rect& readable) {
     if (points.empty() || !frame.hasData() || !previousGrey.hasData() ||
         frame.getROI() != lastRegion || lastRegion.width < 2 || lastRegion.height < 2)
         return;
@@ -122,9 +132,39 @@ void Tracker::cover(const Image& frame) {
     const cv::Rect wanted = chooseCrop(area, needed);
     // After a restart the stored picture is the whole area, and points that a step took far
     // away widen the crop: it shrinks to what the points need here.
+    if ((wanted & readable) != wanted)
+        return;
     if ((needed & crop) != needed || (crop == area && wanted != area) ||
         crop.area() > 2 * wanted.area())
         store(frame, area, wanted);
+}
+
+cv::Rect Tracker::readRegion(const Image& frame, int spread) const {
+    const cv::Rect region = frame.hasData() ? frame.getROI() : cv::Rect();
+    const cv::Rect whole(cv::Point(), region.size());
+    if (!cropped || points.empty() || !previousGrey.hasData() || region != lastRegion ||
+        region.width < 2 || region.height < 2)
+        return whole;
+    const cv::Rect area(0, 0, region.width & ~1, region.height & ~1);
+    const cv::Rect needed = neededBox(area);
+    const cv::Rect stepCrop = (needed & crop) == needed ? crop : chooseCrop(area, needed);
+    if (stepCrop == area)
+        return whole;
+    // The pyramid follows a motion of up to half a search window at every level, and the
+    // points set after the step lie up to spread beyond the moved ones, whose needed box then
+    // lies that far beyond this one; cover() gives it a sixteenth of its side as room and
+    // moves its origin down to a multiple of the coarsest scale.
+    const int scale = 1 << builtLevels(area.size());
+    const int motion = window().width / 2 * (2 * scale - 1) + 1;
+    const int grow = motion + std::max(spread, 0);
+    const cv::Rect after = cv::Rect(needed.x - grow, needed.y - grow, needed.width + 2 * grow,
+                                    needed.height + 2 * grow) &
+                           area;
+    const int roomX = after.width / 16 + scale;
+    const int roomY = after.height / 16 + scale;
+    const cv::Rect later(after.x - roomX, after.y - roomY, after.width + 2 * roomX,
+                         after.height + 2 * roomY);
+    return (stepCrop | later) & whole;
 }
 
 cv::Rect Tracker::neededBox(const cv::Rect& area) const {

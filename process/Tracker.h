@@ -47,7 +47,11 @@ public:
 
     const Process* getNext() const override { return nullptr; }
     Process* getNext() override { return nullptr; }
+    // A step (track) and, when it searched, cover() for the points it moved.
     void process(Image& frame) override;
+    // A step without the cover() after it, for a caller that replaces the points next. True
+    // when it searched the points, false when it restarted.
+    bool track(const Image& frame);
 
     // Side of the square search window in pixels. The library searches with at least 3.
     unsigned getSearchWinSize() const { return searchWinSize; }
@@ -66,6 +70,17 @@ public:
     // frame of the last step again when they do not. The frame must be that of the last step;
     // any other state is left for the next step.
     void cover(const Image& frame);
+    // cover() reading nothing of the frame beyond the part readable (in the coordinates of the
+    // frame's region): a crop that would reach beyond it is not taken, and the next step then
+    // runs from its own frame to itself.
+    void cover(const Image& frame, const cv::Rect& readable);
+    // The part of a frame (in the coordinates of its region of interest) that the next step and
+    // the cover() after it can read, for points that the step moves by no more than the
+    // pyramid follows and that are then replaced by points at most spread pixels beyond the
+    // box of the moved ones: the crop of the step widened by that motion, the spread and the
+    // room a crop is given. The whole region when the step will restart or cover the whole
+    // frame.
+    cv::Rect readRegion(const Image& frame, int spread) const;
 
     // Appends the point (in single precision), marked as found.
     void addPoint(const Point2D& point);

@@ -27,14 +27,25 @@ Tracking::Tracking()
 Tracking::~Tracking() = default;
 
 void Tracking::process(Image& image) {
-    Process::process(image);
+    // What the tracker may read of the prepared frame.
+    cv::Rect readable;
+    if (wholeFramePrepared) {
+        Process::process(image);
+        if (image.hasData())
+            readable = cv::Rect(cv::Point(), image.getROI().size());
+    } else {
+        // The new cluster lies within its window around the moved point, which is one of the
+        // points moved.
+        const int spread = static_cast<int>(clusterWinSize);
+        readable = preparation.processPart(image, tracker.readRegion(image, spread));
+    }
     if (!image.hasData())
         return;
     recorded.clear();
     for (const Tracker::FoundPoint found : tracker.foundPoints())
         recorded.push_back({found.index, Vector2D(found.position.x, found.position.y)});
 
-    tracker.process(image);
+    tracker.track(image);
 
     quality.found = 0;
     quality.searched = tracker.getPoints().size();
@@ -69,7 +80,7 @@ void Tracking::process(Image& image) {
     point = moved;
     seedCluster(point);
     // The new cluster is searched from this frame in the next step.
-    tracker.cover(image);
+    tracker.cover(image, readable);
 }
 
 bool Tracking::refine(const Point2D& prediction, Point2D& refined) {

@@ -99,6 +99,12 @@ public:
     // The match score below which the key frame is renewed, 0 to 1.
     double getRenewalThreshold() const { return renewalThreshold; }
     void setRenewalThreshold(double threshold) { renewalThreshold = threshold; }
+    // Whether every frame is prepared whole (the default), or only the part the tracker reads
+    // (Tracker::readRegion, Preparation::processPart), the rest of the frame left as it came:
+    // for frames nobody sees, such as those a video plays through as fast as possible between
+    // two redraws. The points are the same either way. Not stored: the program sets it.
+    bool isWholeFramePrepared() const { return wholeFramePrepared; }
+    void setWholeFramePrepared(bool on) { wholeFramePrepared = on; }
 
     // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
     // be empty: sorted by that component, cut into bins of width range (0 acts as 1) that start
@@ -138,6 +144,7 @@ private:
     unsigned pixelRange = 10;
     double clusterDensity = 0.3;
     bool keyFrameRefined = true;
+    bool wholeFramePrepared = true;
     double renewalThreshold = defaultRenewalThreshold;
     KeyFrame keyFrame;
     // The next frame that is searched becomes the key frame.

@@ -200,6 +200,150 @@ TEST_F(PreparationTest, AFrameWithoutPixelsPasses) {
 
 namespace {
 
+// A slot's filter and the iterations of a morphology filter.
+struct SlotFilter {
+    const char* name;
+    unsigned iterations;
+};
+
+// Preparing a part of a frame: the filters, the channel, the frame's region of interest (empty
+// for none), the part asked for in the region's coordinates, and what comes out exact: the part
+// within the region, or the whole region.
+struct PartCase {
+    const char* label;
+    std::vector<SlotFilter> filters;
+    std::string channel;
+    cv::Rect region;
+    cv::Rect part;
+    bool whole;
+};
+
+std::ostream& operator<<(std::ostream& out, const PartCase& partCase) {
+    return out << partCase.label;
+}
+
+class PreparationPart : public PreparationTest, public testing::WithParamInterface<PartCase> {};
+
+} // namespace
+
+// The part comes out as the whole frame's preparation gives it; beyond the part widened by the
+// filters' reach the frame stays as it came, unless a filter's reach is unbounded.
+TEST_P(PreparationPart, PreparesThePartAsTheWholeFrame) {
+    const PartCase& c = GetParam();
+    preparation.setChannel(c.channel);
+    int reach = 0;
+    for (int slot = 0; slot < Preparation::slots; ++slot) {
+        const SlotFilter& chosen = c.filters[slot];
+        ASSERT_TRUE(preparation.selectFilter(slot, chosen.name));
+        if (std::string(chosen.name) == "Dilate")
+            filterOf<Dilate>(preparation, slot, "Dilate").iterations = chosen.iterations;
+        if (std::string(chosen.name) == "Erode")
+            filterOf<Erode>(preparation, slot, "Erode").iterations = chosen.iterations;
+        // The blurred noise lies around 128: this threshold zeroes about half of it.
+        filterOf<Threshold>(preparation, slot, "Threshold").threshold = 128.0;
+        reach += preparation.getFilter(slot).reach();
+    }
+    Image raw = syntheticFrame(120, 90, 3);
+    if (c.region.area() > 0)
+        raw.setROI(c.region);
+    const cv::Rect region = raw.getROI();
+    Image whole(raw);
+    preparation.process(whole);
+    Image part(raw);
+    const cv::Rect exact = preparation.processPart(part, c.part);
+
+    const cv::Rect expected = c.whole ? cv::Rect(cv::Point(), region.size())
+                                      : c.part & cv::Rect(cv::Point(), region.size());
+    ASSERT_EQ(exact, expected);
+    EXPECT_EQ(part.getROI(), region);
+    EXPECT_EQ(part.getCOI(), 0);
+    const cv::Rect inFrame = exact + region.tl();
+    EXPECT_EQ(maxDifference(part.get()(inFrame), whole.get()(inFrame)), 0.0);
+    EXPECT_GT(maxDifference(whole.get()(inFrame), raw.get()(inFrame)), 0.0);
+    if (c.whole) {
+        EXPECT_EQ(maxDifference(part.get(), whole.get()), 0.0);
+        return;
+    }
+    // Nothing beyond the widened part was touched.
+    cv::Mat touched(raw.get().size(), CV_8UC1, cv::Scalar(0));
+    touched(cv::Rect(inFrame.x - reach, inFrame.y - reach, inFrame.width + 2 * reach,
+                     inFrame.height + 2 * reach) &
+            region)
+        .setTo(1);
+    cv::Mat changed;
+    cv::compare(part.get(), raw.get(), changed, cv::CMP_NE);
+    cv::Mat anyChannel;
+    cv::reduce(changed.reshape(1, changed.rows * changed.cols), anyChannel, 1, cv::REDUCE_MAX);
+    anyChannel = anyChannel.reshape(1, changed.rows);
+    anyChannel.setTo(0, touched);
+    EXPECT_EQ(cv::countNonZero(anyChannel), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreparationTest, PreparationPart,
+    testing::Values(PartCase{"DefaultFiltersInTheMiddle",
+                             {{"Threshold", 1}, {"Erode", 1}, {"No Filter", 1}},
+                             "",
+                             {},
+                             {30, 20, 40, 30},
+                             false},
+                    PartCase{"WideReachAtTheTopLeftCorner",
+                             {{"Dilate", 3}, {"Erode", 2}, {"Threshold", 1}},
+                             "",
+                             {},
+                             {0, 0, 25, 20},
+                             false},
+                    PartCase{"ThreeMorphologiesAddTheirReach",
+                 {{"Erode", 1}, {"Dilate", 2}, {"Erode", 2}},
+                 "",
+                 {},
+                 {35, 25, 30, 30},
+                 false},
+        PartCase{"AtTheBottomRightCorner",
+                             {{"Erode", 2}, {"Threshold", 1}, {"Dilate", 1}},
+                             "",
+                             {},
+                             {90, 70, 30, 20},
+                             false},
+                    PartCase{"BeyondTheFrameIsClipped",
+                             {{"Threshold", 1}, {"Erode", 1}, {"No Filter", 1}},
+                             "",
+                             {},
+                             {100, 80, 50, 50},
+                             false},
+                    PartCase{"WithinTheFramesRegionOfInterest",
+                             {{"Threshold", 1}, {"Dilate", 2}, {"Erode", 1}},
+                             "",
+                             {10, 8, 90, 70},
+                             {5, 5, 30, 30},
+                             false},
+                    PartCase{"OneChannel",
+                             {{"Erode", 2}, {"Threshold", 1}, {"Dilate", 1}},
+                             "G",
+                             {},
+                             {40, 30, 30, 30},
+                             false},
+                    PartCase{"CannyPreparesTheWholeFrame",
+                             {{"Threshold", 1}, {"Canny", 1}, {"No Filter", 1}},
+                             "",
+                             {},
+                             {40, 30, 30, 30},
+                             true},
+                    PartCase{"LowPassPreparesTheWholeFrame",
+                             {{"Low-Pass", 1}, {"Erode", 1}, {"No Filter", 1}},
+                             "",
+                             {},
+                             {40, 30, 30, 30},
+                             true},
+                    PartCase{"NoPartLeftPreparesTheWholeFrame",
+                             {{"Threshold", 1}, {"Erode", 1}, {"No Filter", 1}},
+                             "",
+                             {},
+                             {200, 200, 10, 10},
+                             true}));
+
+namespace {
+
 std::string toXml(const Preparation& preparation) {
     return archive_testing::save(Kind::Xml, "Preparation", preparation);
 }

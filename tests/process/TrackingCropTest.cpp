@@ -1,6 +1,7 @@
 #include "process/Tracking.h"
 
 #include "MovingTexture.h"
+#include "process/Dilate.h"
 #include "process/Preparation.h"
 
 #include <gtest/gtest.h>
@@ -42,23 +43,42 @@ struct FollowedPath {
     std::set<std::vector<int>> crops;
     // The share of the frame that the crop of the last frame covers.
     double lastCropShare = 0.0;
+    // Whether the preparation changed the last frame within a corner far from the point.
+    bool farCornerPrepared = false;
 };
 
-FollowedPath follow(const CropCase& c, bool cropped) {
+// How the frames are prepared: as the case says, or with the filters set for a test of the
+// preparation of the tracker's part alone (threshold, then erosion and dilation of 1 and 2
+// iterations: a reach of 3 pixels) on the whole frame or on that part.
+enum class Preparing { AsTheCaseSays, WholeFrame, TrackersPart };
+
+FollowedPath follow(const CropCase& c, bool cropped,
+                    Preparing preparing = Preparing::AsTheCaseSays) {
     const int margin = 64;
     const MovingTexture moving(
         MovingTexture::texture(c.frame.width + 2 * margin, c.frame.height + 2 * margin, 41),
         c.frame, margin);
     Tracking tracking;
     tracking.getTracker().setCropped(cropped);
-    if (!c.filters) {
-        Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+    Preparation& preparation = dynamic_cast<Preparation&>(*tracking.getNext());
+    if (preparing != Preparing::AsTheCaseSays) {
+        EXPECT_TRUE(preparation.selectFilter(1, "Dilate"));
+        EXPECT_TRUE(preparation.selectFilter(2, "Erode"));
+        dynamic_cast<Dilate&>(preparation.getFilter(1)).iterations = 2;
+        tracking.setWholeFramePrepared(preparing == Preparing::WholeFrame);
+    } else if (!c.filters) {
         for (int slot = 0; slot < Preparation::slots; ++slot)
             EXPECT_TRUE(preparation.selectFilter(slot, "No Filter"));
     }
+    // The corner of the frame opposite the point's last pick.
+    const cv::Point2d picked = c.pickFrame > 0 ? c.pickAgain : c.start;
+    const cv::Rect corner(picked.x < c.frame.width / 2 ? c.frame.width - 32 : 0,
+                          picked.y < c.frame.height / 2 ? c.frame.height - 32 : 0, 32, 32);
     FollowedPath run;
     const auto step = [&](Image frame) {
+        const Image raw(frame);
         tracking.process(frame);
+        run.farCornerPrepared = cv::norm(raw.get()(corner), frame.get()(corner), cv::NORM_INF) > 0;
         Point2D p;
         run.found.push_back(tracking.getPoint(p));
         run.points.emplace_back(p.getX(), p.getY());
@@ -106,6 +126,23 @@ TEST_P(TrackingCrop, FollowsThePointAsTheWholeFrameDoes) {
     EXPECT_EQ(whole.crops.size(), 1u);
     EXPECT_GE(part.crops.size(), 2u);
     EXPECT_LT(part.lastCropShare, 0.4);
+}
+
+// Preparing only the part of the frame that the tracker reads gives the very points of the
+// prepared whole frame, on every path; the rest of the frame is left as it came.
+TEST_P(TrackingCrop, PreparingOnlyTheTrackersPartFollowsThePointExactly) {
+    const CropCase& c = GetParam();
+    const FollowedPath whole = follow(c, true, Preparing::WholeFrame);
+    const FollowedPath part = follow(c, true, Preparing::TrackersPart);
+    ASSERT_EQ(whole.points.size(), part.points.size());
+    for (std::size_t k = 0; k < whole.points.size(); ++k) {
+        ASSERT_EQ(whole.found[k], part.found[k]) << "frame " << k;
+        EXPECT_EQ(whole.points[k], part.points[k]) << "frame " << k;
+    }
+    EXPECT_EQ(whole.crops, part.crops);
+    EXPECT_TRUE(part.found.back());
+    EXPECT_TRUE(whole.farCornerPrepared);
+    EXPECT_FALSE(part.farCornerPrepared);
 }
 
 INSTANTIATE_TEST_SUITE_P(
