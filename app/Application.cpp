@@ -116,6 +116,7 @@ void Application::processImage() {
     // or a click, whatever its source: a picture, a video playing or paused, the camera. The
     // chain works on the view's previous picture, refilled with the frame's pixels, so that
     // frames of one size are processed without allocating.
+    unseenFrame = false;
     work.copyFrom(image);
     editors.frameShown(work);
     project->getOutput().process(work);

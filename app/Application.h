@@ -211,6 +211,15 @@ private:
     void takeVideoFrame();
     // Takes the next frame through the chain; false at the end of the video.
     bool showNextVideoFrame();
+    // Playing as fast as possible, the frames between two redraws are never seen: they go
+    // through the chain prepared only where the point is followed (Tracking's
+    // setWholeFramePrepared), which finds the same points, and the view keeps the frame drawn
+    // last. A frame that recorded pictures are made of is prepared whole.
+    bool isSeenNow() const;
+    void processUnseenFrame();
+    // When the current frame went through the chain unseen, takes it through again to show it,
+    // as a change of settings does: where playback stops, the view shows the current frame.
+    void showUnseenFrame();
     void scheduleNextFrame();
     void stopPlayback();
     void endOfVideo();
@@ -264,6 +273,8 @@ private:
     bool asFastAsPossible = false;
     bool redrawPending = false;
     std::chrono::steady_clock::time_point lastRedraw;
+    // The current frame went through the chain unseen (processUnseenFrame).
+    bool unseenFrame = false;
     // Wall time spent playing (not paused) and the moment the current stretch began.
     std::chrono::steady_clock::duration playingTime{};
     std::chrono::steady_clock::time_point playingSince;

@@ -7,6 +7,7 @@
 #include "process/Record.h"
 #include "process/Recording.h"
 #include "process/RecordsCsv.h"
+#include "process/Tracking.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
@@ -163,10 +164,39 @@ bool Application::showNextVideoFrame() {
     image.swap(frame);
     // The frame before goes back to the reader, which decodes a later one into its pixels.
     video->recycle(frame);
-    processImage();
+    if (isSeenNow())
+        processImage();
+    else
+        processUnseenFrame();
     if (!asFastAsPossible || !isPlaying())
         showPlaybackStatus();
     return true;
+}
+
+bool Application::isSeenNow() const {
+    if (!asFastAsPossible || !isPlaying() ||
+        project->getOutput().getRecording().isImageRecordingEnabled())
+        return true;
+    // The frame that comes when the redraw interval has passed is drawn at once.
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastRedraw;
+    return !redrawPending && since.count() >= 1.0 / maximumRedrawsPerSecond;
+}
+
+void Application::processUnseenFrame() {
+    // The chain works on a copy, as for a frame that is shown, so that the frame stays as it
+    // came for a click or a change of settings.
+    work.copyFrom(image);
+    {
+        const Tracking::UnseenFrames unseen(project->getTracking());
+        project->getOutput().process(work);
+    }
+    unseenFrame = true;
+    showTrackingStatus();
+}
+
+void Application::showUnseenFrame() {
+    if (unseenFrame && image.hasData())
+        processImage();
 }
 
 void Application::scheduleNextFrame() {
@@ -188,6 +218,7 @@ void Application::endOfVideo() {
     Fl::remove_idle(videoIdle, this);
     if (wasPlaying)
         playingTime += FramePacer::Clock::now() - playingSince;
+    showUnseenFrame();
     // The last frame is drawn now, not when the redraw limit would allow.
     if (redrawPending) {
         Fl::remove_timeout(redrawDue, this);
@@ -219,6 +250,7 @@ void Application::pausePlayback() {
     playingTime += FramePacer::Clock::now() - playingSince;
     Fl::remove_timeout(videoFrameDue, this);
     Fl::remove_idle(videoIdle, this);
+    showUnseenFrame();
     showPlaybackStatus();
     window->redraw();
     logPlaybackStatus();

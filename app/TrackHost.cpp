@@ -3,6 +3,7 @@
 #include "app/Project.h"
 #include "geometry/Vector2D.h"
 #include "process/Recording.h"
+#include "process/Tracking.h"
 
 #include <stdexcept>
 
@@ -18,10 +19,12 @@ void TrackHost::processImage() {
 void TrackHost::processOnce() {
     // The copy costs a frame's allocation and its pages every frame, about a twentieth of a
     // 640 x 480 frame's time.
-    if (project.getOutput().getRecording().isImageRecordingEnabled())
+    if (project.getOutput().getRecording().isImageRecordingEnabled()) {
         processImage();
-    else
-        project.getOutput().process(image);
+        return;
+    }
+    const Tracking::UnseenFrames unseen(project.getTracking());
+    project.getOutput().process(image);
 }
 
 void TrackHost::setPoint(const Point2D& point) {

@@ -19,7 +19,9 @@ public:
     void processImage() override;
     // Runs the chain on the current frame where nothing processes it again: in place, as the
     // window does with a camera frame, unless the image recording needs the frame as decoded
-    // (it records the host's frame). The Records are the same either way.
+    // (it records the host's frame). Nobody sees the frame, so it is prepared only where the
+    // point is followed (Tracking's setWholeFramePrepared), again unless pictures are recorded.
+    // The Records are the same either way.
     void processOnce();
     // Picks the point on the current frame (Project::pick) and processes the frame again, as a
     // click in the window's view does.

@@ -27,6 +27,11 @@ void BenchHost::showFrame(const cv::Mat& frame) {
 
 void BenchHost::processImage() {
     work.copyFrom(image);
+    if (!viewPrepared) {
+        const Tracking::UnseenFrames unseen(tracking);
+        output.process(work);
+        return;
+    }
     output.process(work);
     if (work.hasData()) {
         const bool zoomed = shown.hasData();
@@ -35,8 +40,7 @@ void BenchHost::processImage() {
         if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
             shown.setROI(zoom);
     }
-    if (viewPrepared)
-        prepareView();
+    prepareView();
 }
 
 void BenchHost::prepareView() {

@@ -35,8 +35,10 @@ public:
     Output& getOutput() { return output; }
     Tracking& getTracking() { return tracking; }
     Preparation& getPreparation();
-    // Whether processImage prepares the view (default on); off for frames the program processes
-    // without drawing them, as when it plays a video as fast as possible.
+    // Whether processImage shows the frame (default on); off for frames the program processes
+    // without drawing them, as when it plays a video as fast as possible: such a frame is
+    // prepared only where the point is followed, is not swapped into the view and prepares no
+    // view.
     void setViewPrepared(bool on) { viewPrepared = on; }
 
 private:

@@ -128,6 +128,8 @@ double PlaybackBench::analyse(const std::string& file, cv::Point2d followed, lon
         if (!frame.hasData())
             break;
         host.getImage().swap(frame);
+        // As the program does, the frame before goes back to the reader.
+        video.recycle(frame);
         if (frames == 0) {
             const Image& first = host.getImage();
             host.setPoint(followed.x < 0 ? Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0)

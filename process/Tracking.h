@@ -105,6 +105,7 @@ public:
     // two redraws. The points are the same either way. Not stored: the program sets it.
     bool isWholeFramePrepared() const { return wholeFramePrepared; }
     void setWholeFramePrepared(bool on) { wholeFramePrepared = on; }
+    class UnseenFrames;
 
     // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
     // be empty: sorted by that component, cut into bins of width range (0 acts as 1) that start
@@ -161,3 +162,18 @@ private:
 };
 
 BOOST_CLASS_VERSION(Tracking, 1)
+
+// While it lives, the frames that the stage processes are prepared only where the tracker reads
+// them; afterwards every frame is prepared whole again, also when processing threw.
+class Tracking::UnseenFrames {
+public:
+    explicit UnseenFrames(Tracking& tracking) : tracking(tracking) {
+        tracking.setWholeFramePrepared(false);
+    }
+    ~UnseenFrames() { tracking.setWholeFramePrepared(true); }
+    UnseenFrames(const UnseenFrames&) = delete;
+    UnseenFrames& operator=(const UnseenFrames&) = delete;
+
+private:
+    Tracking& tracking;
+};

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "FltkWait.h"
+#include "PictureTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
 #include "imaging/Capture.h"
+#include "process/MovingTexture.h"
 #include "process/PointSource.h"
+#include "process/Preparation.h"
 #include "process/Record.h"
 #include "process/Recording.h"
 #include "process/RecordsCsv.h"
@@ -26,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -777,19 +781,119 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
 
 TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     application.setAsFastAsPossible(true);
+    const CapturedLog log;
     application.openVideoFile(writeVideo("run.avi", 12, 1.0));
     std::vector<int> numbers{numberOf(view())};
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
     while (application.isPlaying() && Clock::now() < end) {
         Fl::wait(0.0);
-        // Each frame is processed into the view; the window is drawn less often.
+        // Only the frames that are drawn come into the view, in order; the others are
+        // processed unseen.
         if (numberOf(view()) != numbers.back())
             numbers.push_back(numberOf(view()));
     }
     numbers.erase(numbers.begin());
-    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 0);
+    EXPECT_EQ(numbers.back(), 11);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_NE(log.str().find("End of the video after 12 frames"), std::string::npos) << log.str();
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 12 / 12") + dot + "11.000 s" + dot + "end of the video");
+    application.setAsFastAsPossible(false);
+}
+
+namespace {
+
+// The Records of a follow of the moving texture, and the view where playback stopped.
+struct FollowedVideo {
+    std::vector<std::pair<std::string, Point2D>> records;
+    cv::Mat view;
+    int viewChanges = 0;
+    bool pausedUnseen = false;
+};
+
+} // namespace
+
+// As fast as possible, the frames between two redraws are prepared only where the point is
+// followed. The Records are those of a run in real time, to the position, and where playback
+// stops, at a pause as at the end, the view shows the current frame prepared whole.
+TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShowsTheFrameWhole) {
+    // Large enough that the tracker works on a crop, which leaves most of the frame unread.
+    const cv::Size size(1280, 720);
+    const int frames = 20;
+    const MovingTexture moving(MovingTexture::texture(size.width + 128, size.height + 128, 5), size,
+                               64);
+    const std::string name = file("moving.avi");
+    {
+        cv::VideoWriter writer(name, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0, size, true);
+        for (int k = 0; k < frames; ++k)
+            writer.write(moving.frame({1.3 * k, 0.7 * k}).get());
+    }
+    Recording& recording = application.getOutput().getRecording();
+    const auto follow = [&](bool fast, int pauseAfter) {
+        boost::posix_time::ptime now = boost::posix_time::time_from_string("2026-12-21 13:00:00");
+        Record::ClockOverride clock([&now] { return now; });
+        recording.reset();
+        recording.setRecordingFrequency(25.0);
+        application.setAsFastAsPossible(fast);
+        application.openVideoFile(name);
+        application.pausePlayback();
+        application.stepFrame();
+        application.setPoint(Point2D(640.5, 360.5));
+        application.resumePlayback();
+        FollowedVideo run;
+        const uchar* shown = view().get().data;
+        long taken = application.getFrameIndex();
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+        while (application.isPlaying() && Clock::now() < end) {
+            Fl::wait(0.0);
+            const bool changed = view().get().data != shown;
+            if (changed) {
+                shown = view().get().data;
+                ++run.viewChanges;
+            }
+            // A pause on a frame that went through the chain without coming into the view.
+            const bool next = application.getFrameIndex() != taken;
+            taken = application.getFrameIndex();
+            if (pauseAfter > 0 && next && !changed && taken >= pauseAfter) {
+                application.pausePlayback();
+                run.pausedUnseen = true;
+            }
+        }
+        for (const Record& record : recording.getCurrentSeries())
+            run.records.emplace_back(record.getTimeStamp(), record.getPoint());
+        run.view = view().get().clone();
+        return run;
+    };
+    const FollowedVideo realTime = follow(false, 0);
+    const FollowedVideo fast = follow(true, 0);
+    ASSERT_GE(realTime.records.size(), static_cast<std::size_t>(frames - 1));
+    ASSERT_EQ(fast.records.size(), realTime.records.size());
+    for (std::size_t k = 0; k < realTime.records.size(); ++k) {
+        EXPECT_EQ(fast.records[k].first, realTime.records[k].first) << "Record " << k;
+        EXPECT_EQ(fast.records[k].second.getX(), realTime.records[k].second.getX()) << k;
+        EXPECT_EQ(fast.records[k].second.getY(), realTime.records[k].second.getY()) << k;
+    }
+    EXPECT_EQ(picture_testing::maxDifference(fast.view, realTime.view), 0.0);
+    std::cout << "the view changed " << fast.viewChanges << " times in " << frames
+              << " frames as fast as possible, " << realTime.viewChanges << " in real time\n";
+
+    // Paused on a frame that was processed unseen, the view shows it prepared whole: the frame
+    // as it came through a preparation of its own.
+    const FollowedVideo paused = follow(true, 5);
+    if (!paused.pausedUnseen) {
+        // A machine too slow to process a frame between two redraws shows every frame.
+        std::cout << "no frame from the 5th on was processed unseen: the pause is not checked\n";
+        application.setAsFastAsPossible(false);
+        return;
+    }
+    EXPECT_TRUE(application.isPaused());
+    Image prepared(application.getImage());
+    Preparation().process(prepared);
+    const cv::Rect corner(0, 0, 200, 120);
+    EXPECT_EQ(picture_testing::maxDifference(paused.view(corner), prepared.get()(corner)), 0.0);
     application.setAsFastAsPossible(false);
 }
 
