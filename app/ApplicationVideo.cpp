@@ -184,10 +184,11 @@ bool Application::isSeenNow() const {
 
 void Application::processUnseenFrame() {
     // The chain works on a copy, as for a frame that is shown, so that the frame stays as it
-    // came for a click or a change of settings.
-    work.copyFrom(image);
+    // came for a click or a change of settings; of its pixels, only those the chain reads.
+    Tracking& tracking = project->getTracking();
     {
-        const Tracking::UnseenFrames unseen(project->getTracking());
+        const Tracking::UnseenFrames unseen(tracking);
+        work.copyFrom(image, tracking.partRead(image));
         project->getOutput().process(work);
     }
     unseenFrame = true;

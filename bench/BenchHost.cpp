@@ -26,12 +26,13 @@ void BenchHost::showFrame(const cv::Mat& frame) {
 }
 
 void BenchHost::processImage() {
-    work.copyFrom(image);
     if (!viewPrepared) {
         const Tracking::UnseenFrames unseen(tracking);
+        work.copyFrom(image, tracking.partRead(image));
         output.process(work);
         return;
     }
+    work.copyFrom(image);
     output.process(work);
     if (work.hasData()) {
         const bool zoomed = shown.hasData();

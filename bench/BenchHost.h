@@ -36,9 +36,9 @@ public:
     Tracking& getTracking() { return tracking; }
     Preparation& getPreparation();
     // Whether processImage shows the frame (default on); off for frames the program processes
-    // without drawing them, as when it plays a video as fast as possible: such a frame is
-    // prepared only where the point is followed, is not swapped into the view and prepares no
-    // view.
+    // without drawing them, as when it plays a video as fast as possible: of such a frame only
+    // what the chain reads is copied and prepared, around the followed point, and it is not
+    // swapped into the view and prepares no view.
     void setViewPrepared(bool on) { viewPrepared = on; }
 
 private:

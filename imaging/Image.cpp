@@ -162,6 +162,23 @@ void Image::copyFrom(const Image& other) {
     time = other.time;
 }
 
+void Image::copyFrom(const Image& other, const cv::Rect& part) {
+    const bool writable = !(mat.u && mat.u->refcount > 1);
+    if (!writable || !other.hasData() || mat.size() != other.mat.size() ||
+        mat.type() != other.mat.type()) {
+        copyFrom(other);
+        return;
+    }
+    const cv::Rect inPicture = (part + other.roi.tl()) & other.roi;
+    if (inPicture.area() > 0) {
+        cv::Mat target = mat(inPicture);
+        other.mat(inPicture).copyTo(target);
+    }
+    roi = other.roi;
+    coi = other.coi;
+    time = other.time;
+}
+
 void Image::swap(Image& other) noexcept {
     std::swap(mat, other.mat);
     std::swap(roi, other.roi);

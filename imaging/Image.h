@@ -56,6 +56,10 @@ public:
     // into this image's own picture when that has other's size and type and is shared with no
     // other matrix: a frame copied into the same buffer every time allocates nothing.
     void copyFrom(const Image& other);
+    // The same, but of the pixels only those of the part (in the coordinates of other's region
+    // of interest, clipped to it) when this image's own picture can be written into: its other
+    // pixels stay as they were. For a frame of which only a part is read.
+    void copyFrom(const Image& other, const cv::Rect& part);
 
     cv::Mat& get() { return mat; }
     const cv::Mat& get() const { return mat; }

@@ -326,32 +326,37 @@ cv::Rect Preparation::processPart(Image& image, const cv::Rect& part) {
         return cv::Rect();
     const cv::Rect region = image.getROI();
     const cv::Rect whole(cv::Point(), region.size());
-    int reach = 0;
-    for (const Filter* filter : filters) {
-        const int own = filter->reach();
-        if (own == Filter::unbounded) {
-            reach = -1;
-            break;
-        }
-        reach += own;
-    }
-    const cv::Rect exact = part & whole;
-    if (reach < 0 || exact.area() == 0 || exact == whole) {
+    const cv::Rect read = partRead(image, part);
+    if (read == whole) {
         applyFilters(image);
         return whole;
     }
+    {
+        Image::RoiKeeper keeper(image);
+        image.setROI(read + region.tl());
+        applyFilters(image);
+    }
+    return part & whole;
+}
+
+cv::Rect Preparation::partRead(const Image& image, const cv::Rect& part) const {
+    const cv::Rect whole(cv::Point(), image.hasData() ? image.getROI().size() : cv::Size());
+    int reach = 0;
+    for (const Filter* filter : filters) {
+        const int own = filter->reach();
+        if (own == Filter::unbounded)
+            return whole;
+        reach += own;
+    }
+    const cv::Rect exact = part & whole;
+    if (exact.area() == 0)
+        return whole;
     // Every filter reads its input up to its reach around each pixel, and the input beyond the
     // widened part is not filtered: each filter's result is exact one reach further in, so the
     // part itself comes out as the whole frame's after the last filter.
-    const cv::Rect widened = cv::Rect(exact.x - reach, exact.y - reach, exact.width + 2 * reach,
-                                      exact.height + 2 * reach) &
-                             whole;
-    {
-        Image::RoiKeeper keeper(image);
-        image.setROI(widened + region.tl());
-        applyFilters(image);
-    }
-    return exact;
+    return cv::Rect(exact.x - reach, exact.y - reach, exact.width + 2 * reach,
+                    exact.height + 2 * reach) &
+           whole;
 }
 
 void Preparation::applyFilters(Image& image) {

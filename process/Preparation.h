@@ -36,6 +36,9 @@ public:
     // region when a selected filter's reach is unbounded. Returns what was prepared exactly:
     // the part, or the whole region.
     cv::Rect processPart(Image& image, const cv::Rect& part);
+    // What processPart reads of the frame for that part (in the same coordinates): the part
+    // widened by the filters' reach within the region, or the whole region.
+    cv::Rect partRead(const Image& image, const cv::Rect& part) const;
 
     // The name of the channel to filter, as the frames name their channels; empty for none.
     const std::string& getChannel() const { return channel; }

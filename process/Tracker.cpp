@@ -150,12 +150,12 @@ cv::Rect Tracker::readRegion(const Image& frame, int spread) const {
     const cv::Rect stepCrop = (needed & crop) == needed ? crop : chooseCrop(area, needed);
     if (stepCrop == area)
         return whole;
-    // The pyramid follows a motion of up to half a search window at every level, and the
-    // points set after the step lie up to spread beyond the moved ones, whose needed box then
-    // lies that far beyond this one; cover() gives it a sixteenth of its side as room and
-    // moves its origin down to a multiple of the coarsest scale.
+    // The points move by up to what the needed box allows for, half a search window at the
+    // coarsest level, and the points set after the step lie up to spread beyond the moved
+    // ones, whose needed box then lies that far beyond this one; cover() gives it a sixteenth
+    // of its side as room and moves its origin down to a multiple of the coarsest scale.
     const int scale = 1 << builtLevels(area.size());
-    const int motion = window().width / 2 * (2 * scale - 1) + 1;
+    const int motion = window().width / 2 * scale + 1;
     const int grow = motion + std::max(spread, 0);
     const cv::Rect after = cv::Rect(needed.x - grow, needed.y - grow, needed.width + 2 * grow,
                                     needed.height + 2 * grow) &

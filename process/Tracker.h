@@ -75,11 +75,12 @@ public:
     // runs from its own frame to itself.
     void cover(const Image& frame, const cv::Rect& readable);
     // The part of a frame (in the coordinates of its region of interest) that the next step and
-    // the cover() after it can read, for points that the step moves by no more than the
-    // pyramid follows and that are then replaced by points at most spread pixels beyond the
-    // box of the moved ones: the crop of the step widened by that motion, the spread and the
-    // room a crop is given. The whole region when the step will restart or cover the whole
-    // frame.
+    // the cover() after it can read, for points that the step moves by no more than the crop
+    // allows for (half a search window at the coarsest level) and that are then replaced by
+    // points at most spread pixels beyond the box of the moved ones: the crop of the step
+    // widened by that motion, the spread and the room a crop is given. The whole region when
+    // the step will restart or cover the whole frame. Points that moved farther are beyond
+    // what the crop's search reads too; cover() then keeps the crop.
     cv::Rect readRegion(const Image& frame, int spread) const;
 
     // Appends the point (in single precision), marked as found.

@@ -34,10 +34,7 @@ void Tracking::process(Image& image) {
         if (image.hasData())
             readable = cv::Rect(cv::Point(), image.getROI().size());
     } else {
-        // The new cluster lies within its window around the moved point, which is one of the
-        // points moved.
-        const int spread = static_cast<int>(clusterWinSize);
-        readable = preparation.processPart(image, tracker.readRegion(image, spread));
+        readable = preparation.processPart(image, trackersPart(image));
     }
     if (!image.hasData())
         return;
@@ -81,6 +78,17 @@ void Tracking::process(Image& image) {
     seedCluster(point);
     // The new cluster is searched from this frame in the next step.
     tracker.cover(image, readable);
+}
+
+cv::Rect Tracking::trackersPart(const Image& frame) const {
+    // The new cluster lies within its window around the moved point, which is one of the
+    // points moved.
+    return tracker.readRegion(frame, static_cast<int>(clusterWinSize));
+}
+
+cv::Rect Tracking::partRead(const Image& frame) const {
+    const cv::Rect whole(cv::Point(), frame.hasData() ? frame.getROI().size() : cv::Size());
+    return wholeFramePrepared ? whole : preparation.partRead(frame, trackersPart(frame));
 }
 
 bool Tracking::refine(const Point2D& prediction, Point2D& refined) {

@@ -106,6 +106,11 @@ public:
     bool isWholeFramePrepared() const { return wholeFramePrepared; }
     void setWholeFramePrepared(bool on) { wholeFramePrepared = on; }
     class UnseenFrames;
+    // The part of a frame (in the coordinates of its region of interest) that process() reads
+    // of it: the whole region when frames are prepared whole, otherwise what the tracker reads
+    // widened by the filters' reach. A host that hands over only that part of a frame gets the
+    // same points.
+    cv::Rect partRead(const Image& frame) const;
 
     // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
     // be empty: sorted by that component, cut into bins of width range (0 acts as 1) that start
@@ -133,6 +138,8 @@ private:
 
     // Seeds the cluster around the point.
     void seedCluster(const Point2D& point);
+    // What the tracker reads of the frame when frames are prepared only in part.
+    cv::Rect trackersPart(const Image& frame) const;
     // The point of this frame from the prediction: refined against the key frame, which is taken
     // or renewed here. False when the point is lost.
     bool refine(const Point2D& prediction, Point2D& refined);

@@ -151,3 +151,71 @@ TEST(ImageAllocTest, CopyFromLeavesAPictureSharedWithAnotherMatrixAsItWas) {
     EXPECT_EQ(cv::countNonZero(other.reshape(1)), 0);
     EXPECT_EQ(cv::norm(target.get(), source.get(), cv::NORM_INF), 0.0);
 }
+
+namespace {
+
+// A part copied into a target picture: the target's own layout and sharing, the part (in the
+// source region's coordinates) and the pixels that take the source's values.
+struct PartCopy {
+    const char* label;
+    cv::Size targetSize;
+    bool shared;
+    cv::Rect part;
+    cv::Rect copied; // in the picture's coordinates; the whole picture for a whole copy
+    bool allocates;
+};
+
+std::ostream& operator<<(std::ostream& out, const PartCopy& c) {
+    return out << c.label;
+}
+
+class ImageCopyPartTest : public testing::TestWithParam<PartCopy> {};
+
+} // namespace
+
+// Only the part is written into a picture of the source's layout that nothing else shares; any
+// other target gets the whole copy. The region, channel of interest and time are the source's.
+TEST_P(ImageCopyPartTest, CopiesThePartIntoItsOwnPictureOrTheWholeFrame) {
+    const PartCopy& c = GetParam();
+    Image source = frame(64, 48, 3);
+    source.setROI(cv::Rect(4, 2, 56, 44));
+    source.setCOI(1);
+    source.setTime(boost::posix_time::ptime(boost::gregorian::date(2026, 12, 21)));
+    Image target(c.targetSize.width, c.targetSize.height, 3, 0);
+    target.get().setTo(cv::Scalar::all(0));
+    const cv::Mat sharer = c.shared ? target.get() : cv::Mat();
+    const uchar* pixels = target.get().data;
+    long counted = 0;
+    {
+        const AllocationCount count;
+        target.copyFrom(source, c.part);
+        counted = count.value();
+    }
+    EXPECT_EQ(counted > 0, c.allocates);
+    // A new picture may come where the old one was freed: only the kept one is told by it.
+    if (!c.allocates) {
+        EXPECT_EQ(target.get().data, pixels);
+    }
+    ASSERT_EQ(target.get().size(), source.get().size());
+    cv::Mat expected(source.get().size(), source.get().type(), cv::Scalar::all(0));
+    if (c.copied.area() > 0)
+        source.get()(c.copied).copyTo(expected(c.copied));
+    EXPECT_EQ(cv::norm(target.get(), expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(target.getROI(), source.getROI());
+    EXPECT_EQ(target.getCOI(), 1);
+    EXPECT_EQ(target.getTime(), source.getTime());
+    if (c.shared) {
+        EXPECT_EQ(cv::countNonZero(sharer.reshape(1)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageAllocTest, ImageCopyPartTest,
+    testing::Values(
+        PartCopy{"PartWithinTheRegion", {64, 48}, false, {10, 5, 20, 15}, {14, 7, 20, 15}, false},
+        PartCopy{
+            "PartClippedToTheRegion", {64, 48}, false, {40, 30, 50, 50}, {44, 32, 16, 14}, false},
+        PartCopy{"NoPartLeft", {64, 48}, false, {100, 100, 5, 5}, {0, 0, 0, 0}, false},
+        PartCopy{"TargetOfAnotherSize", {32, 24}, false, {10, 5, 20, 15}, {0, 0, 64, 48}, true},
+        PartCopy{"SharedTarget", {64, 48}, true, {10, 5, 20, 15}, {0, 0, 64, 48}, true}),
+    [](const testing::TestParamInfo<PartCopy>& info) { return std::string(info.param.label); });

@@ -43,13 +43,15 @@ struct FollowedPath {
     std::set<std::vector<int>> crops;
     // The share of the frame that the crop of the last frame covers.
     double lastCropShare = 0.0;
-    // Whether the preparation changed the last frame within a corner far from the point.
-    bool farCornerPrepared = false;
+    // Whether the chain read the last frame within a corner far from the point.
+    bool farCornerRead = false;
 };
 
 // How the frames are prepared: as the case says, or with the filters set for a test of the
 // preparation of the tracker's part alone (threshold, then erosion and dilation of 1 and 2
-// iterations: a reach of 3 pixels) on the whole frame or on that part.
+// iterations: a reach of 3 pixels) on the whole frame or on that part. Frames prepared in part
+// are handed over as a host does that copies only the part the chain reads (Tracking::partRead)
+// into a picture of its own: white at first, then holding what earlier frames left.
 enum class Preparing { AsTheCaseSays, WholeFrame, TrackersPart };
 
 FollowedPath follow(const CropCase& c, bool cropped,
@@ -75,10 +77,20 @@ FollowedPath follow(const CropCase& c, bool cropped,
     const cv::Rect corner(picked.x < c.frame.width / 2 ? c.frame.width - 32 : 0,
                           picked.y < c.frame.height / 2 ? c.frame.height - 32 : 0, 32, 32);
     FollowedPath run;
+    Image work;
     const auto step = [&](Image frame) {
-        const Image raw(frame);
-        tracking.process(frame);
-        run.farCornerPrepared = cv::norm(raw.get()(corner), frame.get()(corner), cv::NORM_INF) > 0;
+        const cv::Rect read = tracking.partRead(frame);
+        run.farCornerRead = (read & corner).area() > 0;
+        if (preparing == Preparing::TrackersPart) {
+            if (!work.hasData()) {
+                Image(frame).swap(work);
+                work.get().setTo(cv::Scalar::all(255));
+            }
+            work.copyFrom(frame, read);
+            tracking.process(work);
+        } else {
+            tracking.process(frame);
+        }
         Point2D p;
         run.found.push_back(tracking.getPoint(p));
         run.points.emplace_back(p.getX(), p.getY());
@@ -129,7 +141,7 @@ TEST_P(TrackingCrop, FollowsThePointAsTheWholeFrameDoes) {
 }
 
 // Preparing only the part of the frame that the tracker reads gives the very points of the
-// prepared whole frame, on every path; the rest of the frame is left as it came.
+// prepared whole frame, on every path, and the rest of the frame is never read.
 TEST_P(TrackingCrop, PreparingOnlyTheTrackersPartFollowsThePointExactly) {
     const CropCase& c = GetParam();
     const FollowedPath whole = follow(c, true, Preparing::WholeFrame);
@@ -141,8 +153,8 @@ TEST_P(TrackingCrop, PreparingOnlyTheTrackersPartFollowsThePointExactly) {
     }
     EXPECT_EQ(whole.crops, part.crops);
     EXPECT_TRUE(part.found.back());
-    EXPECT_TRUE(whole.farCornerPrepared);
-    EXPECT_FALSE(part.farCornerPrepared);
+    EXPECT_TRUE(whole.farCornerRead);
+    EXPECT_FALSE(part.farCornerRead);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,6 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {}},
         CropCase{"Fast", {1920, 1080}, {500.5, 500.5}, {15.0, 6.0}, 30, false, 0, {}},
+        // Farther in a frame than the cluster's window, about the crop's room.
+        CropCase{"AboutTheCropsRoomAFrame",
+                 {1920, 1080},
+                 {400.5, 300.5},
+                 {28.0, 17.0},
+                 30,
+                 false,
+                 0,
+                 {}},
         CropCase{"PickedAgainFarAway",
                  {1280, 720},
                  {300.5, 200.5},
