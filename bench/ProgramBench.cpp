@@ -142,8 +142,10 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const std:
         Fl::wait(0.001);
     const Image& first = window.getImage();
     application.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+    // Short waits: a wait that outlasts the last frame would count as the program's time
+    // (a wait of a second, when nothing wakes the event loop after the end of the video).
     while (application.isPlaying() && secondsSince(start) < longestRunSeconds)
-        Fl::wait(1.0);
+        Fl::wait(0.002);
     // The last frame is drawn before the time is taken.
     Fl::flush();
     run.wallSeconds = secondsSince(start);
