@@ -130,10 +130,11 @@ void Tracker::cover(const Image& frame, const cv::Rect& readable) {
     const cv::Rect area(0, 0, lastRegion.width & ~1, lastRegion.height & ~1);
     const cv::Rect needed = neededBox(area);
     const cv::Rect wanted = chooseCrop(area, needed);
-    // After a restart the stored picture is the whole area, and points that a step took far
-    // away widen the crop: it shrinks to what the points need here.
+    // Only a crop of prepared pixels can be stored.
     if ((wanted & readable) != wanted)
         return;
+    // After a restart the stored picture is the whole area, and points that a step took far
+    // away widen the crop: it shrinks to what the points need here.
     if ((needed & crop) != needed || (crop == area && wanted != area) ||
         crop.area() > 2 * wanted.area())
         store(frame, area, wanted);
