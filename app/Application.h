@@ -228,6 +228,9 @@ private:
     // screenRedrawsPerSecond times a second, in fast playback at most maximumRedrawsPerSecond
     // times (the last frame is drawn when its time comes); anything else at once.
     void redrawWindow();
+    // How long the redraw limit keeps the window from being drawn again; 0 or less: it may be
+    // drawn now.
+    double secondsUntilRedraw() const;
     void showPlaybackStatus();
     void logPlaybackStatus();
     // A file chooser, created on first use, and the title it shows: the toolkit's chooser keeps

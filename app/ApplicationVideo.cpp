@@ -178,8 +178,7 @@ bool Application::isSeenNow() const {
         project->getOutput().getRecording().isImageRecordingEnabled())
         return true;
     // The frame that comes when the redraw interval has passed is drawn at once.
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastRedraw;
-    return !redrawPending && since.count() >= 1.0 / maximumRedrawsPerSecond;
+    return !redrawPending && secondsUntilRedraw() <= 0;
 }
 
 void Application::processUnseenFrame() {
@@ -407,18 +406,22 @@ void Application::redrawWindow() {
     }
     if (redrawPending)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const std::chrono::duration<double> since = now - lastRedraw;
-    const double interval =
-        1.0 / (asFastAsPossible && isPlaying() ? maximumRedrawsPerSecond : screenRedrawsPerSecond);
-    if (since.count() >= interval) {
-        lastRedraw = now;
+    const double wait = secondsUntilRedraw();
+    if (wait <= 0) {
+        lastRedraw = std::chrono::steady_clock::now();
         window->redraw();
         showPlaybackStatus();
         return;
     }
     redrawPending = true;
-    Fl::add_timeout(interval - since.count(), redrawDue, this);
+    Fl::add_timeout(wait, redrawDue, this);
+}
+
+double Application::secondsUntilRedraw() const {
+    const double interval =
+        1.0 / (asFastAsPossible && isPlaying() ? maximumRedrawsPerSecond : screenRedrawsPerSecond);
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastRedraw;
+    return interval - since.count();
 }
 
 void Application::redrawDue(void* data) {

@@ -65,14 +65,19 @@ void Tracker::process(Image& frame) {
         cover(frame);
 }
 
-bool Tracker::track(const Image& frame) {
+bool Tracker::searches(const Image& frame) const {
     const cv::Rect region = frame.hasData() ? frame.getROI() : cv::Rect();
     // A region narrower or lower than two pixels leaves nothing to search once it is made even.
-    if (points.empty() || !frame.hasData() || !previousGrey.hasData() || region != lastRegion ||
-        region.width < 2 || region.height < 2) {
+    return !points.empty() && frame.hasData() && previousGrey.hasData() && region == lastRegion &&
+           region.width >= 2 && region.height >= 2;
+}
+
+bool Tracker::track(const Image& frame) {
+    if (!searches(frame)) {
         restart(frame);
         return false;
     }
+    const cv::Rect region = frame.getROI();
     checkLayout(frame);
     // The pictures are made even in width and height.
     const cv::Rect area(0, 0, region.width & ~1, region.height & ~1);
@@ -124,8 +129,7 @@ void Tracker::cover(const Image& frame) {
 }
 
 void Tracker::cover(const Image& frame, const cv::Rect& readable) {
-    if (points.empty() || !frame.hasData() || !previousGrey.hasData() ||
-        frame.getROI() != lastRegion || lastRegion.width < 2 || lastRegion.height < 2)
+    if (!searches(frame))
         return;
     const cv::Rect area(0, 0, lastRegion.width & ~1, lastRegion.height & ~1);
     const cv::Rect needed = neededBox(area);
@@ -143,8 +147,7 @@ void Tracker::cover(const Image& frame, const cv::Rect& readable) {
 cv::Rect Tracker::readRegion(const Image& frame, int spread) const {
     const cv::Rect region = frame.hasData() ? frame.getROI() : cv::Rect();
     const cv::Rect whole(cv::Point(), region.size());
-    if (!cropped || points.empty() || !previousGrey.hasData() || region != lastRegion ||
-        region.width < 2 || region.height < 2)
+    if (!cropped || !searches(frame))
         return whole;
     const cv::Rect area(0, 0, region.width & ~1, region.height & ~1);
     const cv::Rect needed = neededBox(area);

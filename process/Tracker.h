@@ -119,6 +119,9 @@ public:
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
+    // Whether the next step searches the points in the frame rather than restarting: there are
+    // points and a stored grey picture, and the frame's region is the stored one, at least 2 x 2.
+    bool searches(const Image& frame) const;
     void dropMatchesWithoutTexture();
     void restart(const Image& frame);
     // The box that the next step reads around the points, within the even part of the region.
