@@ -30,13 +30,21 @@ def count_after_frames(binary, data, workers):
     return count
 
 
+def workers_to_ask_for():
+    """Up to 4 threads, but no more than the cores the program may run on: the threading library
+    caps its pool at the machine's cores and says so on standard error, which the test holds
+    empty. One core still asks for 2, the least that shows the variable taking effect."""
+    return max(2, min(4, len(os.sched_getaffinity(0))))
+
+
 def test(binary, data):
     alone = count_after_frames(binary, data, None)
     print("threads without the variable: %d" % alone)
     check(alone == 1, "%d threads without the variable" % alone)
-    asked = count_after_frames(binary, data, "4")
-    print("threads with OPENCV_FOR_THREADS_NUM=4: %d" % asked)
-    check(1 < asked <= 4, "%d threads with OPENCV_FOR_THREADS_NUM=4" % asked)
+    workers = workers_to_ask_for()
+    asked = count_after_frames(binary, data, str(workers))
+    print("threads with OPENCV_FOR_THREADS_NUM=%d: %d" % (workers, asked))
+    check(1 < asked <= workers, "%d threads with OPENCV_FOR_THREADS_NUM=%d" % (asked, workers))
 
 
 if __name__ == "__main__":
