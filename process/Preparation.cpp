@@ -3,13 +3,9 @@
 #include "imaging/Image.h"
 #include "imaging/LoadedObjects.h"
 #include "imaging/Serialization.h"
-#include "process/Canny.h"
-#include "process/Denoise.h"
-#include "process/Dilate.h"
-#include "process/DoNothing.h"
-#include "process/Erode.h"
+#include "process/Filter.h"
+#include "process/FilterRegistry.h"
 #include "process/Host.h"
-#include "process/Threshold.h"
 
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/utility.hpp>
@@ -28,18 +24,12 @@ const char* const foreignObject = "Preparation::serialize - the project file is 
 
 // One member of a filter set.
 struct FilterMapEntry {
-    // Persistent as "Filter", after the six filter classes are registered with the archive in
-    // the order DoNothing, Threshold, Denoise, Dilate, Erode, Canny, which fixes their class
-    // numbers in the archive.
+    // Persistent as "Filter", after the filter classes are registered with the archive in the
+    // order of FilterRegistry, which fixes their class numbers in the archive.
     std::unique_ptr<Filter> filter;
 
     template <class Archive> void serialize(Archive& archive, unsigned) {
-        archive.template register_type<DoNothing>();
-        archive.template register_type<Threshold>();
-        archive.template register_type<Denoise>();
-        archive.template register_type<Dilate>();
-        archive.template register_type<Erode>();
-        archive.template register_type<Canny>();
+        FilterRegistry::registerKinds(archive);
         if constexpr (Archive::is_saving::value) {
             const Filter* pointer = filter.get();
             archive << boost::serialization::make_nvp("Filter", pointer);
@@ -120,19 +110,11 @@ struct FilterMap : FilterMapBase {
 
 namespace {
 
-void addFilter(FilterMap& set, std::unique_ptr<Filter> filter) {
-    const std::string key = filter->getName();
-    set[key].filter = std::move(filter);
-}
-
+// A filter of every kind, with the settings the registry gives a new slot.
 std::unique_ptr<FilterMap> defaultSet() {
     auto set = std::make_unique<FilterMap>();
-    addFilter(*set, std::make_unique<Canny>(0.0, 50.0, 3));
-    addFilter(*set, std::make_unique<Dilate>(1));
-    addFilter(*set, std::make_unique<Erode>(1));
-    addFilter(*set, std::make_unique<Denoise>());
-    addFilter(*set, std::make_unique<DoNothing>());
-    addFilter(*set, std::make_unique<Threshold>(48.0, 3));
+    for (const FilterRegistry::Kind& kind : FilterRegistry::kinds())
+        (*set)[kind.name].filter = kind.make();
     return set;
 }
 

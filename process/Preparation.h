@@ -21,9 +21,9 @@ class Preparation : public Process {
 public:
     static constexpr int slots = 3;
 
-    // Every slot holds "Canny" (0, 50, Sobel 3x3), "Dilate" (1), "Erode" (1), "Low-Pass",
-    // "No Filter" and "Threshold" (48, To Zero); slot 1 selects "Threshold", slot 2 "Erode",
-    // slot 3 "No Filter".
+    // Every slot holds a filter of every kind of FilterRegistry, with the settings it makes:
+    // "Canny" (0, 50, Sobel 3x3), "Dilate" (1), "Erode" (1), "Low-Pass", "No Filter" and
+    // "Threshold" (48, To Zero); slot 1 selects "Threshold", slot 2 "Erode", slot 3 "No Filter".
     Preparation();
     ~Preparation() override;
 

@@ -1,18 +1,11 @@
 #include "ui/PreparationEditor.h"
 
 #include "imaging/Image.h"
-#include "process/Canny.h"
-#include "process/Dilate.h"
-#include "process/Erode.h"
 #include "process/Host.h"
 #include "process/Preparation.h"
-#include "process/Threshold.h"
-#include "ui/CannyDialog.h"
-#include "ui/DilateDialog.h"
-#include "ui/ErodeDialog.h"
+#include "ui/FilterDialogRegistry.h"
 #include "ui/PreparationDialog.h"
 #include "ui/StageUpdate.h"
-#include "ui/ThresholdDialog.h"
 
 #include <FL/Fl_Choice.H>
 
@@ -82,81 +75,23 @@ void PreparationEditor::makeFilterDialogs() {
     }
 }
 
-template <class Kind>
-Kind* PreparationEditor::currentFilter(int slot, const std::string& name, unsigned madeFor) const {
+Filter* PreparationEditor::currentFilter(int slot, const std::string& name,
+                                         unsigned madeFor) const {
     if (preparation.getFilterGeneration() != madeFor)
         return nullptr;
-    return dynamic_cast<Kind*>(preparation.findFilter(slot, name));
+    return preparation.findFilter(slot, name);
 }
 
-// A dialog of a kind with parameters, created hidden, with the action that carries its values
-// into the filter, showing the filter's values. Loading the values runs the widgets' callbacks
-// like a user change; the apply that schedules is dropped, since the filter already holds those
-// values. The action finds its filter by slot and name when it runs, and leaves alone filters
-// the stage has read since the dialog was made.
+// The dialog of the filter's kind (FilterDialogRegistry), created hidden and showing the
+// filter's values. Its action finds its filter by slot and name when it runs, and leaves alone
+// filters the stage has read since the dialog was made.
 std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std::string& name) {
     const Filter* filter = preparation.findFilter(slot, name);
+    if (!filter)
+        return nullptr;
     const unsigned madeFor = generation;
-    std::unique_ptr<Dialog> made;
-    std::string label;
-    if (const auto* threshold = dynamic_cast<const Threshold*>(filter)) {
-        auto dialog = std::make_unique<ThresholdDialog>();
-        ThresholdDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
-            if (auto* target = currentFilter<Threshold>(slot, name, madeFor)) {
-                target->threshold = shown->getThreshold();
-                // A type the table does not know (or none selected) leaves the type as it is.
-                Threshold::typeFromName(shown->getType(), target->type);
-            }
-        }));
-        dialog->setThreshold(threshold->threshold);
-        for (int type = 0; Threshold::typeName(type, label); ++type)
-            dialog->addType(label);
-        label.clear();
-        Threshold::typeName(threshold->type, label);
-        dialog->selectType(label);
-        made = std::move(dialog);
-    } else if (const auto* canny = dynamic_cast<const Canny*>(filter)) {
-        auto dialog = std::make_unique<CannyDialog>();
-        CannyDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
-            if (auto* target = currentFilter<Canny>(slot, name, madeFor)) {
-                target->threshold1 = shown->getThreshold1();
-                target->threshold2 = shown->getThreshold2();
-                Canny::apertureFromName(shown->getApertureSize(), target->apertureSize);
-            }
-        }));
-        dialog->setThreshold1(canny->threshold1);
-        dialog->setThreshold2(canny->threshold2);
-        for (int size : {3, 5, 7})
-            if (Canny::apertureName(size, label))
-                dialog->addApertureSize(label);
-        label.clear();
-        Canny::apertureName(canny->apertureSize, label);
-        dialog->selectApertureSize(label);
-        made = std::move(dialog);
-    } else if (const auto* erode = dynamic_cast<const Erode*>(filter)) {
-        auto dialog = std::make_unique<ErodeDialog>();
-        ErodeDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
-            if (auto* target = currentFilter<Erode>(slot, name, madeFor))
-                target->iterations = static_cast<unsigned>(shown->getIterations());
-        }));
-        dialog->setIterations(erode->iterations);
-        made = std::move(dialog);
-    } else if (const auto* dilate = dynamic_cast<const Dilate*>(filter)) {
-        auto dialog = std::make_unique<DilateDialog>();
-        DilateDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
-            if (auto* target = currentFilter<Dilate>(slot, name, madeFor))
-                target->iterations = static_cast<unsigned>(shown->getIterations());
-        }));
-        dialog->setIterations(dilate->iterations);
-        made = std::move(dialog);
-    }
-    if (made)
-        made->cancelApply();
-    return made;
+    return FilterDialogRegistry::makeDialog(
+        *filter, [this, slot, name, madeFor] { return currentFilter(slot, name, madeFor); });
 }
 
 void PreparationEditor::loadDialogFilters() {

@@ -8,13 +8,14 @@
 #include <string>
 
 class Dialog;
+class Filter;
 class Preparation;
 class PreparationDialog;
 
 // Edits the preparation stage: the channel and the selected filter of each slot in a
-// PreparationDialog, and the parameters of every filter of a kind with parameters ("Canny",
-// "Dilate", "Erode", "Threshold") in a dialog of its own, which the PreparationDialog's
-// "Setup..." buttons show. The filter dialogs are created hidden with the editor, showing their
+// PreparationDialog, and the parameters of every filter of a kind with parameters in the dialog
+// FilterDialogRegistry makes for its kind, which the PreparationDialog's "Setup..." buttons
+// show. The filter dialogs are created hidden with the editor, showing their
 // filters' values. While the PreparationDialog exists it lists the channels of the frames the
 // program shows. When the stage has read new filters (Preparation::getFilterGeneration), the
 // editor makes their dialogs at the next show() or frame.
@@ -50,10 +51,9 @@ private:
     void followTheStage();
     void makeFilterDialogs();
     std::unique_ptr<Dialog> makeFilterDialog(int slot, const std::string& name);
-    // The slot's filter of that name and kind while the stage holds the filters of generation
-    // madeFor; null otherwise.
-    template <class Kind>
-    Kind* currentFilter(int slot, const std::string& name, unsigned madeFor) const;
+    // The slot's filter of that name while the stage holds the filters of generation madeFor;
+    // null otherwise.
+    Filter* currentFilter(int slot, const std::string& name, unsigned madeFor) const;
     // Lists each slot's filters in the set-up dialog and selects the chosen ones.
     void loadDialogFilters();
     void selectStageFilters();

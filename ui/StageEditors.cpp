@@ -11,15 +11,28 @@
 
 namespace {
 
+// An editor of class Editor for a stage of class Stage; null for a stage of another class.
+template <class Stage, class Editor> std::unique_ptr<StageEditor> editorFor(Process& stage) {
+    auto* kind = dynamic_cast<Stage*>(&stage);
+    if (!kind)
+        return nullptr;
+    return std::make_unique<Editor>(*kind);
+}
+
+using MakeEditor = std::unique_ptr<StageEditor> (*)(Process& stage);
+
+// One entry per stage kind with a set-up.
+const MakeEditor editorKinds[] = {
+    editorFor<Output, OutputEditor>,
+    editorFor<Recording, RecordingEditor>,
+    editorFor<Tracking, TrackingEditor>,
+    editorFor<Preparation, PreparationEditor>,
+};
+
 std::unique_ptr<StageEditor> makeEditor(Process& stage) {
-    if (auto* output = dynamic_cast<Output*>(&stage))
-        return std::make_unique<OutputEditor>(*output);
-    if (auto* recording = dynamic_cast<Recording*>(&stage))
-        return std::make_unique<RecordingEditor>(*recording);
-    if (auto* tracking = dynamic_cast<Tracking*>(&stage))
-        return std::make_unique<TrackingEditor>(*tracking);
-    if (auto* preparation = dynamic_cast<Preparation*>(&stage))
-        return std::make_unique<PreparationEditor>(*preparation);
+    for (const MakeEditor make : editorKinds)
+        if (std::unique_ptr<StageEditor> made = make(stage))
+            return made;
     return nullptr;
 }
 
