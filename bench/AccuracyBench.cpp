@@ -111,6 +111,13 @@ std::vector<SequenceKind> sequenceKinds(int frames) {
         // The look changes are measured on clean frames; noise is measured on the others.
         kind.noises = changesLook ? std::vector<double>{0.0} : std::vector<double>{0.0, 2.0};
         kinds.push_back(kind);
+        // On 512 x 512 frames the crop the tracker wants turns into the whole frame as the
+        // point moves: the texture's steady paths again at that size.
+        if (!row.photograph && !changesLook) {
+            kind.name += ", 512x512";
+            kind.frameSize = cv::Size(512, 512);
+            kinds.push_back(kind);
+        }
     }
     return kinds;
 }
@@ -180,6 +187,8 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes,
                     row.max = std::max(row.max, error.getMax());
                     row.stepRms += error.getStepRms() / scenes;
                     row.lostFrames += followers[i]->getLostFrames();
+                    row.pathDifference =
+                        std::max(row.pathDifference, followers[i]->getPathDifference());
                 }
                 std::fprintf(stderr,
                              "%-32s noise %.0f scene %d: key frame rms %.4f, No Filter, key "

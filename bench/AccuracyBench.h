@@ -13,6 +13,9 @@
 // frame only, by the chain with "No Filter" in all three slots (refined against the key frame,
 // and frame to frame with the default and a finer termination epsilon), by the library's single
 // point (with both epsilons) and by that point refined against the first frame in every frame.
+// The chain runs on frames prepared whole and on the tracker's part alone, as odrel-track
+// prepares them, and the rows report the largest distance between the two; the texture's steady
+// paths run at 512 x 512 too, where the crop turns into the whole frame as the point moves.
 // Scenes are textures of other seeds or other start points in the photograph: one scene alone
 // says more about its picture than about the tracker.
 class AccuracyBench {

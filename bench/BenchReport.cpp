@@ -1,6 +1,7 @@
 #include "bench/BenchReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <numeric>
@@ -173,16 +174,16 @@ void BenchReport::printTable(std::ostream& out) const {
     out << "\nAccuracy of the followed point against the truth (pixels; means over the scenes)\n";
     out << "  sequence                        noise  tracker                    scenes  frames"
            "     rms    worst      max  drift 100    drift  drift %  step rms  lost  renewals"
-           "  / single\n";
+           "  / single  paths\n";
     for (const Accuracy& row : accuracy)
-        out << format("  %-30s  %5.1f  %-25s  %6zu  %6d  %7.4f  %7.4f  %7.4f  %9.4f  %7.4f  %7.3f"
-                      "  %8.4f  %4d  %8d  %8.2f\n",
-                      row.sequence.c_str(), row.noise, row.tracker.c_str(), row.rms.size(),
-                      row.frames, row.meanRms(), row.worstRms(), row.max, row.meanEarlyDrift(),
-                      row.meanDrift(),
-                      row.pathLength > 0.0 ? 100.0 * row.meanDrift() / row.pathLength : 0.0,
-                      row.stepRms, row.lostFrames, row.renewals,
-                      row.referenceRms > 0.0 ? row.meanRms() / row.referenceRms : 0.0);
+        out << format(
+            "  %-30s  %5.1f  %-25s  %6zu  %6d  %7.4f  %7.4f  %7.4f  %9.4f  %7.4f  %7.3f"
+            "  %8.4f  %4d  %8d  %8.2f  %7.1e\n",
+            row.sequence.c_str(), row.noise, row.tracker.c_str(), row.rms.size(), row.frames,
+            row.meanRms(), row.worstRms(), row.max, row.meanEarlyDrift(), row.meanDrift(),
+            row.pathLength > 0.0 ? 100.0 * row.meanDrift() / row.pathLength : 0.0, row.stepRms,
+            row.lostFrames, row.renewals,
+            row.referenceRms > 0.0 ? row.meanRms() / row.referenceRms : 0.0, row.pathDifference);
 }
 
 void BenchReport::writeJson(std::ostream& out) const {
@@ -271,9 +272,10 @@ void BenchReport::writeJson(std::ostream& out) const {
             << ", \"earlyDriftPerScene\": " << jsonList(row.earlyDrift)
             << format(", \"rms\": %.5f, \"worstRms\": %.5f, \"max\": %.5f, \"drift\": %.5f, "
                       "\"earlyDrift\": %.5f, \"stepRms\": %.5f, \"lostFrames\": %d, "
-                      "\"renewals\": %d, \"referenceRms\": %.5f}",
+                      "\"renewals\": %d, \"referenceRms\": %.5f, \"pathDifference\": %.3g}",
                       row.meanRms(), row.worstRms(), row.max, row.meanDrift(), row.meanEarlyDrift(),
-                      row.stepRms, row.lostFrames, row.renewals, row.referenceRms)
+                      row.stepRms, row.lostFrames, row.renewals, row.referenceRms,
+                      std::isfinite(row.pathDifference) ? row.pathDifference : -1.0)
             << (i + 1 < accuracy.size() ? ",\n" : "\n");
     }
     out << "  ]\n}\n";

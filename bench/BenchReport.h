@@ -56,6 +56,10 @@ public:
         double stepRms = 0.0;
         int lostFrames = 0; // in all scenes together
         int renewals = 0;   // of the key frame, in all scenes together
+        // The largest distance in any frame of any scene between the chain's points on frames
+        // prepared whole and on the tracker's part alone, as odrel-track prepares them; infinite
+        // (-1 in the JSON) where only one of them found the point.
+        double pathDifference = 0.0;
         // The mean rms of the library's single point (the reference) on the same scenes.
         double referenceRms = 0.0;
 

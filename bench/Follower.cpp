@@ -6,6 +6,8 @@
 #include "process/Preparation.h"
 #include "process/Tracker.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), last(start) {
@@ -21,15 +23,20 @@ Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), 
         return;
     }
     host = std::make_unique<BenchHost>(view);
-    host->getTracking().setKeyFrameRefined(kind == Kind::KeyFrame ||
-                                           kind == Kind::NoFilterKeyFrame);
-    if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon ||
-        kind == Kind::NoFilterKeyFrame)
-        for (int slot = 0; slot < Preparation::slots; ++slot)
-            if (!host->getPreparation().selectFilter(slot, "No Filter"))
-                throw std::logic_error("Follower - no \"No Filter\" filter");
-    if (kind == Kind::NoFilterFineEpsilon)
-        host->getTracking().getTracker().getTermCriteria().setEpsilon(DefaultTracker::fineEpsilon);
+    partHost = std::make_unique<BenchHost>(view);
+    partHost->setViewPrepared(false);
+    for (BenchHost* chain : {host.get(), partHost.get()}) {
+        chain->getTracking().setKeyFrameRefined(kind == Kind::KeyFrame ||
+                                                kind == Kind::NoFilterKeyFrame);
+        if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon ||
+            kind == Kind::NoFilterKeyFrame)
+            for (int slot = 0; slot < Preparation::slots; ++slot)
+                if (!chain->getPreparation().selectFilter(slot, "No Filter"))
+                    throw std::logic_error("Follower - no \"No Filter\" filter");
+        if (kind == Kind::NoFilterFineEpsilon)
+            chain->getTracking().getTracker().getTermCriteria().setEpsilon(
+                DefaultTracker::fineEpsilon);
+    }
 }
 
 void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {
@@ -38,16 +45,24 @@ void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {
         single->process(frame);
         estimate = single->getPoint();
     } else {
-        host->showFrame(frame);
-        host->processImage();
-        // As a click in the view on the first frame, which processes that frame again.
-        if (t == 0)
-            host->setPoint(Point2D(start.x, start.y));
+        for (BenchHost* chain : {host.get(), partHost.get()}) {
+            chain->showFrame(frame);
+            chain->processImage();
+            // As a click in the view on the first frame, which processes that frame again.
+            if (t == 0)
+                chain->setPoint(Point2D(start.x, start.y));
+        }
         Point2D point;
+        Point2D partPoint;
+        const bool found = host->getTracking().getPoint(point);
+        if (found != partHost->getTracking().getPoint(partPoint))
+            pathDifference = std::numeric_limits<double>::infinity();
+        else if (found)
+            pathDifference = std::max(pathDifference, point.distance(partPoint));
         // A lost point counts where it was last seen.
         if (host->getTracking().getQuality().renewed)
             ++renewals;
-        if (host->getTracking().getPoint(point))
+        if (found)
             estimate = cv::Point2d(point.getX(), point.getY());
         else
             ++lost;

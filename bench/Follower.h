@@ -10,7 +10,10 @@
 
 // Follows a start point through a sequence of frames, either with the whole chain of a
 // BenchHost (set up as its kind says) or with the library's single-point tracker, and collects
-// its error against the truth.
+// its error against the truth. The chain runs twice: on frames prepared whole, as the view
+// shows them, and on frames of which only the tracker's part is copied and prepared, as
+// odrel-track processes them; the error is that of the first, and the largest distance between
+// the two runs' points is kept.
 class Follower {
 public:
     enum class Kind {
@@ -42,13 +45,18 @@ public:
     int getLostFrames() const;
     // Renewals of the key frame.
     int getRenewals() const { return renewals; }
+    // The largest distance in any frame between the points of the chain on whole frames and on
+    // the tracker's part (0 for the single point); infinite where only one of them was found.
+    double getPathDifference() const { return pathDifference; }
 
 private:
     cv::Point2d start;
     std::unique_ptr<BenchHost> host;
+    std::unique_ptr<BenchHost> partHost;
     std::unique_ptr<SinglePointTracker> single;
     TrackingError error;
     cv::Point2d last;
     int lost = 0;
     int renewals = 0;
+    double pathDifference = 0.0;
 };

@@ -156,35 +156,57 @@ cv::Rect Tracker::readRegion(const Image& frame, int spread) const {
         return whole;
     // The points move by up to what the needed box allows for, half a search window at the
     // coarsest level, and the points set after the step lie up to spread beyond the moved
-    // ones, whose needed box then lies that far beyond this one; cover() gives it a sixteenth
-    // of its side as room and moves its origin down to a multiple of the coarsest scale.
+    // ones: after the step they lie within the points' bounds widened by both.
     const int scale = 1 << builtLevels(area.size());
-    const int motion = window().width / 2 * scale + 1;
-    const int grow = motion + std::max(spread, 0);
-    const cv::Rect after = cv::Rect(needed.x - grow, needed.y - grow, needed.width + 2 * grow,
-                                    needed.height + 2 * grow) &
-                           area;
-    const int roomX = after.width / 16 + scale;
-    const int roomY = after.height / 16 + scale;
-    const cv::Rect later(after.x - roomX, after.y - roomY, after.width + 2 * roomX,
-                         after.height + 2 * roomY);
-    return (stepCrop | later) & whole;
+    const double grow = window().width / 2 * scale + 1 + std::max(spread, 0);
+    const cv::Rect2d bounds = pointBounds();
+    const double left = bounds.x - grow;
+    const double top = bounds.y - grow;
+    const double right = bounds.br().x + grow;
+    const double bottom = bounds.br().y + grow;
+    // The crop that cover() chooses for any of those points lies within the one it chooses for
+    // the largest box they can need, unless it chooses the whole area instead: where that crop
+    // would cover more than two thirds of the area, or where the box of fewer points, down to
+    // a single one at a corner of the bounds, gives a crop whose pyramid stops a level earlier
+    // (next to the frame's edge or beyond it). That one point lies within spread of a point
+    // found, and the library finds points only up to half a window beyond the picture. The
+    // whole frame is read then.
+    const cv::Rect widest = chooseCrop(area, boxAround(left, top, right, bottom, area));
+    if (widest == area)
+        return whole;
+    const double beyond = window().width / 2 + std::max(spread, 0);
+    for (const double x : {std::max(left, -beyond), std::min(right, area.br().x + beyond)})
+        for (const double y : {std::max(top, -beyond), std::min(bottom, area.br().y + beyond)})
+            if (chooseCrop(area, boxAround(x, y, x, y, area)) == area)
+                return whole;
+    return (stepCrop | widest) & whole;
 }
 
-cv::Rect Tracker::neededBox(const cv::Rect& area) const {
+cv::Rect2d Tracker::pointBounds() const {
     float left = points.front().x;
     float right = left;
     float top = points.front().y;
     float bottom = top;
     for (const cv::Point2f& p : points) {
-        // A point that is not a finite number is outside every picture.
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return area;
         left = std::min(left, p.x);
         right = std::max(right, p.x);
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
+    return cv::Rect2d(left, top, right - left, bottom - top);
+}
+
+cv::Rect Tracker::neededBox(const cv::Rect& area) const {
+    // A point that is not a finite number is outside every picture.
+    for (const cv::Point2f& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return area;
+    const cv::Rect2d bounds = pointBounds();
+    return boxAround(bounds.x, bounds.y, bounds.br().x, bounds.br().y, area);
+}
+
+cv::Rect Tracker::boxAround(double left, double top, double right, double bottom,
+                            const cv::Rect& area) const {
     // The search at level L reads the window, one pixel more for interpolation, and the
     // pixels whose value depends on the crop's edge (pyrDown's 5 taps and the derivatives'
     // 3 reach at most 4 pixels into a level), all at the scale of that level, around a

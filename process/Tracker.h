@@ -77,10 +77,13 @@ public:
     // The part of a frame (in the coordinates of its region of interest) that the next step and
     // the cover() after it can read, for points that the step moves by no more than the crop
     // allows for (half a search window at the coarsest level) and that are then replaced by
-    // points at most spread pixels beyond the box of the moved ones: the crop of the step
-    // widened by that motion, the spread and the room a crop is given. The whole region when
-    // the step will restart or cover the whole frame. Points that moved farther are beyond
-    // what the crop's search reads too; cover() then keeps the crop.
+    // points at most spread pixels beyond the box of the moved ones, one of them within spread
+    // of a point found: the crop of the step and
+    // the largest crop that cover() can choose for those points. The whole region when the
+    // step will restart or cover the whole frame, or when cover() can choose the whole frame
+    // for those points (where their crop would cover most of it or lose a pyramid level).
+    // Points that moved farther are beyond what the crop's search reads too; cover() then
+    // keeps the crop.
     cv::Rect readRegion(const Image& frame, int spread) const;
 
     // Appends the point (in single precision), marked as found.
@@ -126,6 +129,12 @@ private:
     void restart(const Image& frame);
     // The box that the next step reads around the points, within the even part of the region.
     cv::Rect neededBox(const cv::Rect& area) const;
+    // The smallest box holding the points (there must be at least one), finite or not.
+    cv::Rect2d pointBounds() const;
+    // The box that a step reads around points within the bounds, within the area; the area
+    // where they lie beyond it.
+    cv::Rect boxAround(double left, double top, double right, double bottom,
+                       const cv::Rect& area) const;
     // The crop for the points' needed box: the box with room to move, or the area.
     cv::Rect chooseCrop(const cv::Rect& area, const cv::Rect& needed) const;
     // Converts the crop of the frame into the stored grey picture and builds its pyramid.

@@ -30,7 +30,19 @@ struct CropCase {
     // the frame is processed again after the pick.
     int pickFrame;
     cv::Point2d pickAgain;
+    // With a radius, the scene moves along a circle of that radius instead, the point covering
+    // the length of velocity in every frame; blur is the texture's smoothing.
+    double radius = 0.0;
+    double blur = 2.0;
 };
+
+// How far the scene has moved at frame k.
+cv::Point2d offsetAt(const CropCase& c, int k) {
+    if (c.radius <= 0.0)
+        return c.velocity * k;
+    const double turned = k * cv::norm(c.velocity) / c.radius;
+    return c.radius * cv::Point2d(std::cos(turned) - 1.0, std::sin(turned));
+}
 
 std::ostream& operator<<(std::ostream& out, const CropCase& c) {
     return out << c.name;
@@ -41,6 +53,8 @@ struct FollowedPath {
     std::vector<cv::Point2d> points;
     std::vector<bool> found;
     std::set<std::vector<int>> crops;
+    // Whether a frame's crop was the whole frame, after one that was a part of it.
+    bool switchedToTheWholeFrame = false;
     // The share of the frame that the crop of the last frame covers.
     double lastCropShare = 0.0;
     // Whether the chain read the last frame within a corner far from the point.
@@ -58,7 +72,7 @@ FollowedPath follow(const CropCase& c, bool cropped,
                     Preparing preparing = Preparing::AsTheCaseSays) {
     const int margin = 64;
     const MovingTexture moving(
-        MovingTexture::texture(c.frame.width + 2 * margin, c.frame.height + 2 * margin, 41),
+        MovingTexture::texture(c.frame.width + 2 * margin, c.frame.height + 2 * margin, 41, c.blur),
         c.frame, margin);
     Tracking tracking;
     tracking.getTracker().setCropped(cropped);
@@ -78,6 +92,7 @@ FollowedPath follow(const CropCase& c, bool cropped,
                           picked.y < c.frame.height / 2 ? c.frame.height - 32 : 0, 32, 32);
     FollowedPath run;
     Image work;
+    bool partBefore = false;
     const auto step = [&](Image frame) {
         const cv::Rect read = tracking.partRead(frame);
         run.farCornerRead = (read & corner).area() > 0;
@@ -95,6 +110,9 @@ FollowedPath follow(const CropCase& c, bool cropped,
         run.found.push_back(tracking.getPoint(p));
         run.points.emplace_back(p.getX(), p.getY());
         const cv::Rect crop = tracking.getTracker().getCrop();
+        const bool wholeCrop = crop.size() == cv::Size(c.frame.width & ~1, c.frame.height & ~1);
+        run.switchedToTheWholeFrame |= wholeCrop && partBefore;
+        partBefore = !wholeCrop;
         run.crops.insert({crop.x, crop.y, crop.width, crop.height});
         run.lastCropShare = static_cast<double>(crop.area()) / c.frame.area();
     };
@@ -102,7 +120,7 @@ FollowedPath follow(const CropCase& c, bool cropped,
     tracking.setPoint(Point2D(c.start.x, c.start.y));
     for (int k = 0; k < c.frames; ++k) {
         // The scene, and the point with it, moves by velocity in every frame.
-        const cv::Point2d offset = c.velocity * k;
+        const cv::Point2d offset = offsetAt(c, k);
         step(moving.frame(offset));
         if (k == c.pickFrame && c.pickFrame > 0) {
             tracking.setPoint(Point2D(c.pickAgain.x, c.pickAgain.y));
@@ -190,6 +208,35 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  20,
                  {1000.25, 550.75}}),
+    [](const testing::TestParamInfo<CropCase>& info) { return std::string(info.param.name); });
+
+class TrackingCropSwitch : public testing::TestWithParam<CropCase> {};
+
+// On frames where the crop the tracker wants turns into the whole frame now and then (where it
+// would cover more than two thirds of the frame), preparing only the tracker's part follows the
+// point as preparing the whole frame does, in every frame, also where the path passes the same
+// spot again and again.
+TEST_P(TrackingCropSwitch, PreparingOnlyTheTrackersPartFollowsThePointAcrossTheSwitch) {
+    const CropCase& c = GetParam();
+    const FollowedPath whole = follow(c, true, Preparing::WholeFrame);
+    const FollowedPath part = follow(c, true, Preparing::TrackersPart);
+    ASSERT_EQ(whole.points.size(), part.points.size());
+    for (std::size_t k = 0; k < whole.points.size(); ++k) {
+        ASSERT_EQ(whole.found[k], part.found[k]) << "frame " << k;
+        ASSERT_LE(cv::norm(whole.points[k] - part.points[k]), 1e-4) << "frame " << k;
+    }
+    EXPECT_TRUE(whole.switchedToTheWholeFrame);
+    EXPECT_TRUE(part.found.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackingCropSwitch,
+    testing::Values(
+        CropCase{"Circle", {512, 512}, {296.3, 90.6}, {2.0, 0.0}, 130, false, 0, {}, 40.0},
+        CropCase{"SlowDownwards", {512, 512}, {256.3, 60.6}, {0.1, 0.4}, 100, false, 0, {}},
+        // A blurred texture whose point comes back to the same spot in each of four laps.
+        CropCase{
+            "BlurredCircle", {512, 512}, {276.4, 85.9}, {2.0, 0.0}, 252, false, 0, {}, 20.0, 6.0}),
     [](const testing::TestParamInfo<CropCase>& info) { return std::string(info.param.name); });
 
 } // namespace
