@@ -8,7 +8,6 @@
 #include "process/Dilate.h"
 #include "process/DoNothing.h"
 #include "process/Erode.h"
-#include "process/Host.h"
 #include "process/Threshold.h"
 
 #include <boost/serialization/string.hpp>

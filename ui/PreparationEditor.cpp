@@ -4,7 +4,6 @@
 #include "process/Canny.h"
 #include "process/Dilate.h"
 #include "process/Erode.h"
-#include "process/Host.h"
 #include "process/Preparation.h"
 #include "process/Threshold.h"
 #include "ui/CannyDialog.h"
@@ -57,7 +56,9 @@ void listChannels(PreparationDialog& dialog, const Image& image) {
 
 } // namespace
 
-PreparationEditor::PreparationEditor(Preparation& preparation) : preparation(preparation) {
+PreparationEditor::PreparationEditor(Preparation& preparation, const Image& currentFrame,
+                                     std::function<void()> processImage)
+    : preparation(preparation), currentFrame(currentFrame), processImage(std::move(processImage)) {
     makeFilterDialogs();
 }
 
@@ -102,7 +103,7 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     if (const auto* threshold = dynamic_cast<const Threshold*>(filter)) {
         auto dialog = std::make_unique<ThresholdDialog>();
         ThresholdDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+        dialog->addAction(StageUpdate(processImage, [this, slot, name, madeFor, shown] {
             if (auto* target = currentFilter<Threshold>(slot, name, madeFor)) {
                 target->threshold = shown->getThreshold();
                 // A type the table does not know (or none selected) leaves the type as it is.
@@ -119,7 +120,7 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* canny = dynamic_cast<const Canny*>(filter)) {
         auto dialog = std::make_unique<CannyDialog>();
         CannyDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+        dialog->addAction(StageUpdate(processImage, [this, slot, name, madeFor, shown] {
             if (auto* target = currentFilter<Canny>(slot, name, madeFor)) {
                 target->threshold1 = shown->getThreshold1();
                 target->threshold2 = shown->getThreshold2();
@@ -138,7 +139,7 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* erode = dynamic_cast<const Erode*>(filter)) {
         auto dialog = std::make_unique<ErodeDialog>();
         ErodeDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+        dialog->addAction(StageUpdate(processImage, [this, slot, name, madeFor, shown] {
             if (auto* target = currentFilter<Erode>(slot, name, madeFor))
                 target->iterations = static_cast<unsigned>(shown->getIterations());
         }));
@@ -147,7 +148,7 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
     } else if (const auto* dilate = dynamic_cast<const Dilate*>(filter)) {
         auto dialog = std::make_unique<DilateDialog>();
         DilateDialog* shown = dialog.get();
-        dialog->addAction(StageUpdate([this, slot, name, madeFor, shown] {
+        dialog->addAction(StageUpdate(processImage, [this, slot, name, madeFor, shown] {
             if (auto* target = currentFilter<Dilate>(slot, name, madeFor))
                 target->iterations = static_cast<unsigned>(shown->getIterations());
         }));
@@ -191,12 +192,12 @@ void PreparationEditor::show() {
     if (!dialog) {
         dialog = std::make_unique<PreparationDialog>(preparation.getName());
         loadDialogFilters();
-        dialog->addAction(StageUpdate([this] { apply(); }));
+        dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }
-    const Image& image = Host::instance().getImage();
-    if (image.hasData() && !image.getChannelSequence().empty())
-        for (unsigned index = 0; index <= static_cast<unsigned>(image.getNChannels()); ++index)
-            dialog->addChannel(image.GetChannel(index));
+    if (currentFrame.hasData() && !currentFrame.getChannelSequence().empty())
+        for (unsigned index = 0; index <= static_cast<unsigned>(currentFrame.getNChannels());
+             ++index)
+            dialog->addChannel(currentFrame.GetChannel(index));
     dialog->selectChannel(preparation.getChannel());
     selectStageFilters();
     dialog->show();

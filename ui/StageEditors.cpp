@@ -9,23 +9,9 @@
 #include "ui/RecordingEditor.h"
 #include "ui/TrackingEditor.h"
 
-namespace {
-
-std::unique_ptr<StageEditor> makeEditor(Process& stage) {
-    if (auto* output = dynamic_cast<Output*>(&stage))
-        return std::make_unique<OutputEditor>(*output);
-    if (auto* recording = dynamic_cast<Recording*>(&stage))
-        return std::make_unique<RecordingEditor>(*recording);
-    if (auto* tracking = dynamic_cast<Tracking*>(&stage))
-        return std::make_unique<TrackingEditor>(*tracking);
-    if (auto* preparation = dynamic_cast<Preparation*>(&stage))
-        return std::make_unique<PreparationEditor>(*preparation);
-    return nullptr;
-}
-
-} // namespace
-
-StageEditors::StageEditors() = default;
+StageEditors::StageEditors(std::function<void()> processImage, const Image& currentFrame,
+                           RecordingDialog::ScaleSource scale)
+    : processImage(std::move(processImage)), currentFrame(currentFrame), scale(std::move(scale)) {}
 
 StageEditors::~StageEditors() = default;
 
@@ -38,6 +24,18 @@ StageEditor* StageEditors::editorOf(Process& stage) {
     StageEditor* editor = made.get();
     editors.emplace(&stage, std::move(made));
     return editor;
+}
+
+std::unique_ptr<StageEditor> StageEditors::makeEditor(Process& stage) const {
+    if (auto* output = dynamic_cast<Output*>(&stage))
+        return std::make_unique<OutputEditor>(*output, processImage);
+    if (auto* recording = dynamic_cast<Recording*>(&stage))
+        return std::make_unique<RecordingEditor>(*recording, scale, processImage);
+    if (auto* tracking = dynamic_cast<Tracking*>(&stage))
+        return std::make_unique<TrackingEditor>(*tracking, processImage);
+    if (auto* preparation = dynamic_cast<Preparation*>(&stage))
+        return std::make_unique<PreparationEditor>(*preparation, currentFrame, processImage);
+    return nullptr;
 }
 
 StageEditor* StageEditors::findEditor(const Process& stage) const {
