@@ -21,9 +21,9 @@ class VideoFileCapture;
 // The one application object: owns the current frame, the frame source, the main window and
 // its dialogs, the chain of stages (Output -> Recording -> Tracking -> Preparation) and the
 // scale. Every frame goes through processImage(). All of it runs on the toolkit's thread. The
-// stages, the window and the dialogs are handed what they need of it: the Recording the current
-// frame, the Output and the dialogs the scale, the view a click's point and the editors the
-// processing of the current frame.
+// application hands out what the others need of it: the current frame to the Recording, the
+// picked point from the view to the chain, and the processing of the current frame, that frame
+// and the project's scale to the stage editors and the Records window.
 class Application {
 public:
     // A modal question with two or three buttons (button2 may be null); returns the index of the
