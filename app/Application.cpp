@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include "geometry/Point2D.h"
-#include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
 #include "imaging/FramePacer.h"
 #include "imaging/VideoFileCapture.h"
@@ -68,11 +67,15 @@ std::string number(double value) {
 } // namespace
 
 Application::Application(int argc, char** argv)
-    : argc(argc), argv(argv), project(std::make_unique<Project>()) {
+    : argc(argc), argv(argv), project(std::make_unique<Project>()),
+      editors([this] { processImage(); }, image,
+              [this]() -> const LengthScale& { return project->scale; }) {
     current = this;
+    project->getOutput().getRecording().setSourceFrame(&image);
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
+    window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
     loadProject(getFileName());
     buildMenus();
 }
@@ -175,22 +178,10 @@ void Application::setPoint(const Point2D& point) {
     processImage();
 }
 
-Vector2D Application::scaleToWCS(const Vector2D& v) const {
-    if (!(project->m > 0 && project->n > 0))
-        throw std::runtime_error("Application::scaleToWCS - Invalid scale value");
-    return v * (project->m / project->n);
-}
-
-Vector2D Application::scaleToPCS(const Vector2D& v) const {
-    if (!(project->m > 0 && project->n > 0))
-        throw std::runtime_error("Application::scaleToPCS - Invalid scale value");
-    return v * (project->n / project->m);
-}
-
 void Application::setScale(double newM, double newN, double newAngle) {
-    project->m = newM;
-    project->n = newN;
-    project->angle = newAngle;
+    project->scale.m = newM;
+    project->scale.n = newN;
+    project->scale.angle = newAngle;
 }
 
 std::string Application::getFileName() const {

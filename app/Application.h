@@ -3,7 +3,6 @@
 #include "app/Project.h"
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
-#include "process/Host.h"
 #include "ui/StageEditors.h"
 
 #include <chrono>
@@ -21,8 +20,11 @@ class VideoFileCapture;
 
 // The one application object: owns the current frame, the frame source, the main window and
 // its dialogs, the chain of stages (Output -> Recording -> Tracking -> Preparation) and the
-// scale. Every frame goes through processImage(). All of it runs on the toolkit's thread.
-class Application : public Host {
+// scale. Every frame goes through processImage(). All of it runs on the toolkit's thread. The
+// application hands out what the others need of it: the current frame to the Recording, the
+// picked point from the view to the chain, and the processing of the current frame, that frame
+// and the project's scale to the stage editors and the Records window.
+class Application {
 public:
     // A modal question with two or three buttons (button2 may be null); returns the index of the
     // chosen button, 0 when the box is closed.
@@ -31,7 +33,7 @@ public:
 
     // Builds the chain, the main window and the menus, and reads the default project.
     Application(int argc, char** argv);
-    ~Application() override;
+    virtual ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -45,20 +47,20 @@ public:
     // does not cancel the save prompt. Returns the event loop's result.
     int run();
 
-    // Host
-    Image& getImage() override { return image; }
-    void processImage() override;
-    void setPoint(const Point2D& point) override;
-    double getAngle() const override { return project->angle; }
-    // Pixels to world units: v * m / n. std::runtime_error "Application::scaleToWCS - Invalid
-    // scale value" unless m > 0 and n > 0.
-    Vector2D scaleToWCS(const Vector2D& v) const override;
-    // World units to pixels: v * n / m; the same check, "Application::scaleToPCS - ...".
-    Vector2D scaleToPCS(const Vector2D& v) const override;
+    // The current frame, as it came from the source.
+    Image& getImage() { return image; }
+    // Runs the chain on the current frame and shows the result.
+    void processImage();
+    // Starts following the point picked on the current frame (Project::pick) and processes
+    // the frame again.
+    void setPoint(const Point2D& point);
 
     // The scale: m world length units correspond to n pixels, along a line at angle degrees.
-    double getM() const { return project->m; }
-    double getN() const { return project->n; }
+    // It belongs to the project, and goes with it when a project is opened.
+    const LengthScale& getScale() const { return project->scale; }
+    double getM() const { return project->scale.m; }
+    double getN() const { return project->scale.n; }
+    double getAngle() const { return project->scale.angle; }
     void setScale(double m, double n, double angle);
 
     Output& getOutput() { return project->getOutput(); }

@@ -25,6 +25,7 @@ void Application::loadProject(const std::string& fileName) {
     if (!loaded)
         return;
     project.swap(loaded);
+    project->getOutput().getRecording().setSourceFrame(&image);
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();

@@ -8,7 +8,8 @@
 
 void Application::showRecords() {
     if (!recordsWindow)
-        recordsWindow = std::make_unique<RecordsWindow>();
+        recordsWindow = std::make_unique<RecordsWindow>(
+            [this]() -> const LengthScale& { return project->scale; });
     recordsShownOf = nullptr;
     refreshRecords();
     recordsWindow->show();
@@ -32,7 +33,7 @@ void Application::refreshRecords() {
     const Recording& recording = project->getOutput().getRecording();
     const std::size_t finished = recording.getFinishedSeries().size();
     const std::size_t current = recording.getCurrentSeries().size();
-    const double scale = project->n > 0 ? project->m / project->n : 0;
+    const double scale = project->scale.n > 0 ? project->scale.m / project->scale.n : 0;
     if (recordsShownOf == &recording && finished == finishedShown && current == currentShown &&
         scale == scaleShown)
         return;

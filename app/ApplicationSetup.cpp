@@ -54,9 +54,9 @@ void Application::setupScale() {
         scaleDialog = std::make_unique<ScaleDialog>();
         scaleDialog->addAction(UpdateScaleSetup(*this, *scaleDialog));
     }
-    scaleDialog->setM(project->m);
-    scaleDialog->setN(project->n);
-    scaleDialog->setAngle(project->angle);
+    scaleDialog->setM(project->scale.m);
+    scaleDialog->setN(project->scale.n);
+    scaleDialog->setAngle(project->scale.angle);
     scaleDialog->show();
 }
 

@@ -463,5 +463,6 @@ void Application::exportRecords() {
     if (askForOverwriting(fileName) != 1)
         return;
     const Recording& recording = project->getOutput().getRecording();
-    RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                     project->scale);
 }

@@ -36,6 +36,7 @@ struct Scale {
 
 Project::Project() : tracking(std::make_unique<Tracking>()), output(std::make_unique<Output>()) {
     output->getRecording().setDataSource(tracking.get());
+    output->setLengthScale(&scale);
 }
 
 Project::~Project() {
@@ -52,10 +53,10 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned) {
     // The Recording's data source is stored through a pointer to PointSource.
     archive.template register_type<Tracking>();
     archive& boost::serialization::make_nvp("Process", *output);
-    Scale scale{m, n};
-    archive& boost::serialization::make_nvp("Scale", scale);
+    Scale stored{scale.m, scale.n};
+    archive& boost::serialization::make_nvp("Scale", stored);
     // The scale dialog offers 5 to 85 degrees; an offset needs an angle below 90.
-    rangedNvp(archive, "Project", "Angle", angle, -89.99, 89.99);
+    rangedNvp(archive, "Project", "Angle", scale.angle, -89.99, 89.99);
 }
 
 ODREL_SERIALIZE_INSTANCES(Project);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "process/Output.h"
 #include "process/Tracking.h"
@@ -10,7 +11,8 @@
 
 // What a project file holds: the chain of stages (Output -> Recording -> Tracking ->
 // Preparation) and the scale (m world length units correspond to n pixels, along a line at
-// angle degrees). The project owns its stages.
+// angle degrees). The project owns its stages and its scale, which the Output measures its
+// offsets with.
 class Project {
 public:
     // The default chain and scale: 120 length units for 1600 pixels at 45 degrees.
@@ -55,9 +57,7 @@ public:
     // "Project::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
-    double m = 120.0;
-    double n = 1600.0;
-    double angle = 45.0;
+    LengthScale scale;
 
 private:
     // Takes over the Tracking that reading created as the Recording's data source. Returns

@@ -144,12 +144,14 @@ void TrackAnalysis::takeFrame(Image& frame) {
 
 void TrackAnalysis::writeCsv(std::ostream& out) const {
     const Recording& recording = project->getOutput().getRecording();
-    RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                      project->scale);
 }
 
 void TrackAnalysis::saveCsv(const std::string& fileName) const {
     const Recording& recording = project->getOutput().getRecording();
-    RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                     project->scale);
 }
 
 void TrackAnalysis::saveProject(const std::string& fileName) {

@@ -1,15 +1,16 @@
 #include "app/TrackHost.h"
 
 #include "app/Project.h"
-#include "geometry/Vector2D.h"
 #include "process/Recording.h"
 #include "process/Tracking.h"
 
-#include <stdexcept>
+TrackHost::TrackHost(Project& project) : project(project) {
+    project.getOutput().getRecording().setSourceFrame(&image);
+}
 
-TrackHost::TrackHost(Project& project) : project(project) {}
-
-TrackHost::~TrackHost() = default;
+TrackHost::~TrackHost() {
+    project.getOutput().getRecording().setSourceFrame(nullptr);
+}
 
 void TrackHost::processImage() {
     Image copy(image);
@@ -30,20 +31,4 @@ void TrackHost::processOnce() {
 void TrackHost::setPoint(const Point2D& point) {
     project.pick(point);
     processImage();
-}
-
-double TrackHost::getAngle() const {
-    return project.angle;
-}
-
-Vector2D TrackHost::scaleToWCS(const Vector2D& v) const {
-    if (!(project.m > 0 && project.n > 0))
-        throw std::runtime_error("Application::scaleToWCS - Invalid scale value");
-    return v * (project.m / project.n);
-}
-
-Vector2D TrackHost::scaleToPCS(const Vector2D& v) const {
-    if (!(project.m > 0 && project.n > 0))
-        throw std::runtime_error("Application::scaleToPCS - Invalid scale value");
-    return v * (project.n / project.m);
 }

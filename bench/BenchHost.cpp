@@ -1,22 +1,15 @@
 #include "bench/BenchHost.h"
 
-#include "geometry/Vector2D.h"
 #include "process/Preparation.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <stdexcept>
 
-namespace {
-
-// The application's scale: m length units for n pixels.
-constexpr double scaleM = 120.0;
-constexpr double scaleN = 1600.0;
-
-} // namespace
-
 BenchHost::BenchHost(cv::Size view) : viewSize(view) {
     output.getRecording().setDataSource(&tracking);
+    output.getRecording().setSourceFrame(&image);
+    output.setLengthScale(&scale);
 }
 
 BenchHost::~BenchHost() = default;
@@ -59,14 +52,6 @@ void BenchHost::prepareView() {
 void BenchHost::setPoint(const Point2D& point) {
     output.setPoint(point);
     processImage();
-}
-
-Vector2D BenchHost::scaleToWCS(const Vector2D& v) const {
-    return v * (scaleM / scaleN);
-}
-
-Vector2D BenchHost::scaleToPCS(const Vector2D& v) const {
-    return v * (scaleN / scaleM);
 }
 
 Preparation& BenchHost::getPreparation() {

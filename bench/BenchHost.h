@@ -1,36 +1,39 @@
 #pragma once
 
+#include "geometry/LengthScale.h"
 #include "imaging/Image.h"
-#include "process/Host.h"
 #include "process/Output.h"
 #include "process/Tracking.h"
 
 #include <opencv2/core.hpp>
 
+class Point2D;
 class Preparation;
 
-// A host that runs the frame path as the application and its image view do, without a window:
-// the chain Output -> Recording -> Tracking -> Preparation wired as the application wires it,
-// the application's scale (120 units for 1600 pixels at 45 degrees), and the view's pictures.
+// Runs the frame path as the application and its image view do, without a window: the chain
+// Output -> Recording -> Tracking -> Preparation wired as the application wires it (the current
+// frame as the Recording's source frame), the application's default scale (120 units for 1600
+// pixels at 45 degrees), and the view's pictures.
 // processImage does per frame what the application and its view do for every frame: the current
 // frame copied into the picture the view showed before (reused), the chain on it, that picture
 // swapped into the view's (its zoom kept), then the zoomed part resized into the view's kept
 // buffer and converted from BGR into the X server's BGRA layout, as the view draws it.
-class BenchHost : public Host {
+class BenchHost {
 public:
     explicit BenchHost(cv::Size view);
-    ~BenchHost() override;
+    ~BenchHost();
+    BenchHost(const BenchHost&) = delete;
+    BenchHost& operator=(const BenchHost&) = delete;
 
     // Makes frame the current frame; shares its pixels, which the frame path never changes.
     void showFrame(const cv::Mat& frame);
 
-    Image& getImage() override { return image; }
-    void processImage() override;
+    // The current frame, as it came from the source.
+    Image& getImage() { return image; }
+    void processImage();
     // Seeds the chain at point and processes the current frame again, as a click in the view.
-    void setPoint(const Point2D& point) override;
-    double getAngle() const override { return 45.0; }
-    Vector2D scaleToWCS(const Vector2D& v) const override;
-    Vector2D scaleToPCS(const Vector2D& v) const override;
+    void setPoint(const Point2D& point);
+    const LengthScale& getScale() const { return scale; }
 
     Output& getOutput() { return output; }
     Tracking& getTracking() { return tracking; }
@@ -45,6 +48,7 @@ private:
     void prepareView();
 
     cv::Size viewSize;
+    LengthScale scale;
     Tracking tracking;
     Output output;
     Image image;

@@ -67,7 +67,8 @@ Run runFrames(BenchHost& host, RecordsCsv::Series& series, long records, int fra
     Run run;
     std::unique_ptr<RecordsWindow> window;
     if (windowOpen) {
-        window = std::make_unique<RecordsWindow>();
+        window = std::make_unique<RecordsWindow>(
+            [&host]() -> const LengthScale& { return host.getScale(); });
         window->show();
         settle();
         const Clock::time_point opening = Clock::now();
@@ -135,7 +136,7 @@ void RecordsWindowBench::measure(BenchReport& report, long records, int frames,
 
     // A redraw of the whole window, and of the plot alone, with the whole series.
     series.resize(static_cast<std::size_t>(records));
-    RecordsWindow window;
+    RecordsWindow window([&host]() -> const LengthScale& { return host.getScale(); });
     window.show();
     settle();
     window.setRecords({}, series);

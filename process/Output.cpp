@@ -1,8 +1,8 @@
 #include "process/Output.h"
 
+#include "geometry/LengthScale.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
-#include "process/Host.h"
 #include "process/MessageLog.h"
 
 #include <boost/serialization/string.hpp>
@@ -124,11 +124,13 @@ void Output::reportOffset(const Point2D& point, unsigned recordsBefore) {
     Point2D first;
     if (!recording.getFirstPoint(first))
         return;
-    const double angle = Host::instance().getAngle();
+    if (!lengthScale)
+        throw std::logic_error("Output - No scale");
+    const double angle = lengthScale->angle;
     // Written as a negated comparison so that an angle that is not a number is refused too.
     if (!(angle < 90))
         throw std::runtime_error("Output - Invalid angle");
-    const double length = Host::instance().scaleToWCS(point - first).length();
+    const double length = lengthScale->scaleToWCS(point - first).length();
     MessageLog::instance().write("Offset",
                                  Vector2D(length, length * std::tan(angle * degreesToRadians)));
 }

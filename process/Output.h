@@ -8,6 +8,8 @@
 
 #include <boost/serialization/version.hpp>
 
+class LengthScale;
+
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
 // the point) and then annotates the frame: it draws the followed point of this frame (green;
 // red where it was last seen once the data source has lost it), the trail of its last positions
@@ -16,6 +18,7 @@
 // the message log a "Message" with the frame size whenever that changes and an "Offset" of the
 // newest Record from the start of the series whenever a frame added a Record. A one-channel
 // frame that gets a drawing is made a colour frame first, so that the drawing keeps its colour.
+// The offsets are measured with the scale the program sets (setLengthScale).
 class Output : public PointSource {
 public:
     Output();
@@ -26,7 +29,8 @@ public:
     Recording& getRecording() { return recording; }
     // Runs the chain, then annotates a frame that holds pixel data. Throws std::runtime_error
     // "Output - Invalid angle" for a scale angle of 90 degrees or more (or not a number) when an
-    // offset is due, and whatever the host's scale conversion throws.
+    // offset is due, std::logic_error "Output - No scale" when an offset is due and no scale is
+    // set, and whatever the scale's conversion throws.
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
     void setPoint(const Point2D& point) override;
@@ -34,6 +38,9 @@ public:
     // Ends the recording's series (Recording::endSeries) and empties the trail: after a jump in
     // a video the positions before it are no path over the new frame.
     void endSeries();
+    // The scale the "Offset" items are measured with: its angle and its conversion of pixels
+    // to length units. Not owned; it must outlive its use here. Null (the default) for none.
+    void setLengthScale(const LengthScale* scale) { lengthScale = scale; }
 
     // Draw the followed point and its trail (default on).
     bool isPointDrawn() const { return drawPoint; }
@@ -66,6 +73,7 @@ private:
     void toColour(Image& image);
 
     Recording recording;
+    const LengthScale* lengthScale = nullptr;
     Scale2D scale;
     bool drawPoint = true;
     bool drawScale = false;

@@ -5,7 +5,6 @@
 #include "imaging/Serialization.h"
 #include "process/Filter.h"
 #include "process/FilterRegistry.h"
-#include "process/Host.h"
 
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/utility.hpp>

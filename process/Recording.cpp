@@ -4,7 +4,6 @@
 #include "imaging/HighGuiWriter.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
-#include "process/Host.h"
 #include "process/MessageLog.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -71,8 +70,10 @@ bool Recording::isTimeToRecord(const boost::posix_time::ptime& candidateTime) co
 void Recording::recordImage() {
     if (writerFailed)
         return;
-    const Image& frame = Host::instance().getImage();
     try {
+        if (!sourceFrame)
+            throw std::logic_error("Recording - No source frame");
+        const Image& frame = *sourceFrame;
         // A series starts its writer with its second Record; closing a series closes its
         // writer.
         if (currentSeries.size() == 2) {
@@ -128,11 +129,8 @@ void Recording::setPoint(const Point2D& point) {
         return;
     closeSeries();
     newestTime = Record::now();
-    if (Host::exists()) {
-        const Image& frame = Host::instance().getImage();
-        if (frame.hasTime())
-            newestTime = frame.getTime();
-    }
+    if (sourceFrame && sourceFrame->hasTime())
+        newestTime = sourceFrame->getTime();
     currentSeries.emplace_back(point, newestTime);
     dataSource->setPoint(point);
 }

@@ -25,8 +25,9 @@ class Writer;
 // setPoint closes the series in progress and starts a new one; a closed series of two or more
 // Records is kept in the finished series, a shorter one is dropped.
 //
-// With image recording on, every Record of a series from the second on writes the host's
-// current image to the series' writer: in the recording directory (a relative one is taken from
+// With image recording on, every Record of a series from the second on writes the source frame
+// (setSourceFrame: the frame as it came from its source, before the chain changed it) to the
+// series' writer: in the recording directory (a relative one is taken from
 // the base directory, the project file's), named after the series' first time stamp and the
 // recording type (see HighGuiWriter). The writer belongs to its series and is closed with it. A
 // writer that fails ends image recording for its series only: the failure is written once to
@@ -44,6 +45,11 @@ public:
     Process* getNext() override { return dataSource; }
     void setDataSource(PointSource* source) { dataSource = source; }
     const PointSource* getDataSource() const { return dataSource; }
+    // The frame the chain is run on, as it came from its source, which whoever runs the chain
+    // holds: recorded pictures are made of it, and a pick takes its time. Not owned; it must
+    // outlive its use here. Null (the default) for none: a pick then takes Record::now(), and
+    // image recording stops for the series with a "Message".
+    void setSourceFrame(const Image* frame) { sourceFrame = frame; }
     // After the data source has processed the image, may add a Record (see above). Throws
     // std::runtime_error "Recording::isTimeToRecord - Invalid recording frequency" when the
     // point has moved and the frequency is not above 0.
@@ -51,8 +57,8 @@ public:
     // The newest Record of the series in progress.
     bool getPoint(Point2D& point) const override;
     // Closes the series in progress and starts a new one at point, then seeds the data source.
-    // The seed is stamped with the time of the host's current frame, or Record::now() when that
-    // frame has none (or there is no host). Does nothing without a data source.
+    // The seed is stamped with the time of the source frame, or Record::now() when that frame
+    // has none (or none is set). Does nothing without a data source.
     void setPoint(const Point2D& point) override;
     // Closes the series in progress (kept when it holds two or more Records) and empties the
     // data source, so that nothing is followed until the next setPoint: for a jump in the
@@ -121,6 +127,7 @@ private:
     void recordImage();
 
     PointSource* dataSource;
+    const Image* sourceFrame = nullptr;
     SeriesList finishedSeries;
     bool imageRecordingEnabled = false;
     std::uint32_t pixelDistThreshold = 0;

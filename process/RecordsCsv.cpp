@@ -1,8 +1,8 @@
 #include "process/RecordsCsv.h"
 
+#include "geometry/LengthScale.h"
 #include "geometry/Vector2D.h"
 #include "imaging/SafeFile.h"
-#include "process/Host.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -68,13 +68,12 @@ private:
 };
 
 void addSeries(std::vector<RecordsCsv::Row>& rows, unsigned number,
-               const RecordsCsv::Series& series) {
+               const RecordsCsv::Series& series, const LengthScale& scale) {
     const Record& first = series.front();
-    const Host& host = Host::instance();
     Field field;
     unsigned index = 0;
     for (const Record& record : series) {
-        const Vector2D fromFirst = host.scaleToWCS(record.getPoint() - first.getPoint());
+        const Vector2D fromFirst = scale.scaleToWCS(record.getPoint() - first.getPoint());
         rows.push_back({field(number), field(++index), record.getTimeStamp(),
                         field.seconds(record.getTime() - first.getTime()),
                         field(record.getPoint().getX()), field(record.getPoint().getY()),
@@ -85,25 +84,25 @@ void addSeries(std::vector<RecordsCsv::Row>& rows, unsigned number,
 } // namespace
 
 std::vector<RecordsCsv::Row> RecordsCsv::rows(const std::vector<Series>& finished,
-                                              const Series& current) {
+                                              const Series& current, const LengthScale& scale) {
     std::vector<Row> result;
     unsigned number = 0;
     for (const Series& series : finished)
         if (!series.empty())
-            addSeries(result, ++number, series);
+            addSeries(result, ++number, series, scale);
     if (current.size() >= 2)
-        addSeries(result, ++number, current);
+        addSeries(result, ++number, current, scale);
     return result;
 }
 
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
-                       const Series& current) {
+                       const Series& current, const LengthScale& scale) {
     // The numbers are formatted in streams of their own in the classic locale, so that neither
     // a decimal comma nor digit grouping of the user's locale reaches them, and the whole text
     // is made before any of it is written, so that an error half way (an invalid scale) writes
     // nothing at all.
     std::string text = "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
-    for (const Row& row : rows(finished, current)) {
+    for (const Row& row : rows(finished, current, scale)) {
         for (int column = 0; column < columns; ++column)
             text += (column ? "," : "") + row[column];
         text += '\n';
@@ -112,9 +111,9 @@ void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
-                      const Series& current) {
+                      const Series& current, const LengthScale& scale) {
     std::ostringstream text;
-    write(text, finished, current);
+    write(text, finished, current, scale);
     // Through a temporary file, so that an export that fails keeps the previous one.
     SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
                     [&text](std::ostream& file) { file << text.str(); });

@@ -1,18 +1,31 @@
 #pragma once
 
-#include "geometry/Vector2D.h"
+#include "geometry/LengthScale.h"
 #include "imaging/Image.h"
-#include "process/Host.h"
+#include "process/Output.h"
 #include "process/Process.h"
+#include "process/Recording.h"
 
-#include <stdexcept>
+#include <functional>
 
-// A host for tests of stages and dialogs: holds the current frame and the scale like the
-// application, and runs a chain on a copy of the frame when asked to process it again.
-class TestHost : public Host {
+// What the program that runs a chain hands to its stages and dialogs, for tests: the current
+// frame, the scale (120 length units for 1600 pixels at 45 degrees, as the application starts),
+// and running a chain on a copy of the frame when asked to process it again.
+class TestHost {
 public:
-    Image& getImage() override { return image; }
-    void processImage() override {
+    TestHost() = default;
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    // Hands the current frame to the recording as its source frame.
+    void serve(Recording& recording) { recording.setSourceFrame(&image); }
+    // Hands the scale to the output, and the current frame to its recording.
+    void serve(Output& output) {
+        output.setLengthScale(&scale);
+        serve(output.getRecording());
+    }
+
+    void processImage() {
         ++processed;
         if (!chain)
             return;
@@ -20,25 +33,18 @@ public:
         chain->process(frame);
         result.swap(frame);
     }
-    void setPoint(const Point2D&) override { ++pointsSet; }
-    double getAngle() const override { return angle; }
-    Vector2D scaleToWCS(const Vector2D& v) const override {
-        if (!(m > 0 && n > 0))
-            throw std::runtime_error("Application::scaleToWCS - Invalid scale value");
-        return v * (m / n);
+    // processImage, as the dialogs' actions take it.
+    std::function<void()> processing() {
+        return [this] { processImage(); };
     }
-    Vector2D scaleToPCS(const Vector2D& v) const override {
-        if (!(m > 0 && n > 0))
-            throw std::runtime_error("Application::scaleToPCS - Invalid scale value");
-        return v * (n / m);
+    // The scale, as the dialogs that convert lengths take it.
+    std::function<const LengthScale&()> scaleSource() const {
+        return [this]() -> const LengthScale& { return scale; };
     }
 
-    Image image;            // the current frame
-    Image result;           // the last frame the chain produced
+    Image image;  // the current frame
+    Image result; // the last frame the chain produced
     Process* chain = nullptr;
-    double m = 120.0;
-    double n = 1600.0;
-    double angle = 45.0;
-    int processed = 0;      // calls of processImage
-    int pointsSet = 0;      // calls of setPoint
+    LengthScale scale;
+    int processed = 0; // calls of processImage
 };

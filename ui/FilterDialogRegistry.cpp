@@ -67,10 +67,11 @@ template <class Shown, class Kind> void takeIterations(const Shown& dialog, Kind
 template <class Kind, class Shown>
 FilterDialogRegistry::Entry withDialog(void (*show)(Shown&, const Kind&),
                                        void (*take)(const Shown&, Kind&)) {
-    auto make = [show, take](const Filter& filter, FilterDialogRegistry::Target target) {
+    auto make = [show, take](const Filter& filter, FilterDialogRegistry::Target target,
+                             std::function<void()> processImage) {
         auto dialog = std::make_unique<Shown>();
         Shown* shown = dialog.get();
-        dialog->addAction(StageUpdate([shown, take, target] {
+        dialog->addAction(StageUpdate(std::move(processImage), [shown, take, target] {
             if (auto* into = dynamic_cast<Kind*>(target()))
                 take(*shown, *into);
         }));
@@ -108,9 +109,10 @@ const FilterDialogRegistry::Entry* FilterDialogRegistry::find(const Filter& filt
     return nullptr;
 }
 
-std::unique_ptr<Dialog> FilterDialogRegistry::makeDialog(const Filter& filter, Target target) {
+std::unique_ptr<Dialog> FilterDialogRegistry::makeDialog(const Filter& filter, Target target,
+                                                         std::function<void()> processImage) {
     const Entry* entry = find(filter);
     if (!entry || !entry->make)
         return nullptr;
-    return entry->make(filter, std::move(target));
+    return entry->make(filter, std::move(target), std::move(processImage));
 }

@@ -16,8 +16,10 @@ public:
     using Target = std::function<Filter*()>;
     // Makes the kind's dialog hidden, showing the values of the filter (of the entry's class),
     // with a StageUpdate that carries the dialog's values into the filter target finds when that
-    // is of the entry's class, and leaves it alone otherwise. Nothing is left to apply.
-    using Make = std::function<std::unique_ptr<Dialog>(const Filter& filter, Target target)>;
+    // is of the entry's class, and leaves it alone otherwise, then runs processImage. Nothing is
+    // left to apply.
+    using Make = std::function<std::unique_ptr<Dialog>(const Filter& filter, Target target,
+                                                       std::function<void()> processImage)>;
 
     struct Entry {
         std::type_index type;
@@ -29,5 +31,6 @@ public:
     // The entry of the filter's class, or null.
     static const Entry* find(const Filter& filter);
     // The dialog of the filter's kind (Make); null for a kind without settings or without entry.
-    static std::unique_ptr<Dialog> makeDialog(const Filter& filter, Target target);
+    static std::unique_ptr<Dialog> makeDialog(const Filter& filter, Target target,
+                                              std::function<void()> processImage);
 };

@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include "geometry/Point2D.h"
-#include "process/Host.h"
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/ScreenImage.h"
@@ -249,5 +248,6 @@ void MainWindow::SubWindow::selectionEnded(int x, int y) {
         return;
     }
     MessageLog::instance().write("Message", std::string("A new Origin was set"));
-    Host::instance().setPoint(Point2D(origin.x, origin.y));
+    if (pickHandler)
+        pickHandler(Point2D(origin.x, origin.y));
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class Point2D;
+
 // The program's main window: the menu bar at the top, the image view below it, which takes
 // every change of the window's size, then the position slider of a video and the status line.
 class MainWindow : public Fl_Window {
@@ -19,6 +21,8 @@ public:
     class SubWindow;
     // Called with the frame number (from 0) the user moved the position slider to.
     using SeekHandler = std::function<void(long frame)>;
+    // Called with the picture pixel the user clicked in the view, to follow from there.
+    using PickHandler = std::function<void(const Point2D& point)>;
 
     static constexpr int menuHeight = 24;
     static constexpr int sliderHeight = 18;
@@ -79,6 +83,8 @@ public:
     ~SubWindow() override;
 
     Image& getImage() { return image; }
+    // Who is told of the point a click picks; without one a click picks nothing.
+    void setPickHandler(PickHandler handler) { pickHandler = std::move(handler); }
 
     // With a fixed aspect ratio the zoomed part keeps its shape inside the view and the rest of
     // the view shows the background; otherwise it is stretched to fill the view.
@@ -113,4 +119,5 @@ private:
     cv::Point selection;
     bool selecting = false;
     bool aspectRatioFixed = false;
+    PickHandler pickHandler;
 };

@@ -4,14 +4,15 @@
 #include "ui/OutputDialog.h"
 #include "ui/StageUpdate.h"
 
-OutputEditor::OutputEditor(Output& output) : output(output) {}
+OutputEditor::OutputEditor(Output& output, std::function<void()> processImage)
+    : output(output), processImage(std::move(processImage)) {}
 
 OutputEditor::~OutputEditor() = default;
 
 void OutputEditor::show() {
     if (!dialog) {
         dialog = std::make_unique<OutputDialog>(480, output.getName());
-        dialog->addAction(StageUpdate([this] { apply(); }));
+        dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }
     dialog->setTrackingPointDrawn(output.isPointDrawn());
     dialog->setScaleDrawn(output.isScaleDrawn());

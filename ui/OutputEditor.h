@@ -2,6 +2,7 @@
 
 #include "ui/StageEditor.h"
 
+#include <functional>
 #include <memory>
 
 class Output;
@@ -10,7 +11,8 @@ class OutputDialog;
 // Edits the output stage's drawing switches and trail length in its OutputDialog.
 class OutputEditor : public StageEditor {
 public:
-    explicit OutputEditor(Output& output);
+    // processImage runs the chain on the current frame again after the dialog applied.
+    OutputEditor(Output& output, std::function<void()> processImage);
     ~OutputEditor() override;
 
     // Creates the dialog on first use, loads the three switches and the trail length (which
@@ -23,5 +25,6 @@ private:
     void apply();
 
     Output& output;
+    std::function<void()> processImage;
     std::unique_ptr<OutputDialog> dialog;
 };

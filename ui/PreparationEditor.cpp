@@ -1,7 +1,6 @@
 #include "ui/PreparationEditor.h"
 
 #include "imaging/Image.h"
-#include "process/Host.h"
 #include "process/Preparation.h"
 #include "ui/FilterDialogRegistry.h"
 #include "ui/PreparationDialog.h"
@@ -50,7 +49,9 @@ void listChannels(PreparationDialog& dialog, const Image& image) {
 
 } // namespace
 
-PreparationEditor::PreparationEditor(Preparation& preparation) : preparation(preparation) {
+PreparationEditor::PreparationEditor(Preparation& preparation, const Image& currentFrame,
+                                     std::function<void()> processImage)
+    : preparation(preparation), currentFrame(currentFrame), processImage(std::move(processImage)) {
     makeFilterDialogs();
 }
 
@@ -91,7 +92,8 @@ std::unique_ptr<Dialog> PreparationEditor::makeFilterDialog(int slot, const std:
         return nullptr;
     const unsigned madeFor = generation;
     return FilterDialogRegistry::makeDialog(
-        *filter, [this, slot, name, madeFor] { return currentFilter(slot, name, madeFor); });
+        *filter, [this, slot, name, madeFor] { return currentFilter(slot, name, madeFor); },
+        processImage);
 }
 
 void PreparationEditor::loadDialogFilters() {
@@ -126,12 +128,12 @@ void PreparationEditor::show() {
     if (!dialog) {
         dialog = std::make_unique<PreparationDialog>(preparation.getName());
         loadDialogFilters();
-        dialog->addAction(StageUpdate([this] { apply(); }));
+        dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }
-    const Image& image = Host::instance().getImage();
-    if (image.hasData() && !image.getChannelSequence().empty())
-        for (unsigned index = 0; index <= static_cast<unsigned>(image.getNChannels()); ++index)
-            dialog->addChannel(image.GetChannel(index));
+    if (currentFrame.hasData() && !currentFrame.getChannelSequence().empty())
+        for (unsigned index = 0; index <= static_cast<unsigned>(currentFrame.getNChannels());
+             ++index)
+            dialog->addChannel(currentFrame.GetChannel(index));
     dialog->selectChannel(preparation.getChannel());
     selectStageFilters();
     dialog->show();

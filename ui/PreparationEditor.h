@@ -3,6 +3,7 @@
 #include "ui/StageEditor.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,11 +24,14 @@ class PreparationEditor : public StageEditor {
 public:
     static constexpr int slots = 3;
 
-    explicit PreparationEditor(Preparation& preparation);
+    // currentFrame is the frame the program runs the chain on, as it came from its source; it
+    // must outlive the editor. processImage runs the chain on it again after a dialog applied.
+    PreparationEditor(Preparation& preparation, const Image& currentFrame,
+                      std::function<void()> processImage);
     // The set-up dialog goes before the filter dialogs its items refer to.
     ~PreparationEditor() override;
 
-    // Creates the set-up dialog on first use, loads the channels of the host's current frame,
+    // Creates the set-up dialog on first use, loads the channels of the current frame,
     // the channel and the selected filters into it (which schedules one apply) and shows it.
     void show() override;
     // Lists the frame's channels in the set-up dialog (emptied for a frame without pixels) and
@@ -60,6 +64,8 @@ private:
     void apply();
 
     Preparation& preparation;
+    const Image& currentFrame;
+    std::function<void()> processImage;
     std::array<FilterDialogs, slots> filterDialogs;
     // The stage's filter generation the filter dialogs were made for.
     unsigned generation = 0;

@@ -1,7 +1,7 @@
 #include "ui/RecordingDialog.h"
 
+#include "geometry/LengthScale.h"
 #include "geometry/Vector2D.h"
-#include "process/Host.h"
 #include "process/Recording.h"
 
 #include <FL/Fl.H>
@@ -22,14 +22,6 @@ constexpr double shortestDelay = 2e-5;
 constexpr const char* chooserTitle = "Choose Recording Directory and File Type";
 constexpr const char* defaultFileType = "jpg";
 
-// The first component of the scale conversion of (v, v).
-double toLength(double pixels) {
-    return Host::instance().scaleToWCS(Vector2D(pixels, pixels))[0];
-}
-double toPixels(double length) {
-    return Host::instance().scaleToPCS(Vector2D(length, length))[0];
-}
-
 // The chooser keeps its file list to itself; the list holds the current filter pattern.
 Fl_File_Browser* findFileList(const Fl_Group& group) {
     for (int i = 0; i < group.children(); ++i) {
@@ -48,7 +40,8 @@ Fl_File_Browser* findFileList(const Fl_Group& group) {
 const char* const RecordingDialog::fileTypeFilters =
     "*.jpg|*.png|*.tif|*.bmp|*.dib|*.jpe|*.jpeg|*.tiff|*.pbm|*.pgm|*.ppm|*.sr|*.ras";
 
-RecordingDialog::RecordingDialog(int width, const std::string& title) : Dialog(width, 0, title) {
+RecordingDialog::RecordingDialog(int width, const std::string& title, ScaleSource scale)
+    : Dialog(width, 0, title), scale(std::move(scale)) {
     const int x = valueX();
     const int w = valueWidth();
     int y = 0;
@@ -105,6 +98,14 @@ RecordingDialog::RecordingDialog(int width, const std::string& title) : Dialog(w
 }
 
 RecordingDialog::~RecordingDialog() = default;
+
+double RecordingDialog::toLength(double pixels) const {
+    return scale().scaleToWCS(Vector2D(pixels, pixels))[0];
+}
+
+double RecordingDialog::toPixels(double length) const {
+    return scale().scaleToPCS(Vector2D(length, length))[0];
+}
 
 void RecordingDialog::setPixelThreshold(unsigned pixels) {
     pixelSlider->value(pixels);

@@ -2,6 +2,7 @@
 
 #include "ui/Dialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,18 +13,21 @@ class Fl_File_Chooser;
 class Fl_Float_Input;
 class Fl_Int_Input;
 class Fl_Slider;
+class LengthScale;
 
 // The recording settings: the movement threshold (in the scale's length unit, in pixels and
 // on a pixel slider, 0 to 100), the frequency and its delay (minutes on a slider, 2e-05 to 15;
 // frequency = (1/60) / delay), the image recording switch and a chooser for the recording
 // directory and file type. The sliders hold the values that count; the inputs follow them.
-// Length conversions use the host's scale.
+// Length conversions use the scale that the function given returns, as it stands when the
+// dialog converts.
 class RecordingDialog : public Dialog {
 public:
+    using ScaleSource = std::function<const LengthScale&()>;
     // The filter list of the file chooser; each pattern is one file type.
     static const char* const fileTypeFilters;
 
-    RecordingDialog(int width, const std::string& title);
+    RecordingDialog(int width, const std::string& title, ScaleSource scale);
     ~RecordingDialog() override;
 
     // These three set their widget and run its callback, as a user change would.
@@ -67,7 +71,11 @@ private:
     void chooseDirectory();
     void showLength();
     void showFrequency();
+    // The first component of the scale's conversion of (v, v).
+    double toLength(double pixels) const;
+    double toPixels(double length) const;
 
+    ScaleSource scale;
     Fl_Float_Input* lengthInput;
     Fl_Int_Input* pixelInput;
     Fl_Slider* pixelSlider;

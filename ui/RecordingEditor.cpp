@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
-RecordingEditor::RecordingEditor(Recording& recording) : recording(recording) {}
+RecordingEditor::RecordingEditor(Recording& recording, RecordingDialog::ScaleSource scale,
+                                 std::function<void()> processImage)
+    : recording(recording), scale(std::move(scale)), processImage(std::move(processImage)) {}
 
 RecordingEditor::~RecordingEditor() = default;
 
 void RecordingEditor::show() {
     if (!dialog) {
-        dialog = std::make_unique<RecordingDialog>(480, recording.getName());
-        dialog->addAction(StageUpdate([this] { apply(); }));
+        dialog = std::make_unique<RecordingDialog>(480, recording.getName(), scale);
+        dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }
     dialog->setPixelThreshold(recording.getPixelDistThreshold());
     dialog->setFrequency(recording.getRecordingFrequency());

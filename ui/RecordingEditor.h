@@ -1,16 +1,20 @@
 #pragma once
 
+#include "ui/RecordingDialog.h"
 #include "ui/StageEditor.h"
 
+#include <functional>
 #include <memory>
 
 class Recording;
-class RecordingDialog;
 
 // Edits the recording's threshold, frequency and image recording in its RecordingDialog.
 class RecordingEditor : public StageEditor {
 public:
-    explicit RecordingEditor(Recording& recording);
+    // The dialog converts lengths with the scale that scale returns; processImage runs the
+    // chain on the current frame again after the dialog applied.
+    RecordingEditor(Recording& recording, RecordingDialog::ScaleSource scale,
+                    std::function<void()> processImage);
     ~RecordingEditor() override;
 
     // Creates the dialog on first use, loads the current settings into it and shows it.
@@ -22,5 +26,7 @@ private:
     void apply();
 
     Recording& recording;
+    RecordingDialog::ScaleSource scale;
+    std::function<void()> processImage;
     std::unique_ptr<RecordingDialog> dialog;
 };

@@ -5,8 +5,8 @@
 
 #include "ui/RecordsWindow.h"
 
+#include "geometry/LengthScale.h"
 #include "geometry/Vector2D.h"
-#include "process/Host.h"
 #include "ui/ErrorReport.h"
 #include "ui/PlotSvg.h"
 #include "ui/RecordsPlot.h"
@@ -55,11 +55,6 @@ std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordsCsv::Row>& r
     return samples;
 }
 
-// Length units per pixel; the scale's error when it is invalid.
-double lengthPerPixel() {
-    return Host::instance().scaleToWCS(Vector2D(1, 0))[0];
-}
-
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -67,8 +62,9 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 } // namespace
 
-RecordsWindow::RecordsWindow()
-    : Fl_Double_Window(width, plotHeight + tableHeight + buttonHeight + 8, "Records") {
+RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale)
+    : Fl_Double_Window(width, plotHeight + tableHeight + buttonHeight + 8, "Records"),
+      scale(std::move(scale)) {
     plot = new RecordsPlot(0, 0, plotWidth, plotHeight);
     unitChoice = new Fl_Choice(plotWidth + 8, 22, sideWidth - 16, 24, "Axes in");
     unitChoice->align(FL_ALIGN_TOP_LEFT);
@@ -94,13 +90,13 @@ RecordsWindow::RecordsWindow()
 
 void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                                const RecordsCsv::Series& current) {
-    const double scale = lengthPerPixel();
+    const double perPixel = lengthPerPixel();
     const unsigned finishedCount = static_cast<unsigned>(
         std::count_if(finished.begin(), finished.end(),
                       [](const RecordsCsv::Series& series) { return !series.empty(); }));
     const bool sameStart = !current.empty() && current.size() >= currentSize && currentSize > 0 &&
                            current.front().getTimeStamp() == currentStart;
-    const bool sameFinished = finished.size() == finishedSeries && scale == distanceScale;
+    const bool sameFinished = finished.size() == finishedSeries && perPixel == distanceScale;
     const bool sameCurrent =
         current.size() == currentSize &&
         (current.empty() ? currentStart.empty() : current.front().getTimeStamp() == currentStart);
@@ -114,7 +110,7 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
         tail.reserve(current.size() - currentSize + 1);
         tail.push_back(current.front());
         tail.insert(tail.end(), current.begin() + currentSize, current.end());
-        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows({}, tail);
+        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows({}, tail, scale());
         rows.erase(rows.begin());
         const std::string series = std::to_string(finishedCount + 1);
         for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -124,7 +120,7 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
         plot->addSamples(samplesOf(rows));
         table->addRows(std::move(rows));
     } else {
-        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows(finished, current);
+        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows(finished, current, scale());
         plot->setSamples(samplesOf(rows));
         listSeries(rows, finishedCount);
         table->setRows(std::move(rows));
@@ -132,11 +128,15 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
     finishedSeries = finished.size();
     currentSize = current.size();
     currentStart = current.empty() ? std::string() : current.front().getTimeStamp();
-    distanceScale = scale;
+    distanceScale = perPixel;
     if (units == Units::lengthUnits)
-        plot->setUnits(scale, lengthUnitName);
+        plot->setUnits(perPixel, lengthUnitName);
     ++updates;
     showCheckedSeries();
+}
+
+double RecordsWindow::lengthPerPixel() const {
+    return scale().scaleToWCS(Vector2D(1, 0))[0];
 }
 
 void RecordsWindow::listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount) {

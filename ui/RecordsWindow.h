@@ -4,12 +4,14 @@
 
 #include <FL/Fl_Double_Window.H>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class Fl_Button;
 class Fl_Check_Browser;
 class Fl_Choice;
+class LengthScale;
 class RecordsPlot;
 class RecordsTable;
 
@@ -17,12 +19,13 @@ class RecordsTable;
 // made from the lines the CSV export writes (RecordsCsv::rows). Beside the plot, the choice of
 // the axes' unit (pixels, or length units through the scale) and a check list of the finished
 // series, of which the plot draws those checked besides the series in progress; below the
-// table a "Save Plot..." button.
+// table a "Save Plot..." button. Distances and length units come from the scale that the
+// function given returns, as it stands when the window formats them.
 class RecordsWindow : public Fl_Double_Window {
 public:
     enum class Units { pixels, lengthUnits };
 
-    RecordsWindow();
+    explicit RecordsWindow(std::function<const LengthScale&()> scale);
 
     // Shows these series: the finished ones and the one in progress, as the export takes them.
     // When only the series in progress grew since the last call, only its new Records are
@@ -30,7 +33,7 @@ public:
     // through and leave the window as it was.
     void setRecords(const std::vector<RecordsCsv::Series>& finished,
                     const RecordsCsv::Series& current);
-    // Positions in pixels, or in the scale's length units (Host::instance().scaleToWCS). The
+    // Positions in pixels, or in the scale's length units (LengthScale::scaleToWCS). The
     // scale's errors pass through and leave the unit as it was.
     void setUnits(Units units);
     Units getUnits() const { return units; }
@@ -57,7 +60,10 @@ private:
     void chooseAndSave();
     void showCheckedSeries();
     void listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount);
+    // Length units per pixel; the scale's error when it is invalid.
+    double lengthPerPixel() const;
 
+    std::function<const LengthScale&()> scale;
     RecordsPlot* plot;
     RecordsTable* table;
     Fl_Choice* unitChoice;

@@ -11,34 +11,45 @@
 
 namespace {
 
-// An editor of class Editor for a stage of class Stage; null for a stage of another class.
-template <class Stage, class Editor> std::unique_ptr<StageEditor> editorFor(Process& stage) {
-    auto* kind = dynamic_cast<Stage*>(&stage);
-    if (!kind)
-        return nullptr;
-    return std::make_unique<Editor>(*kind);
-}
-
-using MakeEditor = std::unique_ptr<StageEditor> (*)(Process& stage);
-
-// One entry per stage kind with a set-up.
-const MakeEditor editorKinds[] = {
-    editorFor<Output, OutputEditor>,
-    editorFor<Recording, RecordingEditor>,
-    editorFor<Tracking, TrackingEditor>,
-    editorFor<Preparation, PreparationEditor>,
+// What an editor is made with: the stage, and what the program hands to the editors.
+struct EditorContext {
+    const std::function<void()>& processImage;
+    const Image& currentFrame;
+    const RecordingDialog::ScaleSource& scale;
 };
 
-std::unique_ptr<StageEditor> makeEditor(Process& stage) {
-    for (const MakeEditor make : editorKinds)
-        if (std::unique_ptr<StageEditor> made = make(stage))
-            return made;
-    return nullptr;
-}
+using MakeEditor = std::unique_ptr<StageEditor> (*)(Process& stage, const EditorContext& context);
+
+// One entry per stage kind with a set-up: null for a stage of another class.
+const MakeEditor editorKinds[] = {
+    [](Process& stage, const EditorContext& context) -> std::unique_ptr<StageEditor> {
+        auto* output = dynamic_cast<Output*>(&stage);
+        return output ? std::make_unique<OutputEditor>(*output, context.processImage) : nullptr;
+    },
+    [](Process& stage, const EditorContext& context) -> std::unique_ptr<StageEditor> {
+        auto* recording = dynamic_cast<Recording*>(&stage);
+        return recording ? std::make_unique<RecordingEditor>(*recording, context.scale,
+                                                             context.processImage)
+                         : nullptr;
+    },
+    [](Process& stage, const EditorContext& context) -> std::unique_ptr<StageEditor> {
+        auto* tracking = dynamic_cast<Tracking*>(&stage);
+        return tracking ? std::make_unique<TrackingEditor>(*tracking, context.processImage)
+                        : nullptr;
+    },
+    [](Process& stage, const EditorContext& context) -> std::unique_ptr<StageEditor> {
+        auto* preparation = dynamic_cast<Preparation*>(&stage);
+        return preparation ? std::make_unique<PreparationEditor>(*preparation, context.currentFrame,
+                                                                 context.processImage)
+                           : nullptr;
+    },
+};
 
 } // namespace
 
-StageEditors::StageEditors() = default;
+StageEditors::StageEditors(std::function<void()> processImage, const Image& currentFrame,
+                           RecordingDialog::ScaleSource scale)
+    : processImage(std::move(processImage)), currentFrame(currentFrame), scale(std::move(scale)) {}
 
 StageEditors::~StageEditors() = default;
 
@@ -51,6 +62,14 @@ StageEditor* StageEditors::editorOf(Process& stage) {
     StageEditor* editor = made.get();
     editors.emplace(&stage, std::move(made));
     return editor;
+}
+
+std::unique_ptr<StageEditor> StageEditors::makeEditor(Process& stage) const {
+    const EditorContext context{processImage, currentFrame, scale};
+    for (const MakeEditor make : editorKinds)
+        if (std::unique_ptr<StageEditor> made = make(stage, context))
+            return made;
+    return nullptr;
 }
 
 StageEditor* StageEditors::findEditor(const Process& stage) const {

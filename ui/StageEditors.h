@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/RecordingDialog.h"
+
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -10,10 +13,15 @@ class StageEditor;
 // The editors of the stages of one chain, keyed by stage, each created on first use: an
 // OutputEditor for the Output, a RecordingEditor for a Recording, a TrackingEditor for a
 // Tracking and a PreparationEditor for a Preparation; other stages have nothing to set up. The
-// stages must outlive their editors: clear() before a chain is freed.
+// stages must outlive their editors: clear() before a chain is freed. The editors get what they
+// need from the program that runs the chain: running it on the current frame again after a
+// dialog applied (every editor), that frame (the preparation's channels) and the scale (the
+// recording's threshold in length units).
 class StageEditors {
 public:
-    StageEditors();
+    // currentFrame must outlive the editors.
+    StageEditors(std::function<void()> processImage, const Image& currentFrame,
+                 RecordingDialog::ScaleSource scale);
     ~StageEditors();
     StageEditors(const StageEditors&) = delete;
     StageEditors& operator=(const StageEditors&) = delete;
@@ -30,5 +38,10 @@ public:
     void clear();
 
 private:
+    std::unique_ptr<StageEditor> makeEditor(Process& stage) const;
+
+    std::function<void()> processImage;
+    const Image& currentFrame;
+    RecordingDialog::ScaleSource scale;
     std::map<const Process*, std::unique_ptr<StageEditor>> editors;
 };

@@ -17,15 +17,17 @@ unsigned lowByte(double value) {
 
 } // namespace
 
-TrackingEditor::TrackingEditor(Tracking& tracking) : tracking(tracking) {}
+TrackingEditor::TrackingEditor(Tracking& tracking, std::function<void()> processImage)
+    : tracking(tracking), processImage(std::move(processImage)) {}
 
 TrackingEditor::~TrackingEditor() = default;
 
 void TrackingEditor::show() {
     if (!dialog) {
         dialog = std::make_unique<TrackingDialog>(480, tracking.getName());
-        dialog->addAction(StageUpdate([this] { apply(); }));
-        dialog->getTermCriteriaDialog().addAction(StageUpdate([this] { applyTermCriteria(); }));
+        dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
+        dialog->getTermCriteriaDialog().addAction(
+            StageUpdate(processImage, [this] { applyTermCriteria(); }));
     }
     const Tracker& tracker = tracking.getTracker();
     dialog->setSearchWindowSize(static_cast<unsigned char>(tracker.getSearchWinSize()));

@@ -2,6 +2,7 @@
 
 #include "ui/StageEditor.h"
 
+#include <functional>
 #include <memory>
 
 class Tracking;
@@ -11,7 +12,8 @@ class TrackingDialog;
 // criteria in the dialog's TermCriteriaDialog.
 class TrackingEditor : public StageEditor {
 public:
-    explicit TrackingEditor(Tracking& tracking);
+    // processImage runs the chain on the current frame again after a dialog applied.
+    TrackingEditor(Tracking& tracking, std::function<void()> processImage);
     ~TrackingEditor() override;
 
     // Creates the dialog on first use, loads the settings into it and its termination-criteria
@@ -25,5 +27,6 @@ private:
     void applyTermCriteria();
 
     Tracking& tracking;
+    std::function<void()> processImage;
     std::unique_ptr<TrackingDialog> dialog;
 };

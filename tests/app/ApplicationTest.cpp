@@ -13,6 +13,7 @@
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
 #include "process/Preparation.h"
+#include "process/Recording.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/PreparationDialog.h"
@@ -30,6 +31,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Menu_Bar.H>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/version.hpp>
 
 #include <opencv2/core/utility.hpp>
@@ -186,7 +188,6 @@ protected:
 
 TEST_F(ApplicationTest, IsTheInstanceAndStartsTitledWithTheProgramName) {
     EXPECT_EQ(&Application::instance(), &application);
-    EXPECT_EQ(&Host::instance(), &application);
     EXPECT_STREQ(application.getWindow().label(), "Odrel");
     EXPECT_EQ(application.getWindow().w(), 640);
     // The view starts 640 x 456 under the menu bar, with the slider and the status line below.
@@ -198,11 +199,29 @@ TEST_F(ApplicationTest, IsTheInstanceAndStartsTitledWithTheProgramName) {
     EXPECT_EQ(source->getNext()->getName(), "Preparation");
 }
 
+// The application hands a click in the view to its chain, and the current frame, as it came, to
+// the Recording: the click starts a series there, seeded at the frame's time.
+TEST_F(ApplicationTest, AClickInTheViewStartsASeriesAtTheTimeOfTheCurrentFrame) {
+    loadStill(filled(64, 48, 90));
+    application.getImage().setTime(boost::posix_time::time_from_string("2026-12-21 13:00:04.920"));
+    MessageCapture log;
+    Fl::e_x = 100;
+    Fl::e_y = 57;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    application.getWindow().getView().handle(FL_PUSH);
+    application.getWindow().getView().handle(FL_RELEASE);
+    const Recording::Series& series = application.getOutput().getRecording().getCurrentSeries();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].getTimeStamp(), "20261221T130004.920000");
+    EXPECT_EQ(series[0].getPoint().getX(), 10); // trunc(100 * 64 / 640)
+    EXPECT_EQ(series[0].getPoint().getY(), 6);  // trunc(57 * 48 / 456)
+}
+
 TEST_F(ApplicationTest, ConvertsBetweenPixelsAndWorldUnitsWithTheDefaultScale) {
-    const Vector2D world = application.scaleToWCS(Vector2D(1600, 0));
+    const Vector2D world = application.getScale().scaleToWCS(Vector2D(1600, 0));
     EXPECT_DOUBLE_EQ(world[0], 120.0);
     EXPECT_DOUBLE_EQ(world[1], 0.0);
-    const Vector2D pixels = application.scaleToPCS(Vector2D(120, 60));
+    const Vector2D pixels = application.getScale().scaleToPCS(Vector2D(120, 60));
     EXPECT_DOUBLE_EQ(pixels[0], 1600.0);
     EXPECT_DOUBLE_EQ(pixels[1], 800.0);
     EXPECT_DOUBLE_EQ(application.getAngle(), 45.0);
@@ -221,13 +240,13 @@ class ApplicationScaleTest : public ApplicationTest,
 TEST_P(ApplicationScaleTest, RefusesAScaleThatIsNotPositive) {
     application.setScale(GetParam().m, GetParam().n, 45.0);
     try {
-        application.scaleToWCS(Vector2D(1, 1));
+        application.getScale().scaleToWCS(Vector2D(1, 1));
         FAIL() << "scaleToWCS accepted the scale";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Application::scaleToWCS - Invalid scale value");
     }
     try {
-        application.scaleToPCS(Vector2D(1, 1));
+        application.getScale().scaleToPCS(Vector2D(1, 1));
         FAIL() << "scaleToPCS accepted the scale";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Application::scaleToPCS - Invalid scale value");
@@ -928,7 +947,7 @@ void runCommandOf(Fl_Menu_Bar& menu, const char* path) {
 
 TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries) {
     Project saved;
-    saved.m = 60.0;
+    saved.scale.m = 60.0;
     saved.getOutput().setScaleDrawn(true);
     saved.save(directory.path("run.xml"));
     Process* oldOutput = &application.getOutput();

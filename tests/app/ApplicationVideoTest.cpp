@@ -669,7 +669,8 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     EXPECT_EQ(window->getTable().rows(), 5);
     EXPECT_EQ(window->getPlot().getSamples().size(), 5u);
     std::ostringstream csv;
-    RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                      application.getScale());
     EXPECT_NE(csv.str().find("1,5," + recording.getCurrentSeries().back().getTimeStamp() + "," +
                              window->getTable().cell(4, 2) + "," + window->getTable().cell(4, 3)),
               std::string::npos)

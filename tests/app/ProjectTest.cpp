@@ -33,7 +33,6 @@ Preparation& preparationOf(Project& project) {
 
 class ProjectTest : public testing::Test {
 protected:
-    TestHost host;
     TempDirectory directory{"odrel-projects"};
 };
 
@@ -60,9 +59,9 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
 TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
     for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
         Project saved;
-        saved.m = 7.5;
-        saved.n = 300.0;
-        saved.angle = 12.25;
+        saved.scale.m = 7.5;
+        saved.scale.n = 300.0;
+        saved.scale.angle = 12.25;
         saved.getOutput().setScaleDrawn(true);
         saved.getOutput().setTraceEnabled(false);
         Recording& recording = saved.getOutput().getRecording();
@@ -83,9 +82,9 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
 
         std::unique_ptr<Project> read = Project::load(directory.path(name));
         ASSERT_NE(read, nullptr) << name;
-        EXPECT_EQ(read->m, 7.5) << name;
-        EXPECT_EQ(read->n, 300.0) << name;
-        EXPECT_EQ(read->angle, 12.25) << name;
+        EXPECT_EQ(read->scale.m, 7.5) << name;
+        EXPECT_EQ(read->scale.n, 300.0) << name;
+        EXPECT_EQ(read->scale.angle, 12.25) << name;
         EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
         EXPECT_FALSE(read->getOutput().isTraceEnabled()) << name;
         EXPECT_TRUE(read->getOutput().isPointDrawn()) << name;
@@ -158,9 +157,9 @@ class RecordedProject {
 public:
     RecordedProject() {
         Project& p = *project;
-        p.m = 50.0;
-        p.n = 400.0;
-        p.angle = 30.0;
+        p.scale.m = 50.0;
+        p.scale.n = 400.0;
+        p.scale.angle = 30.0;
         p.getOutput().setPointDrawn(false);
         p.getOutput().setScaleDrawn(true);
         Recording& recording = p.getOutput().getRecording();
@@ -184,6 +183,7 @@ public:
 
         const MovingTexture texture(MovingTexture::texture(400, 300, 7), cv::Size(320, 240), 40);
         Record::ClockOverride clock([this] { return now; });
+        host.serve(p.getOutput().getRecording());
         for (int series = 0; series < 2; ++series) {
             Image first = texture.frame({0, 0});
             host.image.swap(first);
@@ -232,9 +232,9 @@ TEST_F(ProjectTest, EachKindReadsBackTheRecordedSeriesAndEveryStagesSettings) {
                     << name;
             }
         }
-        EXPECT_EQ(read->m, 50.0) << name;
-        EXPECT_EQ(read->n, 400.0) << name;
-        EXPECT_EQ(read->angle, 30.0) << name;
+        EXPECT_EQ(read->scale.m, 50.0) << name;
+        EXPECT_EQ(read->scale.n, 400.0) << name;
+        EXPECT_EQ(read->scale.angle, 30.0) << name;
         EXPECT_FALSE(read->getOutput().isPointDrawn()) << name;
         EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
         const Recording& recording = read->getOutput().getRecording();

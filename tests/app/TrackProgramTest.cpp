@@ -212,9 +212,9 @@ TEST_F(TrackProgramTest, TheProjectSetsTheRecordingAndIsSavedWithTheRecords) {
     ASSERT_TRUE(saved);
     const Recording& recording = saved->getOutput().getRecording();
     EXPECT_EQ(recording.getRecordingFrequency(), 5.0);
-    const TrackHost host(*saved);
     std::ostringstream again;
-    RecordsCsv::write(again, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::write(again, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                      saved->scale);
     EXPECT_EQ(again.str(), directory.read("out.csv"));
     // Progress went to standard error as lines, then the summary.
     EXPECT_NE(outcome.err.find("odrel-track: 100 % (30/30 frames"), std::string::npos)
@@ -323,9 +323,57 @@ TEST_F(TrackProgramTest, TheSameRecordsAsFramesReadOneByOne) {
     }
     const Recording& recording = project.getOutput().getRecording();
     std::ostringstream expected;
-    RecordsCsv::write(expected, recording.getFinishedSeries(), recording.getCurrentSeries());
+    RecordsCsv::write(expected, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                      project.scale);
     EXPECT_EQ(rowsOf(expected.str()).size(), static_cast<std::size_t>(frames - 3));
     EXPECT_EQ(outcome.out, expected.str());
+}
+
+// Two chains in one process, each with the scale of its own project, run frame by frame side by
+// side: each measures with its own scale, whichever was set up last, and its CSV is made after
+// both are done.
+TEST_F(TrackProgramTest, TwoChainsInOneProcessMeasureWithTheirOwnScales) {
+    Project narrow;
+    Project wide;
+    wide.scale.m = 360; // for 1600 px: three times the default's length units per pixel
+    for (Project* project : {&narrow, &wide})
+        project->getOutput().getRecording().setRecordingFrequency(rate);
+    {
+        TrackHost narrowHost(narrow);
+        TrackHost wideHost(wide);
+        cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+        cv::Mat pixels;
+        for (int t = 0; capture.read(pixels); ++t)
+            for (TrackHost* host : {&narrowHost, &wideHost}) {
+                Image frame(pixels.clone());
+                frame.setTime(now + boost::posix_time::microseconds(std::llround(t * 1e6 / rate)));
+                host->getImage().swap(frame);
+                host->processImage();
+                if (t == 0)
+                    host->setPoint(Point2D(80, 60));
+            }
+    }
+    const auto csvOf = [](Project& project) {
+        const Recording& recording = project.getOutput().getRecording();
+        std::ostringstream csv;
+        RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                          project.scale);
+        return csv.str();
+    };
+    const std::vector<RecordsCsv::Row> narrowRows = rowsOf(csvOf(narrow));
+    const std::vector<RecordsCsv::Row> wideRows = rowsOf(csvOf(wide));
+    ASSERT_EQ(narrowRows.size(), static_cast<std::size_t>(frames));
+    ASSERT_EQ(wideRows.size(), narrowRows.size());
+    for (std::size_t i = 0; i < narrowRows.size(); ++i) {
+        // The same frames give the same points; only the distances differ, each by its scale.
+        for (int column = 0; column < 6; ++column)
+            EXPECT_EQ(wideRows[i][column], narrowRows[i][column]) << i;
+        const double pixels =
+            std::hypot(std::stod(narrowRows[i][4]) - 80, std::stod(narrowRows[i][5]) - 60);
+        EXPECT_NEAR(std::stod(narrowRows[i][6]), pixels * 0.075, 1e-9) << i;
+        EXPECT_NEAR(std::stod(wideRows[i][6]), pixels * 0.225, 1e-9) << i;
+    }
+    EXPECT_GT(std::stod(wideRows.back()[6]), 1.0);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_input::writeProjectFile(directory ? directory : "/tmp", data, size);
     if (name.empty())
         return 0;
-    // The stages reach the program through its host, as in the application.
+    // What runs the chain: its current frame is the Recording's source frame, as in the
+    // application.
     TestHost host;
     try {
         std::unique_ptr<Project> project = Project::load(name);
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Output& output = project->getOutput();
             output.getRecording().setImageRecordingEnabled(false);
             host.chain = &output;
+            host.serve(output.getRecording());
             Image frame(cv::Mat(48, 64, CV_8UC3, cv::Scalar(40, 120, 200)));
             host.image.swap(frame);
             output.setPoint(Point2D(20, 20));

@@ -22,6 +22,7 @@ TEST(OutputAllocTest, SteadyFramesAllocateNothing) {
     MovablePoint source{Point2D(50, 40)};
     Output output;
     output.getRecording().setDataSource(&source);
+    host.serve(output);
     output.setScaleDrawn(true);
     output.setPoint(Point2D(50, 40));
     Image frame = picture_testing::blackPicture(640, 480);
@@ -46,6 +47,7 @@ TEST(OutputAllocTest, TheTrailAllocatesNothing) {
     MovablePoint source{Point2D(10, 40)};
     Output output;
     output.getRecording().setDataSource(&source);
+    host.serve(output);
     output.setTrailLength(8);
     output.setPoint(Point2D(10, 40));
     Image frame = picture_testing::blackPicture(640, 480);

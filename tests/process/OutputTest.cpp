@@ -30,7 +30,10 @@ using picture_testing::blackPicture;
 
 class OutputTest : public testing::Test {
 protected:
-    OutputTest() { output.getRecording().setDataSource(&source); }
+    OutputTest() {
+        output.getRecording().setDataSource(&source);
+        host.serve(output);
+    }
 
     TestHost host;
     MovablePoint source{Point2D(100, 100)};
@@ -220,7 +223,7 @@ std::ostream& operator<<(std::ostream& out, const AngleCase& c) {
 class OffsetAngleTest : public OutputRecordsTest, public testing::WithParamInterface<AngleCase> {};
 
 TEST_P(OffsetAngleTest, OffsetIsTheLengthAndItsRiseAtTheAngle) {
-    host.angle = GetParam().degrees;
+    host.scale.angle = GetParam().degrees;
     frameAt(130, 140);
     const std::vector<Vector2D> written = offsets();
     ASSERT_EQ(written.size(), 1u);
@@ -235,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, OffsetAngleTest,
 class InvalidAngleTest : public OutputRecordsTest, public testing::WithParamInterface<double> {};
 
 TEST_P(InvalidAngleTest, StopsBeforeTheOffsetAfterThePointIsDrawn) {
-    host.angle = GetParam();
+    host.scale.angle = GetParam();
     now += boost::posix_time::seconds(2);
     source.point = Point2D(130, 140);
     Image frame = blackPicture(320, 240);
@@ -253,9 +256,28 @@ INSTANTIATE_TEST_SUITE_P(Angles, InvalidAngleTest,
                          testing::Values(90.0, 135.0, std::numeric_limits<double>::quiet_NaN()));
 
 TEST_F(OutputRecordsTest, InvalidScaleStopsTheOffset) {
-    host.m = 0;
+    host.scale.m = 0;
     EXPECT_THROW(frameAt(130, 140), std::runtime_error);
     EXPECT_TRUE(offsets().empty());
+}
+
+// The offsets are measured with the scale the program hands to the stage, and with none there
+// is nothing to measure them with.
+TEST_F(OutputRecordsTest, OffsetsAreMeasuredWithTheScaleGiven) {
+    LengthScale own;
+    own.m = 240;
+    output.setLengthScale(&own);
+    frameAt(130, 140);
+    ASSERT_EQ(offsets().size(), 1u);
+    EXPECT_NEAR(offsets()[0][0], 7.5, 1e-12);
+    output.setLengthScale(nullptr);
+    try {
+        frameAt(160, 180);
+        FAIL() << "no exception";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "Output - No scale");
+    }
+    EXPECT_EQ(offsets().size(), 1u);
 }
 
 // The followed point of every frame is drawn, also where the frame adds no Record: the
@@ -347,6 +369,7 @@ TEST(OutputWithTracking, AFlatFrameShowsTheLostPointRed) {
     Tracking tracking;
     Output output;
     output.getRecording().setDataSource(&tracking);
+    host.serve(output);
     const MovingTexture moving(MovingTexture::texture(400, 320, 41), cv::Size(320, 240), 40);
     Image first = moving.frame({0, 0});
     output.process(first);

@@ -59,12 +59,14 @@ std::unique_ptr<Process> takeDataSource(Recording& recording) {
     return std::unique_ptr<Process>(recording.getNext());
 }
 
-// A Recording on a movable point, a host holding the current frame and a clock the test sets.
+// A Recording on a movable point, a host holding the current frame (the Recording's source
+// frame) and a clock the test sets.
 class RecordingTest : public testing::Test {
 protected:
     RecordingTest() {
         Image picture = smoothTexture(0);
         host.image.swap(picture);
+        host.serve(recording);
     }
 
     // Advances the clock, moves the point and runs a frame; true when a Record was added.
@@ -760,6 +762,24 @@ TEST_P(RecordingWriteFailureTest, AMissingDirectoryLeavesTheRecordsGoing) {
 
 INSTANTIATE_TEST_SUITE_P(Types, RecordingWriteFailureTest, testing::Values("png", "avi"));
 
+// Without a source frame there is nothing to make pictures of: the series records none and says
+// so once, its Records go on, and its seed takes the clock's time.
+TEST_F(RecordingImageTest, WithoutASourceFrameTheSeriesRecordsNoPictures) {
+    recording.setSourceFrame(nullptr);
+    host.image.setTime(now + seconds(60));
+    MessageCapture log;
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_EQ(recording.getCurrentSeries().front().getTime(), now);
+    host.image.setTime(ptime());
+    recordOne();
+    recordOne();
+    EXPECT_EQ(recording.getRecordCount(), 3u);
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"Recording - Image recording stopped for this series: "
+                                       "Recording - No source frame"});
+    EXPECT_TRUE(directory.entries().empty());
+}
+
 TEST_F(RecordingImageTest, ARelativeDirectoryLiesInTheBaseDirectory) {
     fs::create_directory(directory.path() / "runs");
     recording.setRecordingDir("runs");
@@ -775,6 +795,7 @@ TEST_F(RecordingImageTest, ARelativeDirectoryLiesInTheBaseDirectory) {
 
 TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {
     Recording defaults(&source);
+    host.serve(defaults);
     defaults.setImageRecordingEnabled(true);
     const fs::path previous = fs::current_path();
     fs::current_path(directory.path());

@@ -1,6 +1,6 @@
 #include "process/RecordsCsv.h"
 
-#include "TestHost.h"
+#include "geometry/LengthScale.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
@@ -36,13 +36,13 @@ protected:
     }
     std::string written() {
         std::ostringstream out;
-        RecordsCsv::write(out, finished, current);
+        RecordsCsv::write(out, finished, current, scale);
         return out.str();
     }
 
     ptime now;
     Record::ClockOverride clock{[this] { return now; }};
-    TestHost host; // scale: 120 length units for 1600 pixels, 0.075 per pixel
+    LengthScale scale; // 120 length units for 1600 pixels, 0.075 per pixel
     std::vector<RecordsCsv::Series> finished;
     RecordsCsv::Series current;
 };
@@ -97,7 +97,7 @@ TEST_F(RecordsCsvTest, WritesDecimalPointsWhateverTheLocale) {
     std::ostringstream out;
     out.imbue(comma);
     out.precision(3);
-    RecordsCsv::write(out, finished, current);
+    RecordsCsv::write(out, finished, current, scale);
     std::locale::global(previous);
     EXPECT_EQ(out.str(), header + "1,1,20050816T112307,0,1234.5,0.25,0\n"
                                   "1,2,20050816T112308,1,1254.5,0.25,1.5\n");
@@ -109,10 +109,10 @@ TEST_F(RecordsCsvTest, WritesDecimalPointsWhateverTheLocale) {
 
 TEST_F(RecordsCsvTest, AnInvalidScaleWritesNothing) {
     current = {at("2005-08-16 11:23:07", 0, 0), at("2005-08-16 11:23:08", 10, 0)};
-    host.m = 0;
+    scale.m = 0;
     std::ostringstream out;
     try {
-        RecordsCsv::write(out, finished, current);
+        RecordsCsv::write(out, finished, current, scale);
         ADD_FAILURE() << "nothing thrown";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Application::scaleToWCS - Invalid scale value");
@@ -132,7 +132,7 @@ protected:
 
     void expectSaveFails(const std::string& fileName) {
         try {
-            RecordsCsv::save(fileName, finished, current);
+            RecordsCsv::save(fileName, finished, current, scale);
             ADD_FAILURE() << "saved " << fileName;
         } catch (const std::runtime_error& error) {
             const std::string prefix =
@@ -148,7 +148,7 @@ protected:
 TEST_F(RecordsCsvFileTest, SavesWhatItWrites) {
     const std::string fileName = (directory / "run.csv").string();
     std::ofstream(fileName) << "an older and much longer export that is replaced as a whole\n";
-    RecordsCsv::save(fileName, finished, current);
+    RecordsCsv::save(fileName, finished, current, scale);
     std::ifstream file(fileName);
     std::stringstream content;
     content << file.rdbuf();
@@ -164,7 +164,7 @@ TEST_F(RecordsCsvFileTest, AFailedExportKeepsThePreviousFile) {
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit small{8, previous.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(RecordsCsv::save(fileName, finished, current), std::runtime_error);
+    EXPECT_THROW(RecordsCsv::save(fileName, finished, current, scale), std::runtime_error);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, handler);
     std::ifstream file(fileName);

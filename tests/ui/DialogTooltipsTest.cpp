@@ -2,6 +2,7 @@
 // with it.
 #include <gtest/gtest.h>
 
+#include "geometry/LengthScale.h"
 #include "ui/CannyDialog.h"
 #include "ui/ErodeDialog.h"
 #include "ui/OutputDialog.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+const LengthScale scale;
 
 // The labels (or, for an unlabelled slider, the label of the field above it) of the number
 // fields of a window and its groups that have no tooltip.
@@ -74,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"Canny", [] { return std::make_unique<CannyDialog>(); }, 4},
         DialogCase{"Erode", [] { return std::make_unique<ErodeDialog>(); }, 2},
         DialogCase{"Output", [] { return std::make_unique<OutputDialog>(480, "Output"); }, 2},
-        DialogCase{"Recording", [] { return std::make_unique<RecordingDialog>(480, "Recording"); },
+        DialogCase{"Recording",
+                   [] {
+                       return std::make_unique<RecordingDialog>(
+                           480, "Recording", []() -> const LengthScale& { return scale; });
+                   },
                    6},
         DialogCase{"Scale", [] { return std::make_unique<ScaleDialog>(); }, 4},
         DialogCase{"TermCriteria", [] { return std::make_unique<TermCriteriaDialog>(480); }, 4},

@@ -53,8 +53,8 @@ TEST(FilterDialogRegistryTest, KindsWithSettingsGetAHiddenDialogTheOthersShareNo
     for (const FilterRegistry::Kind& kind : FilterRegistry::kinds()) {
         SCOPED_TRACE(kind.name);
         std::unique_ptr<Filter> filter = kind.make();
-        const std::unique_ptr<Dialog> dialog =
-            FilterDialogRegistry::makeDialog(*filter, [&filter] { return filter.get(); });
+        const std::unique_ptr<Dialog> dialog = FilterDialogRegistry::makeDialog(
+            *filter, [&filter] { return filter.get(); }, host.processing());
         EXPECT_EQ(dialog != nullptr, static_cast<bool>(FilterDialogRegistry::find(*filter)->make));
         if (!dialog)
             continue;
@@ -81,8 +81,8 @@ TEST(FilterDialogRegistryTest, ADialogLeavesFiltersOfOtherKindsAndAMissingFilter
         const std::unique_ptr<Filter> filter = kinds[index].make();
         std::unique_ptr<Filter> other = kinds[(index + 1) % kinds.size()].make();
         Filter* target = other.get();
-        const std::unique_ptr<Dialog> dialog =
-            FilterDialogRegistry::makeDialog(*filter, [&target] { return target; });
+        const std::unique_ptr<Dialog> dialog = FilterDialogRegistry::makeDialog(
+            *filter, [&target] { return target; }, host.processing());
         if (!dialog)
             continue;
         const std::string before = savedForm(*other);

@@ -3,7 +3,6 @@
 #include "MessageCapture.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
-#include "process/Host.h"
 #include "process/MessageLog.h"
 #include "ui/MainWindow.h"
 
@@ -17,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Remembers the points the view picks.
-class PointHost : public Host {
-public:
-    Image& getImage() override { return image; }
-    void processImage() override {}
-    void setPoint(const Point2D& point) override { points.push_back(point); }
-    double getAngle() const override { return 45.0; }
-    Vector2D scaleToWCS(const Vector2D& v) const override { return v; }
-    Vector2D scaleToPCS(const Vector2D& v) const override { return v; }
-
-    Image image;
-    std::vector<Point2D> points;
-};
 
 // Sends a mouse event to the view at a view position, as the toolkit would deliver it.
 void mouse(MainWindow::SubWindow& view, int event, int button, int x, int y) {
@@ -53,11 +38,15 @@ void drag(MainWindow::SubWindow& view, int x0, int y0, int x1, int y1) {
 
 class MainWindowTest : public testing::Test {
 protected:
-    void SetUp() override { window.getImage().swap(picture); }
+    void SetUp() override {
+        window.getImage().swap(picture);
+        view().setPickHandler([this](const Point2D& point) { points.push_back(point); });
+    }
 
     MainWindow::SubWindow& view() { return window.getView(); }
 
-    PointHost host;
+    // The points the view picked.
+    std::vector<Point2D> points;
     MainWindow window{640, 480 + MainWindow::bottomHeight, "Odrel"};
     Image picture{640, 480, 3, 0};
     MessageCapture log;
@@ -128,25 +117,25 @@ TEST_F(MainWindowTest, ThePositionSliderSeeksOnlyWhenMovedAndIsInactiveWithoutAL
 
 TEST_F(MainWindowTest, AClickPicksThePointUnderItAndLogsANewOrigin) {
     click(view(), FL_LEFT_MOUSE, 100, 50);
-    ASSERT_EQ(host.points.size(), 1u);
-    EXPECT_EQ(host.points[0].getX(), 100);
-    EXPECT_EQ(host.points[0].getY(), 52); // trunc(50 * 480 / 456)
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].getX(), 100);
+    EXPECT_EQ(points[0].getY(), 52); // trunc(50 * 480 / 456)
     EXPECT_EQ(log.text(), "<Message>A new Origin was set</Message>\n");
 }
 
 TEST_F(MainWindowTest, AClickInAZoomMapsThroughTheZoom) {
     window.getImage().setROI(cv::Rect(320, 240, 320, 240));
     click(view(), FL_LEFT_MOUSE, 640 - 1, 456 - 1);
-    ASSERT_EQ(host.points.size(), 1u);
-    EXPECT_EQ(host.points[0].getX(), 320 + 319); // trunc(639 * 0.5 + 320)
-    EXPECT_EQ(host.points[0].getY(), 240 + 239); // trunc(455 * 240 / 456 + 240)
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].getX(), 320 + 319); // trunc(639 * 0.5 + 320)
+    EXPECT_EQ(points[0].getY(), 240 + 239); // trunc(455 * 240 / 456 + 240)
 }
 
 TEST_F(MainWindowTest, AHorizontalDragCountsAsAClickAtItsLeftEnd) {
     drag(view(), 300, 50, 100, 50);
-    ASSERT_EQ(host.points.size(), 1u);
-    EXPECT_EQ(host.points[0].getX(), 100);
-    EXPECT_EQ(host.points[0].getY(), 52);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].getX(), 100);
+    EXPECT_EQ(points[0].getY(), 52);
     EXPECT_EQ(window.getImage().getROI(), cv::Rect(0, 0, 640, 480));
 }
 
@@ -164,7 +153,7 @@ TEST_P(MainWindowDragTest, ADragZoomsIntoTheMappedRectangle) {
     drag(view(), d.x0, d.y0, d.x1, d.y1);
     // Corner: the mapped (100, 100); size: the mapped 200 x 100.
     EXPECT_EQ(window.getImage().getROI(), cv::Rect(100, 105, 200, 105));
-    EXPECT_TRUE(host.points.empty());
+    EXPECT_TRUE(points.empty());
     EXPECT_TRUE(log.text().empty());
 }
 
@@ -182,7 +171,7 @@ TEST_F(MainWindowTest, ARightClickShowsTheWholePictureAgain) {
     ASSERT_NE(window.getImage().getROI(), cv::Rect(0, 0, 640, 480));
     click(view(), FL_RIGHT_MOUSE, 10, 10);
     EXPECT_EQ(window.getImage().getROI(), cv::Rect(0, 0, 640, 480));
-    EXPECT_TRUE(host.points.empty());
+    EXPECT_TRUE(points.empty());
 }
 
 TEST_F(MainWindowTest, MouseEventsOnAnEmptyViewDoNothing) {
@@ -190,7 +179,7 @@ TEST_F(MainWindowTest, MouseEventsOnAnEmptyViewDoNothing) {
     click(view(), FL_LEFT_MOUSE, 100, 50);
     click(view(), FL_RIGHT_MOUSE, 100, 50);
     drag(view(), 100, 100, 300, 200);
-    EXPECT_TRUE(host.points.empty());
+    EXPECT_TRUE(points.empty());
     EXPECT_FALSE(window.getImage().hasData());
     EXPECT_TRUE(log.text().empty());
 }
@@ -209,12 +198,12 @@ TEST_F(MainWindowTest, WithAFixedAspectRatioThePictureKeepsItsShapeCentred) {
 TEST_F(MainWindowTest, WithAFixedAspectRatioClicksMapThroughThePictureArea) {
     view().setAspectRatioFixed(true);
     click(view(), FL_LEFT_MOUSE, 16 + 100, 50);
-    ASSERT_EQ(host.points.size(), 1u);
-    EXPECT_EQ(host.points[0].getX(), 105); // trunc(100 * 640 / 608)
-    EXPECT_EQ(host.points[0].getY(), 52);  // trunc(50 * 480 / 456)
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].getX(), 105); // trunc(100 * 640 / 608)
+    EXPECT_EQ(points[0].getY(), 52);  // trunc(50 * 480 / 456)
     // The background beside the picture picks nothing.
     click(view(), FL_LEFT_MOUSE, 5, 50);
-    EXPECT_EQ(host.points.size(), 1u);
+    EXPECT_EQ(points.size(), 1u);
 }
 
 TEST_F(MainWindowTest, WithAFixedAspectRatioDragsMapThroughThePictureArea) {

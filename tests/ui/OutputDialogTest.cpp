@@ -34,6 +34,7 @@ protected:
         Image frame = picture_testing::blackPicture(640, 480);
         host.image.swap(frame);
         host.chain = &output;
+        host.serve(output);
     }
 
     void open() {
@@ -52,7 +53,7 @@ protected:
     const MessageCapture log;
     TestHost host;
     Output output;
-    OutputEditor editor{output};
+    OutputEditor editor{output, host.processing()};
     OutputDialog* dialog = nullptr;
     Fl_Check_Button* point = nullptr;
     Fl_Check_Button* scale = nullptr;
@@ -182,7 +183,7 @@ TEST_F(OutputDialogTest, DialogIsCreatedOnceAndReloaded) {
 TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheEditor) {
     TestHost host;
     auto output = std::make_unique<Output>();
-    auto editor = std::make_unique<OutputEditor>(*output);
+    auto editor = std::make_unique<OutputEditor>(*output, host.processing());
     editor->show();
     Fl_Check_Button* scale = findWidget<Fl_Check_Button>(*editor->getDialog(), "Draw Scale");
     ASSERT_NE(scale, nullptr);

@@ -53,7 +53,7 @@ TEST(PreparationEditorAllocTest, AnOpenEditorAddsNoAllocationToAFrame) {
     });
     Preparation preparation;
     preparation.setChannel("BGR");
-    PreparationEditor editor(preparation);
+    PreparationEditor editor(preparation, host.image, host.processing());
     editor.show();
     editor.getDialog()->cancelApply();
     EXPECT_EQ(allocationsOf([&] {

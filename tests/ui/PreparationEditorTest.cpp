@@ -80,7 +80,7 @@ protected:
     const AlertCapture alerts; // errors are reported without a modal alert box
     TestHost host;
     Preparation preparation;
-    PreparationEditor editor{preparation};
+    PreparationEditor editor{preparation, host.image, host.processing()};
 };
 
 } // namespace
@@ -121,7 +121,7 @@ TEST_F(PreparationEditorTest, FilterDialogsAreCreatedHiddenShowingTheFiltersValu
 TEST_F(PreparationEditorTest, DestroyingTheEditorCancelsEveryPendingApply) {
     {
         Preparation stage;
-        PreparationEditor stageEditor(stage);
+        PreparationEditor stageEditor(stage, host.image, host.processing());
         stageEditor.show();
         dialogOf<ErodeDialog>(stageEditor, 1, "Erode").setIterations(5);
         ASSERT_TRUE(stageEditor.getDialog()->isApplyPending());
@@ -275,7 +275,7 @@ TEST_F(PreparationEditorTest, TheFilterDialogsShowTheFiltersRead) {
         SCOPED_TRACE(kind);
         Preparation copy;
         archive_testing::roundTrip(kind, "Preparation", preparation, copy);
-        const PreparationEditor copyEditor(copy);
+        const PreparationEditor copyEditor(copy, host.image, host.processing());
         auto& cannyDialog = dialogOf<CannyDialog>(copyEditor, 0, "Canny");
         EXPECT_EQ(cannyDialog.getThreshold2(), 80.0);
         EXPECT_EQ(cannyDialog.getApertureSize(), "Sobel 7x7");

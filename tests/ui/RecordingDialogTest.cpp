@@ -68,7 +68,7 @@ protected:
     const AlertCapture alerts;
     TestHost host;
     Applied applied;
-    RecordingDialog dialog{480, "Recording"};
+    RecordingDialog dialog{480, "Recording", host.scaleSource()};
 };
 
 } // namespace
@@ -416,7 +416,7 @@ TEST_F(RecordingDialogTest, DirectoryButtonRunsTheChooserUntilItCloses) {
 }
 
 TEST_F(RecordingDialogTest, InvalidScaleRaisesTheHostsError) {
-    host.m = 0;
+    host.scale.m = 0;
     try {
         dialog.setPixelThreshold(5);
         ADD_FAILURE() << "no error";
@@ -428,7 +428,7 @@ TEST_F(RecordingDialogTest, InvalidScaleRaisesTheHostsError) {
 
 TEST_F(RecordingDialogTest, DestroyingTheDialogCancelsAPendingApply) {
     {
-        RecordingDialog other(480, "Other");
+        RecordingDialog other(480, "Other", host.scaleSource());
         other.addAction(Capture(&other, &applied));
         other.setPixelThreshold(3);
         ASSERT_TRUE(other.isApplyPending());

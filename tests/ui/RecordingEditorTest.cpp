@@ -32,7 +32,7 @@ protected:
     TestHost host;
     MovablePoint source;
     Recording recording{&source};
-    RecordingEditor editor{recording};
+    RecordingEditor editor{recording, host.scaleSource(), host.processing()};
 };
 
 } // namespace

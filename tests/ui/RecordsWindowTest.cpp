@@ -61,14 +61,14 @@ protected:
     TestHost host; // scale: 120 length units for 1600 pixels
     std::vector<RecordsCsv::Series> finished;
     RecordsCsv::Series current;
-    RecordsWindow window;
+    RecordsWindow window{host.scaleSource()};
 };
 
 // The table shows the numbers of the CSV export, all but the time stamp, and the plot the same
 // times and positions.
 TEST_F(RecordsWindowTest, TheTableAndThePlotShowTheNumbersOfTheCsv) {
     std::ostringstream csv;
-    RecordsCsv::write(csv, finished, current);
+    RecordsCsv::write(csv, finished, current, host.scale);
     std::istringstream lines(csv.str());
     std::string line;
     std::getline(lines, line);
@@ -109,7 +109,7 @@ TEST_F(RecordsWindowTest, ASeriesInProgressOfOneRecordIsNotShownYet) {
 }
 
 TEST_F(RecordsWindowTest, AnInvalidScaleLeavesTheWindowAsItWas) {
-    host.m = 0;
+    host.scale.m = 0;
     EXPECT_THROW(window.setRecords(finished, {}), std::exception);
     EXPECT_EQ(window.getTable().rows(), 8);
 }
@@ -154,9 +154,9 @@ TEST_F(RecordsWindowTest, SavePlotReportsAFileThatCannotBeWritten) {
 
 // Every cell of the table as the CSV export's lines give it, all but the time stamp.
 void expectTableIsTheCsv(RecordsTable& table, const std::vector<RecordsCsv::Series>& finished,
-                         const RecordsCsv::Series& current) {
+                         const RecordsCsv::Series& current, const LengthScale& scale) {
     std::ostringstream csv;
-    RecordsCsv::write(csv, finished, current);
+    RecordsCsv::write(csv, finished, current, scale);
     std::istringstream lines(csv.str());
     std::string line;
     std::getline(lines, line);
@@ -180,8 +180,8 @@ TEST_F(RecordsWindowTest, ASeriesThatGrowsShowsTheNumbersOfTheWholeCsv) {
         if (k % 7 == 0 || k == 39)
             window.setRecords(finished, current);
     }
-    expectTableIsTheCsv(window.getTable(), finished, current);
-    RecordsWindow whole;
+    expectTableIsTheCsv(window.getTable(), finished, current, host.scale);
+    RecordsWindow whole{host.scaleSource()};
     whole.setRecords(finished, current);
     const std::vector<RecordsPlot::Sample>& grown = window.getPlot().getSamples();
     const std::vector<RecordsPlot::Sample>& made = whole.getPlot().getSamples();
@@ -196,10 +196,10 @@ TEST_F(RecordsWindowTest, ASeriesThatGrowsShowsTheNumbersOfTheWholeCsv) {
     finished.push_back(current);
     current = {at("2005-08-18 08:00:00", 1, 2), at("2005-08-18 08:00:01", 3, 4)};
     window.setRecords(finished, current);
-    expectTableIsTheCsv(window.getTable(), finished, current);
-    host.m = 30;
+    expectTableIsTheCsv(window.getTable(), finished, current, host.scale);
+    host.scale.m = 30;
     window.setRecords(finished, current);
-    expectTableIsTheCsv(window.getTable(), finished, current);
+    expectTableIsTheCsv(window.getTable(), finished, current, host.scale);
 }
 
 // The same Records again change nothing; only a change is an update.
@@ -265,12 +265,12 @@ TEST_F(RecordsWindowTest, TheAxesShowPixelsOrLengthUnits) {
     EXPECT_DOUBLE_EQ(layout.getLines()[0].points[0].y, layout.row(24));
     EXPECT_NE(layout.row(24), pixelRow);
     // A new scale is taken with the next Records.
-    host.m = 240;
+    host.scale.m = 240;
     current.push_back(at("2005-08-17 08:00:02", 320, 240));
     window.setRecords(finished, current);
     layout = plot.layout();
     EXPECT_DOUBLE_EQ(layout.getLines()[0].points[0].y, layout.row(48));
-    host.m = 0;
+    host.scale.m = 0;
     window.setUnits(RecordsWindow::Units::pixels);
     EXPECT_EQ(plot.layout().getPositionTitle(), "position [px]");
     EXPECT_THROW(window.setUnits(RecordsWindow::Units::lengthUnits), std::runtime_error);
@@ -296,7 +296,7 @@ TEST_F(RecordsWindowTest, SavePlotWritesAnSvgForAnSvgName) {
 // Ctrl+A selects every row; the selection is copied as the CSV export's own lines.
 TEST_F(RecordsWindowTest, TheSelectedRowsAreTheCsvLines) {
     std::ostringstream csv;
-    RecordsCsv::write(csv, finished, current);
+    RecordsCsv::write(csv, finished, current, host.scale);
     std::istringstream in(csv.str());
     std::vector<std::string> lines;
     std::string line;

@@ -26,12 +26,15 @@ namespace {
 // The chain the program builds: Output -> Recording -> Tracking -> Preparation.
 class StageEditorsTest : public testing::Test {
 protected:
-    StageEditorsTest() { output.getRecording().setDataSource(&tracking); }
+    StageEditorsTest() {
+        output.getRecording().setDataSource(&tracking);
+        host.serve(output);
+    }
 
     TestHost host;
     Tracking tracking;
     Output output;
-    StageEditors editors;
+    StageEditors editors{host.processing(), host.image, host.scaleSource()};
 };
 
 struct StageKind {

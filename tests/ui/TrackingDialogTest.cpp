@@ -233,7 +233,7 @@ protected:
     const AlertCapture alerts;
     TestHost host;
     Tracking tracking;
-    TrackingEditor editor{tracking};
+    TrackingEditor editor{tracking, host.processing()};
 };
 
 TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
@@ -424,7 +424,7 @@ TEST_F(TrackingSetup, TheButtonShowsTheTermCriteriaDialogAgain) {
 
 TEST_F(TrackingSetup, ThePendingApplyEndsWithTheEditor) {
     auto stage = std::make_unique<Tracking>();
-    auto stageEditor = std::make_unique<TrackingEditor>(*stage);
+    auto stageEditor = std::make_unique<TrackingEditor>(*stage, host.processing());
     stageEditor->show();
     ASSERT_TRUE(stageEditor->getDialog()->isApplyPending());
     stageEditor.reset();
