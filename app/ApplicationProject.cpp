@@ -25,6 +25,7 @@ void Application::loadProject(const std::string& fileName) {
     if (!loaded)
         return;
     project.swap(loaded);
+    savedForm = storedForm();
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();
@@ -41,6 +42,6 @@ bool Application::saveProject(const std::string& fileName) {
     if (askForOverwriting(fileName) != 1)
         return false;
     project->save(fileName);
-    saved = savedRecording();
+    savedForm = storedForm();
     return true;
 }

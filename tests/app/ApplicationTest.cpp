@@ -737,7 +737,9 @@ TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
 }
 
 TEST_F(ApplicationTest, NothingRecordedNeedsNoSaving) {
-    EXPECT_EQ(application.askForSaving(), 2);
+    // The fixture's application has its filters changed: a new one starts with nothing unsaved.
+    Application started(1, arguments);
+    EXPECT_EQ(started.askForSaving(), 2);
     EXPECT_TRUE(questions.empty());
 }
 
@@ -780,7 +782,7 @@ TEST_P(ApplicationSavingAnswerTest, AsksWhetherToSaveTheRecording) {
     answers = {GetParam().answer};
     EXPECT_EQ(unsaved().askForSaving(), GetParam().result);
     ASSERT_GE(questions.size(), 1u);
-    EXPECT_EQ(questions[0].text, "It existing unsaved recording data.\nSave now?");
+    EXPECT_EQ(questions[0].text, "There is unsaved project data.\nSave now?");
     EXPECT_EQ(questions[0].buttons, "Cancel|Save|Don't Save");
 }
 
@@ -933,8 +935,11 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     saved.save(directory.path("run.xml"));
     Process* oldOutput = &application.getOutput();
 
+    // The fixture's filters are not saved: "Don't Save".
+    answers = {2};
     answerChooser(directory.path("run.xml"), 0);
     application.openProject();
+    EXPECT_EQ(questions.size(), 1u);
     EXPECT_DOUBLE_EQ(application.getM(), 60.0);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
     EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + directory.path("run.xml")).c_str());
@@ -964,6 +969,7 @@ TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
     application.setScale(70.0, 700.0, 20.0);
     Process* output = &application.getOutput();
     std::ofstream(directory.path("broken.xml")) << "<boost_serialization>not a project";
+    answers = {2};
     answerChooser(directory.path("broken.xml"), 0);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
     ASSERT_EQ(alerts.texts().size(), 1u);
