@@ -12,7 +12,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 from odrel_e2e import (BOTTOM_HEIGHT, MENU_HEIGHT, Failure, Odrel, check, main, read_truth,
-                       wait_for, xdotool)
+                       wait_for)
 
 GEOMETRY = "640x%d+0+0" % (480 + MENU_HEIGHT + BOTTOM_HEIGHT)
 
@@ -22,17 +22,6 @@ def saved_series(path):
     records = ElementTree.parse(path).getroot().find(".//Records")
     check(records is not None, "no Records in the saved project")
     return [len(items.findall("item")) for items in records.findall("item")]
-
-
-def question(odrel):
-    """The one window shown beside the main window: the question."""
-    return wait_for(lambda: next(iter(odrel.other_windows()), None), what="the question")
-
-
-def answer(odrel, window, key):
-    xdotool("mousemove", "--window", window, 20, 20)
-    xdotool("key", key)
-    wait_for(lambda: window not in odrel.other_windows(), what="the question to close")
 
 
 def test(binary, data):
@@ -67,8 +56,7 @@ def test(binary, data):
         check(odrel.other_windows() == [], "Escape opened a window")
 
         odrel.menu("f", "q")
-        asked = question(odrel)
-        answer(odrel, asked, "Escape")
+        odrel.answer_question("Escape")
         # The main window is shown again, as a new window of the display.
         odrel.window = wait_for(odrel._main_window, what="the main window again")
         time.sleep(0.5)
@@ -77,9 +65,9 @@ def test(binary, data):
               "Odrel.xml was written although the question was cancelled")
 
         odrel.menu("f", "q")
-        answer(odrel, question(odrel), "Return")
+        odrel.answer_question("Return")
         # Odrel.xml is the sample's project: saving over it is asked for as well.
-        answer(odrel, question(odrel), "Return")
+        odrel.answer_question("Return")
         try:
             code = odrel.process.wait(10)
         except subprocess.TimeoutExpired:
