@@ -289,8 +289,8 @@ private:
     std::chrono::steady_clock::duration playingTime{};
     std::chrono::steady_clock::time_point playingSince;
     std::string startFile;
-    // What the project held when it was last saved, loaded or made new, in the form a save
-    // stores (binary): hasUnsavedData compares it with what a save would store now.
+    // The project as a save would store it now, in the binary form.
     std::string storedForm();
+    // That form when the project was last saved, loaded or made new (hasUnsavedData).
     std::string savedForm;
 };
