@@ -76,6 +76,8 @@ Application::Application(int argc, char** argv)
     // The view starts 640 x 456, as before the slider and the status line were added below it.
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
     window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
+    // Without a default project file the default set-up is where the user starts.
+    savedForm = storedForm();
     loadProject(getFileName());
     buildMenus();
 }

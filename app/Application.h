@@ -43,8 +43,9 @@ public:
     // Replaces the toolkit's question box (tests); null restores it.
     static void setQuestion(Question question);
 
-    // Shows the main window and runs the event loop until the window is closed and the user
-    // does not cancel the save prompt. Returns the event loop's result.
+    // Shows the main window and runs the event loop until the window is closed (File/Quit or
+    // the window manager; Escape does not close it) and the user does not cancel the save
+    // prompt. Returns the event loop's result.
     int run();
 
     // The current frame, as it came from the source.
@@ -159,10 +160,13 @@ public:
     // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
     int askForOverwriting(const std::string& fileName);
     // 0 "Cancel" (also when saving was chosen but the file was not written), 1 saved,
-    // 2 "Don't Save" or nothing to save.
+    // 2 "Don't Save" or nothing to save (hasUnsavedData). A save that fails throws.
     int askForSaving();
 
-    // Menu commands.
+    // Menu commands. New Project, Open Project and quitting ask first (askForSaving) and do
+    // nothing on Cancel; opening a picture, a video or the camera keeps every Record and asks
+    // nothing. New Project forgets the Records and keeps the settings: what is left is the new
+    // project's start, with nothing unsaved.
     void newProject();
     void openProject();
     void saveCurrentProject();
@@ -193,8 +197,11 @@ public:
     void exportRecords();
 
 protected:
-    // Whether the recording holds data that a project file would lose: a series in progress
-    // that has changed since it was last saved.
+    // Whether anything a project file holds has changed since the project was last saved,
+    // loaded or made new: a Record (of a finished series or of the series in progress) or a
+    // setting of the stages or the scale. What a save would store now is compared with what
+    // the last save or load stored, byte for byte, so that every change is seen, whichever
+    // dialog or call made it, and a change undone counts as none.
     virtual bool hasUnsavedData();
 
 private:
@@ -284,16 +291,8 @@ private:
     std::chrono::steady_clock::duration playingTime{};
     std::chrono::steady_clock::time_point playingSince;
     std::string startFile;
-    // The recording as the last save stored it: the number of finished series, and the series
-    // in progress by its size and its first time stamp.
-    struct SavedRecording {
-        std::size_t finished = 0;
-        std::size_t current = 0;
-        std::string start;
-        bool operator==(const SavedRecording& other) const {
-            return finished == other.finished && current == other.current && start == other.start;
-        }
-    };
-    SavedRecording savedRecording() const;
-    SavedRecording saved;
+    // The project as a save would store it now, in the binary form.
+    std::string storedForm();
+    // That form when the project was last saved, loaded or made new (hasUnsavedData).
+    std::string savedForm;
 };

@@ -82,14 +82,16 @@ void Application::buildMenus() {
 }
 
 void Application::newProject() {
-    const int answer = askForSaving();
-    if (answer == 1 || answer == 2)
-        project->getOutput().reset();
+    if (askForSaving() == 0)
+        return;
+    project->getOutput().reset();
+    savedForm = storedForm();
 }
 
 void Application::openProject() {
+    // Asked once the file is chosen, so that a chooser closed without a choice asks nothing.
     const std::string fileName = chooseProjectFile("Open a project file");
-    if (fileName.empty())
+    if (fileName.empty() || askForSaving() == 0)
         return;
     loadProject(fileName);
     setTitle(fileName);

@@ -26,6 +26,7 @@ void Application::loadProject(const std::string& fileName) {
         return;
     project.swap(loaded);
     project->getOutput().getRecording().setSourceFrame(&image);
+    savedForm = storedForm();
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();
@@ -42,6 +43,6 @@ bool Application::saveProject(const std::string& fileName) {
     if (askForOverwriting(fileName) != 1)
         return false;
     project->save(fileName);
-    saved = savedRecording();
+    savedForm = storedForm();
     return true;
 }

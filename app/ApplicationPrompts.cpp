@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/ProjectFile.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/filename.H>
@@ -92,24 +94,19 @@ int Application::askForOverwriting(const std::string& fileName) {
 }
 
 bool Application::hasUnsavedData() {
-    Output& output = project->getOutput();
-    // A save keeps the series in progress going: it is unsaved again only once it has changed.
-    return output.getNext() && output.getRecording().getRecordCount() > 0 &&
-           !(savedRecording() == saved);
+    return storedForm() != savedForm;
 }
 
-Application::SavedRecording Application::savedRecording() const {
-    const Recording& recording = project->getOutput().getRecording();
-    const Recording::Series& current = recording.getCurrentSeries();
-    return {recording.getFinishedSeries().size(), current.size(),
-            current.empty() ? std::string() : current.front().getTimeStamp()};
+std::string Application::storedForm() {
+    // The binary form holds every number exactly, and is the quickest to make.
+    return project->stored(ProjectFile::Kind::Binary);
 }
 
 int Application::askForSaving() {
     if (!hasUnsavedData())
         return 2;
     const int answer =
-        question("It existing unsaved recording data.\nSave now?", "Cancel", "Save", "Don't Save");
+        question("There is unsaved project data.\nSave now?", "Cancel", "Save", "Don't Save");
     switch (answer) {
     case 0:
     case 2:

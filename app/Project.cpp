@@ -135,11 +135,16 @@ void Project::save(const std::string& fileName) {
     output->getRecording().setBaseDirectory(directoryOf(fileName));
 }
 
-void Project::rehearse(ProjectFile::Kind kind) {
-    std::ostringstream stored;
-    ProjectFile::write(stored, kind, [this](boost::archive::polymorphic_oarchive& archive) {
+std::string Project::stored(ProjectFile::Kind kind) {
+    std::ostringstream bytes;
+    ProjectFile::write(bytes, kind, [this](boost::archive::polymorphic_oarchive& archive) {
         archive << boost::serialization::make_nvp("Odrel", *this);
     });
+    return bytes.str();
+}
+
+void Project::rehearse(ProjectFile::Kind kind) {
+    stored(kind);
     // A textured frame, so that the filters and the tracker have something to work on.
     cv::Mat pixels(48, 64, CV_8UC3);
     cv::randu(pixels, 0, 256);

@@ -46,6 +46,9 @@ public:
     // Writes the project safely (ProjectFile::save); the series in progress goes on. A relative
     // recording directory then lies in the file's directory.
     void save(const std::string& fileName);
+    // The bytes a save in that kind would write now (ProjectFile::write), made in memory; the
+    // project is left as it was.
+    std::string stored(ProjectFile::Kind kind);
     // Does with the project what the program does with a loaded one, on things of its own:
     // saves it into memory in that kind, processes a small frame, follows a point in another.
     // Nothing is written to files; errors pass through.

@@ -18,6 +18,7 @@
 MainWindow::MainWindow(int w, int h, const char* label)
     : Fl_Window(w, h), menuBar(0, 0, w, menuHeight) {
     copy_label(label);
+    callback(closed, this);
     view = std::make_unique<SubWindow>(0, menuHeight, w, h - menuHeight - bottomHeight);
     // The view is a window, and a window begins its own group: close it before closing ours.
     view->end();
@@ -100,6 +101,14 @@ void MainWindow::setPosition(long frame, long count) {
     slider->bounds(0, static_cast<double>(count - 1));
     slider->value(static_cast<double>(std::clamp(frame, 0L, count - 1)));
     slider->activate();
+}
+
+void MainWindow::closed(Fl_Widget* widget, void*) {
+    // The toolkit calls a window's callback for Escape as for closing it; closing the main window
+    // ends the program, which a key pressed by mistake must not do.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
+    widget->hide();
 }
 
 void MainWindow::sliderMoved(Fl_Widget*, void* data) {

@@ -31,7 +31,8 @@ public:
     static constexpr int bottomHeight = sliderHeight + statusHeight;
 
     // The window is labelled with a copy of label; the menu bar starts empty, the slider is
-    // inactive and the status line empty.
+    // inactive and the status line empty. Closing it (the window manager, hide()) hides it;
+    // Escape does not, as the toolkit's windows otherwise do.
     MainWindow(int w, int h, const char* label);
     ~MainWindow() override;
 
@@ -61,6 +62,7 @@ protected:
     void draw() override;
 
 private:
+    static void closed(Fl_Widget* widget, void* window);
     static void sliderMoved(Fl_Widget* widget, void* window);
     void seekTo(long frame);
     void showStatus();

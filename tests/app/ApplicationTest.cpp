@@ -13,6 +13,7 @@
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
 #include "process/Preparation.h"
+#include "process/Record.h"
 #include "process/Recording.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -756,7 +757,9 @@ TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
 }
 
 TEST_F(ApplicationTest, NothingRecordedNeedsNoSaving) {
-    EXPECT_EQ(application.askForSaving(), 2);
+    // The fixture's application has its filters changed: a new one starts with nothing unsaved.
+    Application started(1, arguments);
+    EXPECT_EQ(started.askForSaving(), 2);
     EXPECT_TRUE(questions.empty());
 }
 
@@ -799,7 +802,7 @@ TEST_P(ApplicationSavingAnswerTest, AsksWhetherToSaveTheRecording) {
     answers = {GetParam().answer};
     EXPECT_EQ(unsaved().askForSaving(), GetParam().result);
     ASSERT_GE(questions.size(), 1u);
-    EXPECT_EQ(questions[0].text, "It existing unsaved recording data.\nSave now?");
+    EXPECT_EQ(questions[0].text, "There is unsaved project data.\nSave now?");
     EXPECT_EQ(questions[0].buttons, "Cancel|Save|Don't Save");
 }
 
@@ -952,8 +955,11 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     saved.save(directory.path("run.xml"));
     Process* oldOutput = &application.getOutput();
 
+    // The fixture's filters are not saved: "Don't Save".
+    answers = {2};
     answerChooser(directory.path("run.xml"), 0);
     application.openProject();
+    EXPECT_EQ(questions.size(), 1u);
     EXPECT_DOUBLE_EQ(application.getM(), 60.0);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
     EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + directory.path("run.xml")).c_str());
@@ -983,6 +989,7 @@ TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
     application.setScale(70.0, 700.0, 20.0);
     Process* output = &application.getOutput();
     std::ofstream(directory.path("broken.xml")) << "<boost_serialization>not a project";
+    answers = {2};
     answerChooser(directory.path("broken.xml"), 0);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
     ASSERT_EQ(alerts.texts().size(), 1u);
@@ -1014,3 +1021,328 @@ TEST_F(ApplicationTest, CancellingTheOverwriteQuestionWritesNothing) {
     kept >> content;
     EXPECT_EQ(content, "kept");
 }
+
+namespace {
+
+const char* const savePrompt = "There is unsaved project data.\nSave now?";
+
+// The ways out of what the program holds: the menu's Quit, the window manager closing the main
+// window, File/New Project and File/Open/Project....
+enum class Path { Quit, Close, New, Open };
+// What leaves something unsaved.
+enum class Change { FinishedSeries, SeriesInProgress, SeriesGrownAfterSave, Setting, Scale };
+
+const char* nameOf(Path path) {
+    switch (path) {
+    case Path::Quit:
+        return "Quit";
+    case Path::Close:
+        return "Close";
+    case Path::New:
+        return "New";
+    case Path::Open:
+        return "Open";
+    }
+    return "";
+}
+
+const char* nameOf(Change change) {
+    switch (change) {
+    case Change::FinishedSeries:
+        return "FinishedSeries";
+    case Change::SeriesInProgress:
+        return "SeriesInProgress";
+    case Change::SeriesGrownAfterSave:
+        return "SeriesGrownAfterSave";
+    case Change::Setting:
+        return "Setting";
+    case Change::Scale:
+        return "Scale";
+    }
+    return "";
+}
+
+// What a path may change or lose.
+struct Held {
+    std::size_t finished;
+    std::size_t current;
+    bool scaleDrawn;
+    double m;
+    const Process* output;
+    std::string title;
+    bool operator==(const Held& other) const {
+        return finished == other.finished && current == other.current &&
+               scaleDrawn == other.scaleDrawn && m == other.m && output == other.output &&
+               title == other.title;
+    }
+};
+
+// The fixture's application with one finished series, as saved in start.xml, titled run.xml
+// (not written yet); other.xml is the project Open Project opens, with another scale.
+class ApplicationPromptTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        cv::Mat texture(48, 64, CV_8UC3);
+        cv::randu(texture, 0, 256);
+        cv::imwrite(directory.path("still.png"), texture);
+        application.openImageFile(directory.path("still.png"));
+        recordSeries();
+        application.getOutput().endSeries();
+        ASSERT_TRUE(application.saveProject(directory.path("start.xml")));
+        application.setTitle(directory.path("run.xml"));
+        Project other;
+        other.scale.m = 60.0;
+        other.save(directory.path("other.xml"));
+    }
+
+    Recording& recording() { return application.getOutput().getRecording(); }
+
+    // A series of three Records in progress.
+    void recordSeries() {
+        application.setPoint(Point2D(32, 24));
+        const auto start = Record::now();
+        recording().addRecord(Point2D(33, 24), start + boost::posix_time::seconds(1));
+        recording().addRecord(Point2D(34, 25), start + boost::posix_time::seconds(2));
+    }
+
+    void make(Change change) {
+        switch (change) {
+        case Change::FinishedSeries:
+            recordSeries();
+            // As a jump in a video closes it.
+            application.getOutput().endSeries();
+            break;
+        case Change::SeriesInProgress:
+            recordSeries();
+            break;
+        case Change::SeriesGrownAfterSave:
+            recordSeries();
+            ASSERT_TRUE(application.saveProject(directory.path("grown.xml")));
+            recording().addRecord(Point2D(35, 25), Record::now() + boost::posix_time::seconds(9));
+            break;
+        case Change::Setting:
+            application.getOutput().setScaleDrawn(true);
+            break;
+        case Change::Scale:
+            application.setScale(100.0, 200.0, 30.0);
+            break;
+        }
+    }
+
+    Held held() {
+        return {recording().getFinishedSeries().size(),
+                recording().getCurrentSeries().size(),
+                application.getOutput().isScaleDrawn(),
+                application.getM(),
+                &application.getOutput(),
+                application.getWindow().label()};
+    }
+
+    // Takes the path through the menus or the window, as the user does; the quitting paths run
+    // the program until it ends, each time the main window is shown again. Returns whether the
+    // path went ahead at its first try: the program ended after one quit, the Records were
+    // forgotten, other.xml was opened.
+    bool take(Path path) {
+        Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
+        switch (path) {
+        case Path::Quit:
+        case Path::Close:
+            return runUntilQuit(path) == 1;
+        case Path::New:
+            runCommandOf(menu, "&File/&New Project");
+            return recording().getFinishedSeries().empty() &&
+                   recording().getCurrentSeries().empty();
+        case Path::Open:
+            answerChooser(directory.path("other.xml"), 0);
+            runCommandOf(menu, "&File/&Open/&Project...");
+            return application.getM() == 60.0;
+        }
+        return false;
+    }
+
+    // Runs the program, quitting whenever the main window is shown; returns how often it quit.
+    int runUntilQuit(Path path) {
+        struct Quitter {
+            Application* application;
+            Path path;
+            int quits = 0;
+            static void tick(void* data) {
+                auto* quitter = static_cast<Quitter*>(data);
+                MainWindow& window = quitter->application->getWindow();
+                if (window.shown()) {
+                    ++quitter->quits;
+                    if (quitter->path == Path::Quit)
+                        runCommandOf(window.getMenuBar(), "&File/&Quit");
+                    else
+                        Fl::handle(FL_CLOSE, &window);
+                }
+                Fl::repeat_timeout(0.05, tick, data);
+            }
+        } quitter{&application, path};
+        // Should the first answer not end the program, "Don't Save" ends it.
+        answers.push_back(2);
+        Fl::add_timeout(0.05, Quitter::tick, &quitter);
+        EXPECT_EQ(application.run(), 0);
+        Fl::remove_timeout(Quitter::tick, &quitter);
+        EXPECT_FALSE(application.getWindow().shown());
+        return quitter.quits;
+    }
+};
+
+struct PromptCase {
+    Change change;
+    Path path;
+};
+std::ostream& operator<<(std::ostream& out, const PromptCase& c) {
+    return out << nameOf(c.change) << " " << nameOf(c.path);
+}
+
+class ApplicationUnsavedTest : public ApplicationPromptTest,
+                               public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(ApplicationUnsavedTest, AsksAndCancelKeepsEverythingAsItWas) {
+    make(GetParam().change);
+    const Held before = held();
+    answers = {0};
+    EXPECT_FALSE(take(GetParam().path));
+    ASSERT_GE(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, savePrompt);
+    EXPECT_EQ(questions[0].buttons, "Cancel|Save|Don't Save");
+    EXPECT_TRUE(held() == before);
+    EXPECT_FALSE(std::filesystem::exists(directory.path("run.xml")));
+    EXPECT_TRUE(alerts.texts().empty());
+}
+
+std::vector<PromptCase> everyChangeOnEveryPath() {
+    std::vector<PromptCase> cases;
+    for (Change change : {Change::FinishedSeries, Change::SeriesInProgress,
+                          Change::SeriesGrownAfterSave, Change::Setting, Change::Scale})
+        for (Path path : {Path::Quit, Path::Close, Path::New, Path::Open})
+            cases.push_back({change, path});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ApplicationUnsavedTest,
+                         testing::ValuesIn(everyChangeOnEveryPath()));
+
+struct AnswerCase {
+    Path path;
+    int answer;
+};
+std::ostream& operator<<(std::ostream& out, const AnswerCase& c) {
+    return out << nameOf(c.path) << (c.answer == 1 ? " Save" : " Don't Save");
+}
+
+class ApplicationAnswerTest : public ApplicationPromptTest,
+                              public testing::WithParamInterface<AnswerCase> {};
+
+// The reported loss: a finished series and nothing in progress.
+TEST_P(ApplicationAnswerTest, SaveStoresTheFinishedSeriesAndDontSaveGoesOnWithoutWriting) {
+    make(Change::FinishedSeries);
+    answers = {GetParam().answer};
+    EXPECT_TRUE(take(GetParam().path));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, savePrompt);
+    const bool saved = GetParam().answer == 1;
+    ASSERT_EQ(std::filesystem::exists(directory.path("run.xml")), saved);
+    if (saved) {
+        std::unique_ptr<Project> stored = Project::load(directory.path("run.xml"));
+        ASSERT_NE(stored, nullptr);
+        const auto& series = stored->getOutput().getRecording().getFinishedSeries();
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_EQ(series[1].size(), 3u);
+    }
+    EXPECT_TRUE(alerts.texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ApplicationAnswerTest,
+                         testing::Values(AnswerCase{Path::Quit, 1}, AnswerCase{Path::Quit, 2},
+                                         AnswerCase{Path::Close, 1}, AnswerCase{Path::Close, 2},
+                                         AnswerCase{Path::New, 1}, AnswerCase{Path::New, 2},
+                                         AnswerCase{Path::Open, 1}, AnswerCase{Path::Open, 2}));
+
+class ApplicationPathTest : public ApplicationPromptTest,
+                            public testing::WithParamInterface<Path> {};
+
+TEST_P(ApplicationPathTest, ASaveThatFailsKeepsTheProgramAndTheData) {
+    // A name of none of the three kinds cannot be written.
+    application.setTitle(directory.path("run.dat"));
+    make(Change::FinishedSeries);
+    make(Change::Scale);
+    const Held before = held();
+    answers = {1};
+    EXPECT_FALSE(take(GetParam()));
+    ASSERT_GE(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, savePrompt);
+    ASSERT_GE(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Application::saveProject - Unknown project file type");
+    EXPECT_TRUE(held() == before);
+    EXPECT_FALSE(std::filesystem::exists(directory.path("run.dat")));
+}
+
+TEST_P(ApplicationPathTest, NothingIsAskedRightAfterASave) {
+    make(Change::FinishedSeries);
+    make(Change::SeriesInProgress);
+    make(Change::Setting);
+    make(Change::Scale);
+    ASSERT_TRUE(application.saveProject(directory.path("saved.xml")));
+    EXPECT_TRUE(take(GetParam()));
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_P(ApplicationPathTest, NothingIsAskedRightAfterALoad) {
+    make(Change::FinishedSeries);
+    make(Change::Setting);
+    make(Change::Scale);
+    ASSERT_TRUE(application.saveProject(directory.path("saved.xml")));
+    make(Change::SeriesInProgress);
+    application.setScale(5.0, 6.0, 7.0);
+    application.loadProject(directory.path("saved.xml"));
+    EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
+    EXPECT_TRUE(take(GetParam()));
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_P(ApplicationPathTest, NothingIsAskedAfterAChangeIsUndone) {
+    application.setScale(100.0, 200.0, 30.0);
+    application.setScale(120.0, 1600.0, 45.0);
+    EXPECT_TRUE(take(GetParam()));
+    EXPECT_TRUE(questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ApplicationPathTest,
+                         testing::Values(Path::Quit, Path::Close, Path::New, Path::Open),
+                         [](const testing::TestParamInfo<Path>& info) {
+                             return std::string(nameOf(info.param));
+                         });
+
+// New Project forgets the Records and keeps the settings: that is the new project's start, with
+// nothing unsaved.
+TEST_F(ApplicationPromptTest, AfterNewProjectNothingIsAsked) {
+    make(Change::FinishedSeries);
+    make(Change::Setting);
+    answers = {2};
+    runCommandOf(application.getWindow().getMenuBar(), "&File/&New Project");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(recording().getFinishedSeries().empty());
+    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_EQ(application.askForSaving(), 2);
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+// A new source keeps every Record: nothing is asked.
+TEST_F(ApplicationPromptTest, OpeningAPictureOrTheCameraKeepsTheRecordsAndAsksNothing) {
+    make(Change::FinishedSeries);
+    make(Change::SeriesInProgress);
+    application.openImageFile(directory.path("still.png"));
+    CaptureLog log;
+    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
+    EXPECT_EQ(recording().getCurrentSeries().size(), 3u);
+    EXPECT_EQ(application.askForSaving(), 0);
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+} // namespace

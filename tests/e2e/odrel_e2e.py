@@ -282,9 +282,21 @@ class Odrel:
         self.keys("ctrl+i")
         self.choose_file("Open an image file", path)
 
-    def quit(self, timeout=10.0):
-        """Quit from the File menu; returns the exit code."""
+    def answer_question(self, *keys):
+        """Sends the keys to the question the program shows beside the main window: Escape
+        answers "Cancel", Return "Save" (or "Overwrite"), shift+Tab then space "Don't Save"."""
+        question = wait_for(lambda: next(iter(self.other_windows()), None), what="the question")
+        xdotool("mousemove", "--window", question, 20, 20)
+        for key in keys:
+            xdotool("key", key)
+        wait_for(lambda: question not in self.other_windows(), what="the question to close")
+
+    def quit(self, timeout=10.0, discard=False):
+        """Quit from the File menu, answering "Don't Save" when discard is true (something is
+        not saved); returns the exit code."""
         self.menu("f", "q")
+        if discard:
+            self.answer_question("shift+Tab", "space")
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:

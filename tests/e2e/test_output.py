@@ -71,7 +71,8 @@ def test(binary, data):
         wait_for(lambda: green(odrel.view().pixel(*bar)), what="the scale bar")
         xdotool("key", "Escape")
         wait_for(lambda: dialog not in odrel.other_windows(), what="the output dialog to close")
-        check(odrel.quit() == 0, "exit code after Quit")
+        # The scale bar's switch is a setting that is not saved: Quit asks.
+        check(odrel.quit(discard=True) == 0, "exit code after Quit")
         names = [name for name, _ in odrel.messages()]
         check(names.count("Message") >= 2, "messages: %r" % odrel.messages())
 

@@ -125,7 +125,8 @@ def test(binary, data):
         xdotool("mousemove", "--window", dialog, 170, 60)
         xdotool("key", "Escape")
         wait_for(lambda: dialog not in odrel.other_windows(), what="the Output dialog to close")
-        code = odrel.quit()
+        # The scale bar's switch is a setting that is not saved: Quit asks.
+        code = odrel.quit(discard=True)
         check(code == 0, "exit code %d" % code)
 
 

@@ -278,6 +278,20 @@ TEST_F(MainWindowTest, AFixedAspectRatioDrawsTheBackgroundBesideThePicture) {
     EXPECT_EQ(pixelAt(view(), rgb, 620, 200), std::vector<unsigned char>({255, 0, 0}));
 }
 
+// Closing the main window ends the program; Escape, which closes the toolkit's other windows,
+// leaves it open.
+TEST_F(MainWindowTest, EscapeLeavesTheWindowOpenAndClosingItHidesIt) {
+    window.show();
+    Fl::flush();
+    Fl::e_keysym = FL_Escape;
+    Fl::e_text = const_cast<char*>("\x1b");
+    Fl::e_length = 1;
+    EXPECT_EQ(Fl::handle(FL_KEYBOARD, &window), 1);
+    EXPECT_TRUE(window.shown());
+    Fl::handle(FL_CLOSE, &window);
+    EXPECT_FALSE(window.shown());
+}
+
 TEST_F(MainWindowTest, AnEmptiedViewKeepsShowingTheLastPicture) {
     window.getImage().get().setTo(cv::Scalar(0, 255, 0));
     render(view());
