@@ -84,8 +84,8 @@ Application::Application(int argc, char** argv)
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
-    Fl::remove_timeout(redrawDue, this);
-    Fl::remove_timeout(recordsDue, this);
+    timer->remove(redrawDue, this);
+    timer->remove(recordsDue, this);
     recordsWindow.reset();
     closeCapture();
     generalDialog.reset();
@@ -99,6 +99,13 @@ Application& Application::instance() {
     if (!current)
         throw std::logic_error("Application::instance - No application");
     return *current;
+}
+
+void Application::setTimer(Timer& newTimer) {
+    timer->remove(redrawDue, this);
+    timer->remove(recordsDue, this);
+    redrawPending = false;
+    timer = &newTimer;
 }
 
 int Application::run() {

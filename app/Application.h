@@ -4,8 +4,10 @@
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "ui/StageEditors.h"
+#include "ui/ToolkitTimer.h"
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,10 @@ public:
     static const char* getProgramName() { return "Odrel"; }
     // Replaces the toolkit's question box (tests); null restores it.
     static void setQuestion(Question question);
+
+    // The timer of the redraw limit and of the Records window's looks; the toolkit's until another
+    // is set (tests). Redraws and looks pending on the timer before are dropped.
+    void setTimer(Timer& newTimer);
 
     // Shows the main window and runs the event loop until the window is closed (File/Quit or
     // the window manager; Escape does not close it) and the user does not cancel the save
@@ -284,7 +290,9 @@ private:
     bool atEnd = false;
     bool asFastAsPossible = false;
     bool redrawPending = false;
-    std::chrono::steady_clock::time_point lastRedraw;
+    Timer* timer = &ToolkitTimer::shared();
+    // When the window was drawn last, on the timer's clock; long ago before the first time.
+    double lastRedraw = -std::numeric_limits<double>::infinity();
     // The current frame went through the chain unseen (processUnseenFrame).
     bool unseenFrame = false;
     // Wall time spent playing (not paused) and the moment the current stretch began.

@@ -4,8 +4,6 @@
 #include "ui/ErrorReport.h"
 #include "ui/RecordsWindow.h"
 
-#include <FL/Fl.H>
-
 void Application::showRecords() {
     if (!recordsWindow)
         recordsWindow = std::make_unique<RecordsWindow>(
@@ -13,8 +11,8 @@ void Application::showRecords() {
     recordsShownOf = nullptr;
     refreshRecords();
     recordsWindow->show();
-    Fl::remove_timeout(recordsDue, this);
-    Fl::add_timeout(1 / recordsPerSecond, recordsDue, this);
+    timer->remove(recordsDue, this);
+    timer->add(1 / recordsPerSecond, recordsDue, this);
 }
 
 void Application::recordsDue(void* data) {
@@ -24,7 +22,7 @@ void Application::recordsDue(void* data) {
     ErrorReport::guard([application] { application->refreshRecords(); });
     // The window looks at the Records on a timer of its own, so that the frames never wait for
     // the table and the plot, however many Records there are.
-    Fl::repeat_timeout(1 / recordsPerSecond, recordsDue, data);
+    application->timer->repeat(1 / recordsPerSecond, recordsDue, data);
 }
 
 void Application::refreshRecords() {

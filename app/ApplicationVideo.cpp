@@ -221,7 +221,7 @@ void Application::endOfVideo() {
     showUnseenFrame();
     // The last frame is drawn now, not when the redraw limit would allow.
     if (redrawPending) {
-        Fl::remove_timeout(redrawDue, this);
+        timer->remove(redrawDue, this);
         redrawPending = false;
         window->redraw();
     }
@@ -408,20 +408,19 @@ void Application::redrawWindow() {
         return;
     const double wait = secondsUntilRedraw();
     if (wait <= 0) {
-        lastRedraw = std::chrono::steady_clock::now();
+        lastRedraw = timer->now();
         window->redraw();
         showPlaybackStatus();
         return;
     }
     redrawPending = true;
-    Fl::add_timeout(wait, redrawDue, this);
+    timer->add(wait, redrawDue, this);
 }
 
 double Application::secondsUntilRedraw() const {
     const double interval =
         1.0 / (asFastAsPossible && isPlaying() ? maximumRedrawsPerSecond : screenRedrawsPerSecond);
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastRedraw;
-    return interval - since.count();
+    return interval - (timer->now() - lastRedraw);
 }
 
 void Application::redrawDue(void* data) {
@@ -429,7 +428,7 @@ void Application::redrawDue(void* data) {
     if (!application)
         return;
     application->redrawPending = false;
-    application->lastRedraw = std::chrono::steady_clock::now();
+    application->lastRedraw = application->timer->now();
     application->window->redraw();
     application->showPlaybackStatus();
 }

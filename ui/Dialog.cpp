@@ -1,8 +1,8 @@
 #include "ui/Dialog.h"
 
 #include "ui/ErrorReport.h"
+#include "ui/ToolkitTimer.h"
 
-#include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Input.H>
@@ -16,12 +16,24 @@
 #include <cstdio>
 #include <string>
 
-Dialog::Dialog(int width, int height, const std::string& title) : Fl_Window(width, height) {
+namespace {
+
+Timer* timerOfNewDialogs = nullptr;
+
+} // namespace
+
+Dialog::Dialog(int width, int height, const std::string& title)
+    : Fl_Window(width, height),
+      timer(timerOfNewDialogs ? timerOfNewDialogs : &ToolkitTimer::shared()) {
     copy_label(title.c_str());
 }
 
 Dialog::~Dialog() {
-    Fl::remove_timeout(applyAction, this);
+    timer->remove(applyAction, this);
+}
+
+void Dialog::setTimer(Timer* newTimer) {
+    timerOfNewDialogs = newTimer;
 }
 
 void Dialog::addAction(const Action& newAction) {
@@ -30,15 +42,15 @@ void Dialog::addAction(const Action& newAction) {
 
 void Dialog::widgetChanged(void*) {
     if (!isApplyPending())
-        Fl::add_timeout(applyDelay, applyAction, this);
+        timer->add(applyDelay, applyAction, this);
 }
 
 bool Dialog::isApplyPending() const {
-    return Fl::has_timeout(applyAction, const_cast<Dialog*>(this)) != 0;
+    return timer->has(applyAction, const_cast<Dialog*>(this));
 }
 
 void Dialog::cancelApply() {
-    Fl::remove_timeout(applyAction, this);
+    timer->remove(applyAction, this);
 }
 
 void Dialog::widgetCallback(Fl_Widget* widget, void* data) {

@@ -10,6 +10,7 @@ class Fl_Input;
 class Fl_Slider;
 class Fl_Valuator;
 class Fl_Widget;
+class Timer;
 
 // A set-up window: one column of value widgets and one Action. There are no OK or Apply
 // buttons: every change of a widget schedules the action half a second later, and the action
@@ -33,6 +34,10 @@ public:
     Dialog(int width, int height, const std::string& title);
     // Cancels a pending apply, so that it never reaches a destroyed dialog.
     ~Dialog() override;
+
+    // The timer that dialogs made from now on schedule their apply on and keep for their life;
+    // null restores the toolkit's (tests).
+    static void setTimer(Timer* timer);
 
     // Stores a clone of the action in place of the one held before.
     void addAction(const Action& action);
@@ -105,4 +110,5 @@ protected:
 
 private:
     std::unique_ptr<Action> action;
+    Timer* timer;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AlertCapture.h"
+#include "DialogTimer.h"
 #include "FltkWait.h"
 #include "MessageCapture.h"
 #include "TempDirectory.h"
@@ -184,6 +185,7 @@ protected:
 
     AlertCapture alerts; // reports of the application, recorded instead of shown
     TempDirectory directory{"odrel-app"};
+    DialogTimer timer; // the dialogs' apply, before the application that makes them
     Application application{1, arguments};
 };
 
@@ -912,7 +914,7 @@ TEST_F(ApplicationTest, TheScaleDialogShowsAndAppliesTheScale) {
     dialog->setM(100.0);
     dialog->setN(200.0);
     dialog->setAngle(30.0);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_DOUBLE_EQ(application.getM(), 100.0);
     EXPECT_DOUBLE_EQ(application.getN(), 200.0);
     EXPECT_DOUBLE_EQ(application.getAngle(), 30.0);
@@ -928,10 +930,10 @@ TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
     auto* box = findWidget<Fl_Check_Button>(*dialog, "Fixed window aspect-ratio");
     ASSERT_NE(box, nullptr);
     tick(*box, true);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_TRUE(application.getWindow().getView().isAspectRatioFixed());
     tick(*box, false);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_FALSE(application.getWindow().getView().isAspectRatioFixed());
     dialog->hide();
 }
@@ -980,7 +982,7 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     runCommandOf(menu, "&Setup/Processes/&Preparation...");
     runCommandOf(menu, "&Setup/Processes/&Tracking...");
     runCommandOf(menu, "&Setup/Processes/&Recording...");
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_TRUE(application.getOutput().isScaleDrawn());
     EXPECT_TRUE(alerts.texts().empty()) << alerts.texts().front();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FltkWait.h"
+#include "ManualTimer.h"
 #include "PictureTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
@@ -203,6 +204,8 @@ protected:
     }
 
     std::filesystem::path directory;
+    // The clock of the redraw limit and of the Records window's looks, for the tests that set it.
+    ManualTimer timer;
     Application application{1, arguments};
 };
 
@@ -645,6 +648,7 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
 // The Records window shows the Records as they stand when it opens, and takes the new ones
 // while it is open, between frames.
 TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
+    application.setTimer(timer);
     StandIn source;
     source.step = 1;
     Recording& recording = application.getOutput().getRecording();
@@ -665,7 +669,7 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     application.stepFrame();
     application.stepFrame();
     ASSERT_EQ(recording.getCurrentSeries().size(), 5u);
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(window->getTable().rows(), 5);
     EXPECT_EQ(window->getPlot().getSamples().size(), 5u);
     std::ostringstream csv;
@@ -677,9 +681,9 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
         << csv.str();
     // Closed, it takes nothing more.
     window->hide();
-    runEventsFor(0.3);
+    timer.advance(0.3);
     application.stepFrame();
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(window->getTable().rows(), 5);
     // Opened again, it shows the Records as they stand.
     application.showRecords();
@@ -689,6 +693,7 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
 // The window changes only when frames brought Records: never more often than frames are
 // processed, and frames taken between two of its looks come in one change.
 TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProcessed) {
+    application.setTimer(timer);
     StandIn source;
     source.step = 1;
     Recording& recording = application.getOutput().getRecording();
@@ -713,20 +718,21 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     EXPECT_GE(draws, 1u);
     // No frames: no change, however often the window looks. (The plot's draws are not counted
     // here: the window system may ask for one when another window uncovers it.)
-    runEventsFor(0.5);
+    timer.advance(0.5);
     EXPECT_EQ(window->getUpdateCount(), updates);
     // Four frames between two looks: one change.
     for (int k = 0; k < 4; ++k)
         application.stepFrame();
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(window->getUpdateCount(), updates + 1);
     EXPECT_EQ(window->getTable().rows(), 6);
     // One frame a look: one change each.
     for (int k = 0; k < 3; ++k) {
         application.stepFrame();
-        runEventsFor(0.3);
+        timer.advance(0.3);
     }
     EXPECT_EQ(window->getUpdateCount(), updates + 4);
+    Fl::flush(); // the plot draws what the window took
     EXPECT_GT(window->getPlot().getDrawCount(), draws);
     EXPECT_EQ(window->getTable().rows(), 9);
 }
@@ -801,6 +807,42 @@ TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     EXPECT_NE(log.str().find("End of the video after 12 frames"), std::string::npos) << log.str();
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 12 / 12") + dot + "11.000 s" + dot + "end of the video");
+    application.setAsFastAsPossible(false);
+}
+
+// As fast as possible, a frame comes into the view only when the window may be drawn again:
+// at most maximumRedrawsPerSecond times a second on the application's clock. Frames taken a
+// hundredth of a second apart come into the view one in four (a thirtieth of a second spans
+// three and a third of them), and the last one when the video ends.
+TEST_F(ApplicationVideoTest, AsFastAsPossibleTheViewTakesAFrameAtMostThirtyTimesASecond) {
+    application.setTimer(timer);
+    application.setAsFastAsPossible(true);
+    const int frames = 20;
+    application.openVideoFile(writeVideo("run.avi", frames, 25.0));
+    std::vector<long> shownFrames;
+    std::vector<double> shownAt;
+    const uchar* shown = view().hasData() ? view().get().data : nullptr;
+    long taken = application.getFrameIndex();
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+    while (application.isPlaying() && Clock::now() < end) {
+        Fl::wait(0.0);
+        if (view().hasData() && view().get().data != shown) {
+            shown = view().get().data;
+            shownFrames.push_back(application.getFrameIndex());
+            shownAt.push_back(timer.now());
+        }
+        if (application.getFrameIndex() != taken) {
+            taken = application.getFrameIndex();
+            timer.advance(0.01);
+        }
+    }
+    ASSERT_FALSE(application.isPlaying());
+    EXPECT_EQ(application.getFrameIndex(), frames - 1);
+    EXPECT_EQ(shownFrames, (std::vector<long>{0, 4, 8, 12, 16, frames - 1}));
+    // Before the last, never two within one redraw interval.
+    for (std::size_t k = 1; k + 1 < shownAt.size(); ++k)
+        EXPECT_GE(shownAt[k] - shownAt[k - 1], 1 / Application::maximumRedrawsPerSecond - 1e-9)
+            << "frame " << shownFrames[k];
     application.setAsFastAsPossible(false);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/Dialog.h"
 #include "AlertCapture.h"
+#include "DialogTimer.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
@@ -10,7 +11,6 @@
 #include <FL/Fl_Slider.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,7 +20,6 @@ namespace {
 
 using widget_testing::moveSlider;
 using widget_testing::type;
-using Clock = std::chrono::steady_clock;
 
 // A dialog of one input paired with its slider (0 to 255, step 1), built by the layout rule.
 class PairDialog : public Dialog {
@@ -54,7 +53,9 @@ struct Log {
     int executes = 0;
     int alive = 0;
     std::vector<double> values;
-    Clock::time_point executedAt;
+    // The clock the executes are timed on, and when the last one came.
+    const Timer* clock = nullptr;
+    double executedAt = -1;
 };
 
 // Records the slider's value at every execute; counts its live copies.
@@ -69,7 +70,8 @@ public:
     void execute() override {
         ++log->executes;
         log->values.push_back(dialog->slider->value());
-        log->executedAt = Clock::now();
+        if (log->clock)
+            log->executedAt = log->clock->now();
     }
 
 private:
@@ -139,26 +141,29 @@ TEST(DialogTest, LayoutConstants) {
 }
 
 TEST(DialogTest, TwoChangesInHalfASecondApplyOnceWithTheSecondValue) {
+    DialogTimer timer;
     PairDialog dialog;
     Log log;
+    log.clock = &timer;
     dialog.addAction(Record(log, dialog));
-    const Clock::time_point first = Clock::now();
+    const double first = timer.now();
     moveSlider(*dialog.slider, 10.0);
-    runEventsFor(0.2);
+    timer.advance(0.2);
     EXPECT_EQ(log.executes, 0);
     EXPECT_TRUE(dialog.isApplyPending());
     moveSlider(*dialog.slider, 20.0);
     // Due 0.5 s after the first change; a timer started by the second would be due at 0.7 s.
-    runEventsFor(0.35);
+    timer.advance(0.35);
     ASSERT_EQ(log.executes, 1);
     EXPECT_EQ(log.values, std::vector<double>{20.0});
-    EXPECT_GE(std::chrono::duration<double>(log.executedAt - first).count(), 0.45);
+    EXPECT_DOUBLE_EQ(log.executedAt - first, Dialog::applyDelay);
     EXPECT_FALSE(dialog.isApplyPending());
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(log.executes, 1);
 }
 
 TEST(DialogTest, AddActionKeepsOnlyTheLastAction) {
+    DialogTimer timer;
     PairDialog dialog;
     Log first;
     Log second;
@@ -168,12 +173,13 @@ TEST(DialogTest, AddActionKeepsOnlyTheLastAction) {
     EXPECT_EQ(first.alive, 0);
     EXPECT_EQ(second.alive, 1);
     moveSlider(*dialog.slider, 5.0);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(first.executes, 0);
     EXPECT_EQ(second.executes, 1);
 }
 
 TEST(DialogTest, DestroyingADialogCancelsItsPendingApply) {
+    DialogTimer timer;
     Log log;
     {
         PairDialog dialog;
@@ -182,37 +188,40 @@ TEST(DialogTest, DestroyingADialogCancelsItsPendingApply) {
         ASSERT_TRUE(dialog.isApplyPending());
     }
     EXPECT_EQ(log.alive, 0);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_EQ(log.executes, 0);
 }
 
 TEST(DialogTest, CancelApplyDropsAPendingApply) {
+    DialogTimer timer;
     PairDialog dialog;
     Log log;
     dialog.addAction(Record(log, dialog));
     moveSlider(*dialog.slider, 3.0);
     dialog.cancelApply();
     EXPECT_FALSE(dialog.isApplyPending());
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(log.executes, 0);
 }
 
 TEST(DialogTest, AnApplyWithoutActionOrDialogDoesNothing) {
+    DialogTimer timer;
     PairDialog dialog;
     moveSlider(*dialog.slider, 7.0);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_FALSE(dialog.isApplyPending());
     Dialog::applyAction(nullptr);
     EXPECT_EQ(dialog.slider->value(), 7.0);
 }
 
 TEST(DialogTest, AFailingActionIsReportedAndTheProgramGoesOn) {
+    DialogTimer timer;
     const AlertCapture alerts;
     PairDialog dialog;
     dialog.addAction(Failing());
     const int before = ErrorReport::count();
     moveSlider(*dialog.slider, 1.0);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(ErrorReport::count(), before + 1);
     EXPECT_EQ(alerts.texts(), std::vector<std::string>{"Failing::execute - On purpose"});
 }

@@ -1,3 +1,4 @@
+#include "DialogTimer.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
 #include "ui/CannyDialog.h"
@@ -205,13 +206,14 @@ TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromOneToSixteen) {
 }
 
 TEST(FilterDialogTest, ASetterSchedulesOneApplyHalfASecondLater) {
+    DialogTimer timer;
     ErodeDialog dialog;
     int executes = 0;
     dialog.addAction(CountExecutes(executes));
     dialog.setIterations(2);
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(executes, 0);
-    runEventsFor(0.35);
+    timer.advance(0.35);
     EXPECT_EQ(executes, 1);
 }
 
@@ -263,18 +265,19 @@ class BadNumber : public testing::TestWithParam<std::string> {};
 } // namespace
 
 TEST_P(BadNumber, IsRefusedWithoutApplyingAnything) {
+    DialogTimer timer;
     ThresholdDialog dialog;
     int executes = 0;
     dialog.addAction(CountExecutes(executes));
     dialog.setThreshold(48.0);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     ASSERT_EQ(executes, 1);
     Fl_Input& input = widget<Fl_Input>(dialog, 0);
     type(input, GetParam().c_str());
     EXPECT_STREQ(input.value(), "48");
     EXPECT_EQ(dialog.getThreshold(), 48.0);
     EXPECT_FALSE(dialog.isApplyPending());
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(executes, 1);
 }
 

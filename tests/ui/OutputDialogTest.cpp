@@ -1,6 +1,6 @@
 #include "ui/OutputDialog.h"
 #include "AlertCapture.h"
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "MessageCapture.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
@@ -51,6 +51,7 @@ protected:
 
     const AlertCapture alerts; // an error report must not open a modal alert box in a test
     const MessageCapture log;
+    DialogTimer timer;
     TestHost host;
     Output output;
     OutputEditor editor{output, host.processing()};
@@ -102,17 +103,17 @@ TEST_F(OutputDialogTest, OpeningLoadsTheSwitchesAndAppliesNothing) {
     EXPECT_STREQ(trailInput->value(), "7");
     EXPECT_EQ(trailSlider->value(), 7.0);
     EXPECT_FALSE(dialog->isApplyPending());
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_EQ(host.processed, 0);
 }
 
 TEST_F(OutputDialogTest, TickingABoxAppliesHalfASecondLater) {
     open();
     tick(*scale, true);
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_FALSE(output.isScaleDrawn());
     EXPECT_EQ(host.processed, 0);
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_TRUE(output.isScaleDrawn());
     EXPECT_TRUE(output.isPointDrawn());
     EXPECT_TRUE(output.isTraceEnabled());
@@ -126,7 +127,7 @@ TEST_F(OutputDialogTest, OneApplyTakesEverySwitch) {
     open();
     tick(*point, false);
     tick(*text, false);
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(host.processed, 1);
     EXPECT_FALSE(output.isPointDrawn());
     EXPECT_FALSE(output.isScaleDrawn());
@@ -158,7 +159,7 @@ TEST_P(OutputDialogTrailTest, TheLengthIsApplied) {
     else
         moveSlider(*trailSlider, entry.slid);
     EXPECT_STREQ(trailInput->value(), entry.shown);
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(output.getTrailLength(), entry.length);
     EXPECT_EQ(host.processed, entry.processed);
 }
@@ -181,6 +182,7 @@ TEST_F(OutputDialogTest, DialogIsCreatedOnceAndReloaded) {
 }
 
 TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheEditor) {
+    DialogTimer timer;
     TestHost host;
     auto output = std::make_unique<Output>();
     auto editor = std::make_unique<OutputEditor>(*output, host.processing());
@@ -191,7 +193,7 @@ TEST(OutputDialogLifetimeTest, PendingApplyDiesWithTheEditor) {
     ASSERT_TRUE(editor->getDialog()->isApplyPending());
     editor.reset();
     output.reset();
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(host.processed, 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "AlertCapture.h"
 #include "ArchiveTesting.h"
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
@@ -79,6 +79,7 @@ protected:
 
     const AlertCapture alerts; // errors are reported without a modal alert box
     TestHost host;
+    DialogTimer timer;
     Preparation preparation;
     PreparationEditor editor{preparation, host.image, host.processing()};
 };
@@ -114,7 +115,7 @@ TEST_F(PreparationEditorTest, FilterDialogsAreCreatedHiddenShowingTheFiltersValu
     EXPECT_NE(editor.findFilterDialog(0, "Threshold"), editor.findFilterDialog(1, "Threshold"));
     EXPECT_THROW(editor.findFilterDialog(3, "Threshold"), std::out_of_range);
     // Creating the dialogs applies nothing.
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(host.processed, 0);
 }
 
@@ -127,7 +128,7 @@ TEST_F(PreparationEditorTest, DestroyingTheEditorCancelsEveryPendingApply) {
         ASSERT_TRUE(stageEditor.getDialog()->isApplyPending());
         stageEditor.getDialog()->hide();
     }
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(host.processed, 0);
 }
 
@@ -162,7 +163,7 @@ TEST_F(PreparationEditorTest, SetupListsTheFiltersAndChannelsAndAppliesOnce) {
     EXPECT_EQ(choiceLabels(dialog->getChannelChoice()), (Names{"BGR", "B", "G", "R"}));
     EXPECT_EQ(dialog->getChannel(), "G");
     EXPECT_TRUE(dialog->isApplyPending());
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(host.processed, 1);
     EXPECT_EQ(preparation.getChannel(), "G");
     EXPECT_EQ(selectedNames(preparation), selected);
@@ -179,7 +180,7 @@ TEST_F(PreparationEditorTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
     Fl_Choice& channels = const_cast<Fl_Choice&>(dialog.getChannelChoice());
     choose(channels, 3);
     dialog.selectFilter(1, "Canny");
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(preparation.getChannel(), "R");
     EXPECT_EQ(&preparation.getFilter(1), preparation.findFilter(1, "Canny"));
     EXPECT_EQ(host.processed, 1);
@@ -201,7 +202,7 @@ TEST_F(PreparationEditorTest, FilterDialogsApplyTheirValuesToTheirOwnFilters) {
     // A type the table does not know leaves the type alone.
     dialogOf<ThresholdDialog>(editor, 1, "Threshold").setThreshold(20.0);
     dialogOf<ThresholdDialog>(editor, 1, "Threshold").selectType("Median");
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(host.processed, 5);
     EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").threshold, 100.0);
     EXPECT_EQ(filterOf<Threshold>(preparation, 0, "Threshold").type, 0);
@@ -231,7 +232,7 @@ TEST_F(PreparationEditorTest, FramesShowTheStoredChannelButLeaveAPendingChoiceAl
     editor.frameShown(next);
     preparation.process(next);
     EXPECT_EQ(dialog.getChannel(), "B");
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(preparation.getChannel(), "B");
 
     Image grey = syntheticFrame(40, 30, 1);
@@ -308,7 +309,7 @@ TEST_F(PreparationEditorTest, ReadingIntoTheStageListsTheFiltersReadAtTheNextFra
     EXPECT_TRUE(editor.findFilterDialog(0, "Canny")->shown());
     editor.findFilterDialog(0, "Canny")->hide();
     dialog.cancelApply();
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(preparation.getChannel(), "G");
 }
 
@@ -318,13 +319,13 @@ TEST_F(PreparationEditorTest, AnApplyPendingWhenTheStageReadsNewFiltersLeavesThe
     dialogOf<CannyDialog>(editor, 0, "Canny").setThreshold2(11.0);
     ASSERT_TRUE(editor.findFilterDialog(0, "Canny")->isApplyPending());
     fromXml(toXml(original), preparation);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold2, 80.0);
     // At the next frame the editor makes dialogs for the filters read.
     editor.frameShown(host.image);
     EXPECT_EQ(dialogOf<CannyDialog>(editor, 0, "Canny").getThreshold2(), 80.0);
     dialogOf<CannyDialog>(editor, 0, "Canny").setThreshold2(12.0);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(filterOf<Canny>(preparation, 0, "Canny").threshold2, 12.0);
 }
 

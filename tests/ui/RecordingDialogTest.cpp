@@ -1,7 +1,7 @@
 #include "ui/RecordingDialog.h"
 
 #include "AlertCapture.h"
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
@@ -63,8 +63,9 @@ protected:
     RecordingDialogTest() { dialog.addAction(Capture(&dialog, &applied)); }
 
     // Lets a scheduled apply run.
-    void applyNow() { runEventsFor(Dialog::applyDelay + 0.2); }
+    void applyNow() { timer.advance(Dialog::applyDelay + 0.2); }
 
+    DialogTimer timer;
     const AlertCapture alerts;
     TestHost host;
     Applied applied;

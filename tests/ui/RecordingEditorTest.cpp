@@ -1,6 +1,6 @@
 #include "ui/RecordingEditor.h"
 
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "process/MovablePoint.h"
@@ -29,6 +29,7 @@ protected:
         return window ? widget_testing::findWidget<Widget>(*window, label) : nullptr;
     }
 
+    DialogTimer timer;
     TestHost host;
     MovablePoint source;
     Recording recording{&source};
@@ -48,7 +49,7 @@ TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem
     EXPECT_EQ(window->w(), 480);
     EXPECT_EQ(window->h(), 216);
     EXPECT_EQ(host.processed, 0);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_EQ(host.processed, 1);
     EXPECT_EQ(recording.getPixelDistThreshold(), 20u);
     // 5 Hz lies within the delay slider's range (up to 833 Hz): it comes back through the
@@ -64,7 +65,7 @@ TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem
 TEST_F(RecordingSetupTest, AChangeIsAppliedHalfASecondLater) {
     recording.setRecordingType("png");
     editor.show();
-    runEventsFor(0.7);
+    timer.advance(0.7);
     ASSERT_EQ(host.processed, 1);
     EXPECT_EQ(recording.getRecordingType(), "png");
     EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 30);
@@ -76,7 +77,7 @@ TEST_F(RecordingSetupTest, AChangeIsAppliedHalfASecondLater) {
     ASSERT_NE(delay, nullptr);
     widget_testing::type(*delay, "1");
     EXPECT_EQ(recording.getPixelDistThreshold(), 0u);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     EXPECT_EQ(host.processed, 2);
     EXPECT_EQ(recording.getPixelDistThreshold(), 7u);
     EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 60);
@@ -85,6 +86,6 @@ TEST_F(RecordingSetupTest, AChangeIsAppliedHalfASecondLater) {
     Fl_Window* first = dialog();
     editor.show();
     EXPECT_EQ(dialog(), first);
-    runEventsFor(0.7);
+    timer.advance(0.7);
     first->hide();
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AlertCapture.h"
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
 #include "ui/ScaleDialog.h"
@@ -71,10 +71,11 @@ protected:
         dialog.setM(120);
         dialog.setN(1600);
         dialog.setAngle(45);
-        runEventsFor(0.6);
+        timer.advance(0.6);
         ASSERT_EQ(seen.executed, 1);
     }
 
+    DialogTimer timer;
     const AlertCapture alerts; // an error report must not open a modal alert box in a test
     ScaleDialog dialog;
     ScaleSeen seen;
@@ -139,7 +140,7 @@ TEST_F(ScaleDialogTest, OpensWithTheValuesSetAndAppliesThemOnce) {
     EXPECT_STREQ(angle->value(), "45");
     EXPECT_EQ(slider->value(), 45);
     EXPECT_TRUE(dialog.isApplyPending());
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 1);
     EXPECT_EQ(seen.m, 120);
     EXPECT_EQ(seen.n, 1600);
@@ -169,7 +170,7 @@ TEST_P(TypedAngleTest, SliderAndFieldAgree) {
     type(*angle, GetParam().typed);
     EXPECT_EQ(slider->value(), GetParam().slider);
     EXPECT_STREQ(angle->value(), GetParam().shown);
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 2);
     EXPECT_EQ(seen.angle, GetParam().slider);
 }
@@ -199,7 +200,7 @@ TEST_F(ScaleDialogTest, DraggingTheSliderGivesMultiplesOfTheStep) {
 TEST_F(ScaleDialogTest, ChangingOnlyMKeepsNAndTheAngle) {
     openWithStartValues();
     type(*m, "200");
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 2);
     EXPECT_EQ(seen.m, 200);
     EXPECT_EQ(seen.n, 1600);
@@ -210,7 +211,7 @@ TEST_F(ScaleDialogTest, ZeroAndNegativeValuesAreAccepted) {
     openWithStartValues();
     type(*m, "0");
     type(*n, "-3.5");
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 2);
     EXPECT_EQ(seen.m, 0);
     EXPECT_EQ(seen.n, -3.5);
@@ -238,7 +239,7 @@ TEST_P(BadTextTest, IsRefusedAndNothingIsApplied) {
     for (int i = 0; i < 3; ++i)
         EXPECT_STREQ(fields[i]->value(), before[i]);
     EXPECT_FALSE(dialog.isApplyPending());
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 1);
     EXPECT_EQ(ErrorReport::count(), reports);
     EXPECT_EQ(dialog.getM(), 120);
@@ -257,7 +258,7 @@ TEST_F(ScaleDialogTest, RefusedTextGoesBackToTheLastAcceptedValue) {
     type(*m, "150");
     type(*m, "-");
     EXPECT_STREQ(m->value(), "150");
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.m, 150);
 }
 
@@ -268,7 +269,7 @@ TEST_F(ScaleDialogTest, ApplyDuringAnUnfinishedEditUsesTheLastGoodValue) {
     type(*angle, "30");
     n->value("1e");
     const int reports = ErrorReport::count();
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(seen.executed, 2);
     EXPECT_EQ(seen.n, 1600);
     EXPECT_EQ(seen.angle, 30);
@@ -291,23 +292,24 @@ TEST(SetupDialogTest, LayoutAndStartState) {
 }
 
 TEST(SetupDialogTest, TickingTheBoxAppliesHalfASecondLater) {
+    DialogTimer timer;
     SetupDialog dialog;
     int applies = 0;
     dialog.addAction(CountExecutes(applies));
     dialog.show();
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(applies, 0);
     Fl_Check_Button* box = findWidget<Fl_Check_Button>(dialog, "Fixed window aspect-ratio");
     ASSERT_NE(box, nullptr);
     tick(*box, true);
     EXPECT_TRUE(dialog.isAspectRatioFixed());
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(applies, 0);
-    runEventsFor(0.3);
+    timer.advance(0.3);
     EXPECT_EQ(applies, 1);
     tick(*box, false);
     EXPECT_FALSE(dialog.isAspectRatioFixed());
-    runEventsFor(0.6);
+    timer.advance(0.6);
     EXPECT_EQ(applies, 2);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/StageEditors.h"
 
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "process/Output.h"
@@ -31,6 +31,7 @@ protected:
         host.serve(output);
     }
 
+    DialogTimer timer;
     TestHost host;
     Tracking tracking;
     Output output;
@@ -66,7 +67,7 @@ TEST_P(StageEditorKinds, EachStageGetsOneEditorOfItsKindThatShowsItsDialog) {
     editors.clear();
     EXPECT_EQ(editors.findEditor(stage), nullptr);
     EXPECT_EQ(widget_testing::findWindow(stage.getName().c_str()), nullptr);
-    runEventsFor(0.65);
+    timer.advance(0.65);
     EXPECT_EQ(host.processed, 0);
 }
 

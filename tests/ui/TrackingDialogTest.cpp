@@ -1,7 +1,7 @@
 #include "ui/TrackingDialog.h"
 
 #include "AlertCapture.h"
-#include "FltkWait.h"
+#include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "process/Tracking.h"
@@ -225,11 +225,12 @@ protected:
     TermCriteriaDialog& criteriaDialog() { return editor.getDialog()->getTermCriteriaDialog(); }
     // Waits until the pending applies have run.
     void applied() {
-        runEventsFor(Dialog::applyDelay + 0.2);
+        timer.advance(Dialog::applyDelay + 0.2);
         EXPECT_FALSE(editor.getDialog()->isApplyPending());
         EXPECT_FALSE(criteriaDialog().isApplyPending());
     }
 
+    DialogTimer timer;
     const AlertCapture alerts;
     TestHost host;
     Tracking tracking;
@@ -429,7 +430,7 @@ TEST_F(TrackingSetup, ThePendingApplyEndsWithTheEditor) {
     ASSERT_TRUE(stageEditor->getDialog()->isApplyPending());
     stageEditor.reset();
     stage.reset();
-    runEventsFor(Dialog::applyDelay + 0.2);
+    timer.advance(Dialog::applyDelay + 0.2);
     EXPECT_EQ(host.processed, 0);
 }
 
