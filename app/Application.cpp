@@ -176,10 +176,17 @@ void Application::openImageFile(const std::string& fileName) {
             "Message", "Image - " + depthName(depth) + " picture converted to 8 bits: values " +
                            number(lowest) + " to " + number(highest) + " became 0 to 255");
     closeCapture();
+    endSeriesForNewSource();
     // Emptying the view drops the zoom of the previous picture.
     Image().swap(window->getImage());
     image.swap(loaded);
     processImage();
+}
+
+void Application::endSeriesForNewSource() {
+    // The point of another source's frame is no point of this one: following it on would make
+    // a Record of the jump. The series in progress is kept as a finished one.
+    project->getOutput().endSeries();
 }
 
 void Application::setPoint(const Point2D& point) {

@@ -211,6 +211,9 @@ protected:
     virtual bool hasUnsavedData();
 
 private:
+    // Closes the series in progress when a new source replaces the open one: nothing is
+    // followed until the point is picked on the new frames.
+    void endSeriesForNewSource();
     // Shows the tracking stage's state of the frame processed last in the status line.
     void showTrackingStatus();
     static void cameraIdle(void* application);

@@ -12,6 +12,7 @@ void Application::openCapture() {
 
 void Application::openCapture(std::unique_ptr<Capture> source) {
     closeCapture();
+    endSeriesForNewSource();
     capture = std::move(source);
     Fl::add_idle(cameraIdle, this);
 }

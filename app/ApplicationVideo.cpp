@@ -56,6 +56,7 @@ void Application::openVideoFile(const std::string& fileName) {
     auto source = std::make_unique<VideoFileCapture>(fileName);
     auto schedule = std::make_unique<FramePacer>(source->getFramesPerSecond());
     closeCapture();
+    endSeriesForNewSource();
     // Emptying the view drops the zoom of the previous picture.
     Image().swap(window->getImage());
     video = std::move(source);

@@ -1333,7 +1333,8 @@ TEST_F(ApplicationPromptTest, AfterNewProjectNothingIsAsked) {
     EXPECT_EQ(questions.size(), 1u);
 }
 
-// A new source keeps every Record: nothing is asked.
+// A new source keeps every Record: the series in progress is closed and kept as a finished one,
+// and nothing is asked.
 TEST_F(ApplicationPromptTest, OpeningAPictureOrTheCameraKeepsTheRecordsAndAsksNothing) {
     make(Change::FinishedSeries);
     make(Change::SeriesInProgress);
@@ -1341,10 +1342,27 @@ TEST_F(ApplicationPromptTest, OpeningAPictureOrTheCameraKeepsTheRecordsAndAsksNo
     CaptureLog log;
     application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
-    EXPECT_EQ(recording().getCurrentSeries().size(), 3u);
+    EXPECT_EQ(recording().getFinishedSeries().size(), 3u);
+    EXPECT_EQ(recording().getFinishedSeries().back().size(), 3u);
+    EXPECT_TRUE(recording().getCurrentSeries().empty());
     EXPECT_EQ(application.askForSaving(), 0);
     EXPECT_EQ(questions.size(), 1u);
+}
+
+// The point followed on one source is not looked for on the next one's frames: it would make a
+// Record of the jump between the two.
+TEST_F(ApplicationPromptTest, ANewSourceFollowsNothingUntilThePointIsPicked) {
+    recordSeries();
+    cv::Mat other(48, 64, CV_8UC3);
+    cv::randu(other, 0, 256);
+    cv::imwrite(directory.path("other.png"), other);
+    application.openImageFile(directory.path("other.png"));
+    Point2D followed;
+    EXPECT_FALSE(application.getOutput().getPoint(followed));
+    EXPECT_TRUE(recording().getCurrentSeries().empty());
+    EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
+    ASSERT_NE(recording().getDataSource(), nullptr);
+    EXPECT_FALSE(recording().getDataSource()->getPoint(followed));
 }
 
 } // namespace
