@@ -1,5 +1,6 @@
 #include "bench/AccuracyBench.h"
 
+#include "bench/CircleSequence.h"
 #include "bench/Follower.h"
 #include "bench/SyntheticSequence.h"
 
@@ -26,6 +27,10 @@ struct SequenceKind {
     // The followed point's start against the middle of the frame (or of the straight path).
     cv::Point2d fromCentre;
     std::vector<double> noises;
+    // A photograph moved exactly along a circle (CircleSequence) instead of a SyntheticSequence,
+    // with what the camera adds to its frames.
+    bool circle = false;
+    CircleSequence::Camera camera;
 };
 
 // Centres of the photograph's scenes in its 512 x 384 frames: far enough from the borders that
@@ -34,6 +39,13 @@ struct SequenceKind {
 const cv::Point2d photographCentres[] = {{256, 192}, {170, 130}, {340, 250}, {180, 260},
                                          {330, 125}, {256, 140}, {150, 192}, {360, 192},
                                          {200, 200}, {300, 170}};
+
+// Centres of the circles in the 512 x 512 frames of the photograph moved along a circle: each
+// 90 px from an edge, so that the point passes 50 to 130 px from it and the tracker's crop turns
+// into the whole frame and back on the way (at about 80 px from the edge).
+const cv::Point2d circleCentres[] = {{90, 256}, {422, 256}, {256, 422}, {256, 90}};
+constexpr double circleRadius = 40.0;
+constexpr int circlePeriod = 600;
 
 const std::pair<Follower::Kind, const char*> trackers[] = {
     {Follower::Kind::KeyFrame, "key frame"},
@@ -49,6 +61,8 @@ const std::pair<Follower::Kind, const char*> trackers[] = {
 constexpr std::size_t keyFrameTracker = 0;
 constexpr std::size_t noFilterTracker = 2;
 constexpr std::size_t referenceTracker = 5;
+// The distance between the chain's two runs that the progress lines show with its frame.
+constexpr double pathTolerance = 1e-4;
 
 std::vector<SequenceKind> sequenceKinds(int frames) {
     // A scene that changes its look: turns, grows or changes its brightness.
@@ -119,7 +133,46 @@ std::vector<SequenceKind> sequenceKinds(int frames) {
             kinds.push_back(kind);
         }
     }
+    // A photograph moved along a circle by exact sub-pixel shifts, clean and with what a camera
+    // adds: noise of 2 grey levels, a JPEG round trip at quality 90, or the blur of 8 positions
+    // over the step.
+    const std::pair<const char*, CircleSequence::Camera> cameras[] = {
+        {"photograph circle", {}},
+        {"photograph circle, noise", {2.0, 0, 1}},
+        {"photograph circle, JPEG", {0.0, 90, 1}},
+        {"photograph circle, blur", {0.0, 0, 8}}};
+    for (const auto& [name, camera] : cameras) {
+        SequenceKind kind;
+        kind.name = name;
+        kind.photograph = true;
+        kind.frameSize = cv::Size(512, 512);
+        kind.noises = {camera.noiseSigma};
+        kind.circle = true;
+        kind.camera = camera;
+        kinds.push_back(kind);
+    }
     return kinds;
+}
+
+// Follows start through frames 0 to frames of the sequence with every tracker, and adds the
+// length of the true path to pathLength.
+template <typename Sequence>
+std::vector<std::unique_ptr<Follower>> follow(Sequence& sequence, cv::Point2d start, int frames,
+                                              cv::Size view, double& pathLength) {
+    std::vector<std::unique_ptr<Follower>> followers;
+    for (const auto& tracker : trackers)
+        followers.push_back(std::make_unique<Follower>(tracker.first, start, view));
+    cv::Mat frame;
+    cv::Point2d previousTruth = start;
+    for (int t = 0; t <= frames; ++t) {
+        sequence.render(t, frame);
+        const cv::Point2d truth = sequence.positionOf(start, t);
+        pathLength += std::hypot(truth.x - previousTruth.x, truth.y - previousTruth.y);
+        previousTruth = truth;
+        for (auto& follower : followers)
+            follower->process(t, frame, truth);
+    }
+    return followers;
 }
 
 } // namespace
@@ -147,34 +200,31 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes,
             }
             for (int scene = 0; scene < scenes; ++scene) {
                 ++seed;
-                const cv::Point2d centre =
-                    kind.photograph
-                        ? photographCentres[scene % std::size(photographCentres)]
-                        : cv::Point2d(kind.frameSize.width / 2.0, kind.frameSize.height / 2.0);
-                // A straight path is centred on the way, so that the point stays well inside
-                // the frames; a circle starts at the centre.
-                const cv::Point2d start = (kind.path.motion == Motion::ConstantVelocity
-                                               ? centre - velocity * (frames / 2.0)
-                                               : centre) +
-                                          kind.fromCentre;
-                SyntheticSequence sequence =
-                    kind.photograph
-                        ? SyntheticSequence::photograph(photograph, kind.frameSize, kind.path,
-                                                        noise, seed)
-                        : SyntheticSequence::texture(kind.frameSize, kind.path, noise, seed);
                 std::vector<std::unique_ptr<Follower>> followers;
-                for (const auto& tracker : trackers)
-                    followers.push_back(std::make_unique<Follower>(tracker.first, start, view));
-                cv::Mat frame;
                 double pathLength = 0.0;
-                cv::Point2d previousTruth = start;
-                for (int t = 0; t <= frames; ++t) {
-                    sequence.render(t, frame);
-                    const cv::Point2d truth = sequence.positionOf(start, t);
-                    pathLength += std::hypot(truth.x - previousTruth.x, truth.y - previousTruth.y);
-                    previousTruth = truth;
-                    for (auto& follower : followers)
-                        follower->process(t, frame, truth);
+                if (kind.circle) {
+                    const CircleSequence::Circle circle{
+                        circleCentres[scene % std::size(circleCentres)], circleRadius,
+                        circlePeriod};
+                    CircleSequence sequence(photograph, kind.frameSize, circle, kind.camera, seed);
+                    followers = follow(sequence, sequence.getStart(), frames, view, pathLength);
+                } else {
+                    const cv::Point2d centre =
+                        kind.photograph
+                            ? photographCentres[scene % std::size(photographCentres)]
+                            : cv::Point2d(kind.frameSize.width / 2.0, kind.frameSize.height / 2.0);
+                    // A straight path is centred on the way, so that the point stays well inside
+                    // the frames; a circle starts at the centre.
+                    const cv::Point2d start = (kind.path.motion == Motion::ConstantVelocity
+                                                   ? centre - velocity * (frames / 2.0)
+                                                   : centre) +
+                                              kind.fromCentre;
+                    SyntheticSequence sequence =
+                        kind.photograph
+                            ? SyntheticSequence::photograph(photograph, kind.frameSize, kind.path,
+                                                            noise, seed)
+                            : SyntheticSequence::texture(kind.frameSize, kind.path, noise, seed);
+                    followers = follow(sequence, start, frames, view, pathLength);
                 }
                 for (std::size_t i = 0; i < followers.size(); ++i) {
                     const TrackingError& error = followers[i]->getError();
@@ -192,9 +242,17 @@ void AccuracyBench::measure(BenchReport& report, int frames, int scenes,
                 }
                 std::fprintf(stderr,
                              "%-32s noise %.0f scene %d: key frame rms %.4f, No Filter, key "
-                             "frame %.4f, single point %.4f\n",
+                             "frame %.4f, single point %.4f; crop the whole frame in %d of %d "
+                             "frames\n",
                              kind.name.c_str(), noise, scene, rows[keyFrameTracker].rms.back(),
-                             rows[noFilterTracker].rms.back(), rows[referenceTracker].rms.back());
+                             rows[noFilterTracker].rms.back(), rows[referenceTracker].rms.back(),
+                             followers[keyFrameTracker]->getWholeFrames(), frames + 1);
+                // Where the two runs of a chain part, so that the frame can be looked at.
+                for (std::size_t i = 0; i < followers.size(); ++i)
+                    if (followers[i]->getPathDifference() > pathTolerance)
+                        std::fprintf(stderr, "  paths of %s differ by %.3g px at frame %d\n",
+                                     trackers[i].second, followers[i]->getPathDifference(),
+                                     followers[i]->getPathDifferenceFrame());
             }
             for (BenchReport::Accuracy& row : rows) {
                 row.referenceRms = rows[referenceTracker].meanRms();

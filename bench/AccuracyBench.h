@@ -15,7 +15,9 @@
 // point (with both epsilons) and by that point refined against the first frame in every frame.
 // The chain runs on frames prepared whole and on the tracker's part alone, as odrel-track
 // prepares them, and the rows report the largest distance between the two; the texture's steady
-// paths run at 512 x 512 too, where the crop turns into the whole frame as the point moves.
+// paths run at 512 x 512 too. The photograph moved exactly along a circle near the edges of
+// 512 x 512 frames (CircleSequence: clean, with noise, through JPEG, blurred by the motion) takes
+// the point across the switch between a crop and the whole frame.
 // Scenes are textures of other seeds or other start points in the photograph: one scene alone
 // says more about its picture than about the tracker.
 class AccuracyBench {

@@ -6,7 +6,6 @@
 #include "process/Preparation.h"
 #include "process/Tracker.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -55,10 +54,19 @@ void Follower::process(int t, const cv::Mat& frame, cv::Point2d truth) {
         Point2D point;
         Point2D partPoint;
         const bool found = host->getTracking().getPoint(point);
+        double difference = 0.0;
         if (found != partHost->getTracking().getPoint(partPoint))
-            pathDifference = std::numeric_limits<double>::infinity();
+            difference = std::numeric_limits<double>::infinity();
         else if (found)
-            pathDifference = std::max(pathDifference, point.distance(partPoint));
+            difference = point.distance(partPoint);
+        if (difference > pathDifference) {
+            pathDifference = difference;
+            pathDifferenceFrame = t;
+        }
+        const Tracker& tracker = partHost->getTracking().getTracker();
+        const cv::Rect& region = tracker.getLastRegion();
+        if (tracker.getCrop().size() == cv::Size(region.width & ~1, region.height & ~1))
+            ++wholeFrames;
         // A lost point counts where it was last seen.
         if (host->getTracking().getQuality().renewed)
             ++renewals;

@@ -48,6 +48,12 @@ public:
     // The largest distance in any frame between the points of the chain on whole frames and on
     // the tracker's part (0 for the single point); infinite where only one of them was found.
     double getPathDifference() const { return pathDifference; }
+    // The first frame with that largest distance (-1 while the two runs agree exactly).
+    int getPathDifferenceFrame() const { return pathDifferenceFrame; }
+    // Frames after which the tracker's crop on the part run was the whole frame (0 for the
+    // single point): between 0 and all frames, the run crossed the switch between a crop and
+    // the whole frame.
+    int getWholeFrames() const { return wholeFrames; }
 
 private:
     cv::Point2d start;
@@ -59,4 +65,6 @@ private:
     int lost = 0;
     int renewals = 0;
     double pathDifference = 0.0;
+    int pathDifferenceFrame = -1;
+    int wholeFrames = 0;
 };
