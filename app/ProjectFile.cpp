@@ -1,6 +1,7 @@
 #include "app/ProjectFile.h"
 
 #include "imaging/SafeFile.h"
+#include "imaging/SingleLibraryThread.h"
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/polymorphic_binary_iarchive.hpp>
@@ -168,6 +169,9 @@ void checkInChild(const std::string& bytes, ProjectFile::Kind kind, const Projec
     const long long memory = mappedBytes() + childMemory + childMemoryPerByte * size;
     const unsigned seconds = childSeconds + static_cast<unsigned>(size / childBytesPerSecond);
     std::fflush(nullptr);
+    // The trial runs the chain in the child, which has none of the imaging library's worker
+    // threads: with more than one thread set, its calls would wait for them until the alarm.
+    const SingleLibraryThread serial;
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);

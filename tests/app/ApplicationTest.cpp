@@ -98,11 +98,22 @@ std::string pressButtonOfMessageBox(const char* label) {
     return message;
 }
 
-// Runs work once the toolkit's event loop runs (in a chooser's or a question box's wait).
-void whenShown(std::function<void()> work) {
-    static std::function<void()> pending;
-    pending = std::move(work);
-    Fl::add_timeout(0.05, [](void*) { pending(); });
+// Runs work once the toolkit's event loop runs (in a chooser's or a question box's wait), and
+// again every 0.05 s, up to 10 s, until it finds its window: on a loaded machine the window may
+// come later than the first look.
+std::function<bool()> pendingWork;
+int pendingLooks = 0;
+
+void lookForWindow(void*) {
+    if (!pendingWork() && ++pendingLooks < 200)
+        Fl::repeat_timeout(0.05, lookForWindow);
+}
+
+void whenShown(std::function<bool()> work) {
+    pendingWork = std::move(work);
+    pendingLooks = 0;
+    Fl::remove_timeout(lookForWindow);
+    Fl::add_timeout(0.05, lookForWindow);
 }
 
 // Answers the next file chooser: selects the pattern at filterIndex, types name and closes it.
@@ -111,13 +122,14 @@ void answerChooser(const std::string& name, int filterIndex, std::string* title 
     whenShown([=] {
         Fl_Window* window = findWindowWith<Fl_File_Input>();
         if (!window)
-            return;
+            return false;
         auto* chooser = static_cast<Fl_File_Chooser*>(window->user_data());
         if (title)
             *title = chooser->label();
         chooser->filter_value(filterIndex);
         chooser->value(name.c_str());
         chooser->hide();
+        return true;
     });
 }
 
@@ -710,14 +722,20 @@ TEST_F(ApplicationTest, TheToolkitsQuestionBoxShowsTheTextAsItStands) {
     Application::setQuestion(nullptr);
     std::ofstream(directory.path("100%d.xml")) << "x";
     std::string shown;
-    whenShown([&shown] { shown = pressButtonOfMessageBox("Overwrite"); });
+    whenShown([&shown] {
+        shown = pressButtonOfMessageBox("Overwrite");
+        return !shown.empty();
+    });
     EXPECT_EQ(application.askForOverwriting(directory.path("100%d.xml")), 1);
     EXPECT_EQ(shown, "File \"100%d.xml\" is already existing.\nOverwrite it?");
 }
 
 TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
     std::string shown;
-    whenShown([&shown] { shown = pressButtonOfMessageBox("Close"); });
+    whenShown([&shown] {
+        shown = pressButtonOfMessageBox("Close");
+        return !shown.empty();
+    });
     application.about();
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "Odrel V0.9");
     EXPECT_GT(shown.size(), std::string("Odrel V0.9\n").size());
@@ -733,7 +751,10 @@ TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
 // The text names the keys of the menus' own shortcuts.
 TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
     std::string shown;
-    whenShown([&shown] { shown = pressButtonOfMessageBox("Close"); });
+    whenShown([&shown] {
+        shown = pressButtonOfMessageBox("Close");
+        return !shown.empty();
+    });
     application.gettingStarted();
     for (const char* step : {"Open", "Click", "recorded", "Export"})
         EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;

@@ -87,9 +87,18 @@ bool holdsFileInput(Fl_Group& group) {
     return false;
 }
 
+// The chooser's answer, looked for every 0.05 s, up to 10 s, until the chooser is shown: on a
+// loaded machine it may come later than the first look.
+std::function<bool()> pendingAnswer;
+int answerLooks = 0;
+
+void lookForChooser(void*) {
+    if (!pendingAnswer() && ++answerLooks < 200)
+        Fl::repeat_timeout(0.05, lookForChooser);
+}
+
 void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen = nullptr) {
-    static std::function<void()> pending;
-    pending = [=] {
+    pendingAnswer = [=] {
         for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
             if (!holdsFileInput(*window))
                 continue;
@@ -106,10 +115,13 @@ void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen =
             chooser->filter_value(filterIndex);
             chooser->value(name.c_str());
             chooser->hide();
-            return;
+            return true;
         }
+        return false;
     };
-    Fl::add_timeout(0.05, [](void*) { pending(); });
+    answerLooks = 0;
+    Fl::remove_timeout(lookForChooser);
+    Fl::add_timeout(0.05, lookForChooser);
 }
 
 // Frame n of the test videos: flat grey of level 60 + 15 n, which the default preparation
