@@ -67,24 +67,23 @@ std::string number(double value) {
 } // namespace
 
 Application::Application(int argc, char** argv)
-    : argc(argc), argv(argv), project(std::make_unique<Project>()),
-      editors([this] { processImage(); }, image,
-              [this]() -> const LengthScale& { return project->scale; }) {
+    : argc(argc), argv(argv), session(askQuestion),
+      step(session.getOutput(), session.getProject().getTracking()),
+      editors([this] { processImage(); }, step.getImage(),
+              [this]() -> const LengthScale& { return session.getScale(); }),
+      playback(step, *this, ToolkitTimer::shared()) {
     current = this;
-    project->getOutput().getRecording().setSourceFrame(&image);
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
     window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
-    // Without a default project file the default set-up is where the user starts.
-    savedForm = storedForm();
+    window->setSeekHandler([this](long frame) { playback.seekFrame(frame); });
     loadProject(getFileName());
     buildMenus();
 }
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
-    timer->remove(redrawDue, this);
     timer->remove(recordsDue, this);
     recordsWindow.reset();
     closeCapture();
@@ -102,9 +101,8 @@ Application& Application::instance() {
 }
 
 void Application::setTimer(Timer& newTimer) {
-    timer->remove(redrawDue, this);
+    playback.setTimer(newTimer);
     timer->remove(recordsDue, this);
-    redrawPending = false;
     timer = &newTimer;
 }
 
@@ -128,11 +126,10 @@ void Application::processImage() {
     // or a click, whatever its source: a picture, a video playing or paused, the camera. The
     // chain works on the view's previous picture, refilled with the frame's pixels, so that
     // frames of one size are processed without allocating.
-    unseenFrame = false;
-    work.copyFrom(image);
-    editors.frameShown(work);
-    project->getOutput().process(work);
+    editors.frameShown(step.getImage());
+    step.process();
     showTrackingStatus();
+    Image& work = step.getWork();
     // A frame without pixels (a camera that gave none) leaves the view with its picture and
     // zoom, and nothing to redraw.
     if (!work.hasData())
@@ -145,14 +142,43 @@ void Application::processImage() {
     // size is dropped.
     if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
         shown.setROI(zoom);
-    redrawWindow();
+    playback.redrawWindow(capture != nullptr);
+}
+
+void Application::sourceReplaced() {
+    closeCapture();
+    endSeriesForNewSource();
+    // Emptying the view drops the zoom of the previous picture.
+    Image().swap(window->getImage());
+}
+
+void Application::processFrame(bool shown) {
+    if (shown) {
+        processImage();
+        return;
+    }
+    step.processUnseen();
+    showTrackingStatus();
+}
+
+void Application::showPlayback(const std::string& status, long index, long count) {
+    window->setPlaybackStatus(status);
+    window->setPosition(index, count);
+}
+
+void Application::redraw() {
+    window->redraw();
+}
+
+bool Application::guard(const std::function<void()>& work) {
+    return ErrorReport::guard(work);
 }
 
 void Application::showTrackingStatus() {
     // Formatted into a fixed buffer and passed on only when it changed, so that a frame whose
     // state reads as the one before costs the window nothing.
     char text[96];
-    formatTrackingStatus(project->getTracking().getQuality(), text, sizeof text);
+    formatTrackingStatus(session.getProject().getTracking().getQuality(), text, sizeof text);
     if (window->getTrackingStatus() != text)
         window->setTrackingStatus(text);
 }
@@ -175,29 +201,20 @@ void Application::openImageFile(const std::string& fileName) {
         MessageLog::instance().write(
             "Message", "Image - " + depthName(depth) + " picture converted to 8 bits: values " +
                            number(lowest) + " to " + number(highest) + " became 0 to 255");
-    closeCapture();
-    endSeriesForNewSource();
-    // Emptying the view drops the zoom of the previous picture.
-    Image().swap(window->getImage());
-    image.swap(loaded);
+    sourceReplaced();
+    step.getImage().swap(loaded);
     processImage();
 }
 
 void Application::endSeriesForNewSource() {
     // The point of another source's frame is no point of this one: following it on would make
     // a Record of the jump. The series in progress is kept as a finished one.
-    project->getOutput().endSeries();
+    session.getOutput().endSeries();
 }
 
 void Application::setPoint(const Point2D& point) {
-    project->pick(point);
+    session.getProject().pick(point);
     processImage();
-}
-
-void Application::setScale(double newM, double newN, double newAngle) {
-    project->scale.m = newM;
-    project->scale.n = newN;
-    project->scale.angle = newAngle;
 }
 
 std::string Application::getFileName() const {
@@ -209,6 +226,7 @@ std::string Application::getFileName() const {
 }
 
 void Application::setTitle(const std::string& fileName) {
-    // The window keeps its own copy: getFileName() reads the title back later.
+    session.setFileName(fileName);
+    // The window keeps its own copy of its label.
     window->copy_label((std::string(getProgramName()) + " - " + fileName).c_str());
 }

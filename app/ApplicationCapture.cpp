@@ -18,7 +18,7 @@ void Application::openCapture(std::unique_ptr<Capture> source) {
 }
 
 void Application::closeCapture() {
-    stopPlayback();
+    playback.close();
     Fl::remove_idle(cameraIdle, this);
     capture.reset();
 }
@@ -38,6 +38,6 @@ void Application::cameraIdle(void* data) {
 
 void Application::takeCameraFrame() {
     Image frame = capture->queryFrame();
-    image.swap(frame);
+    step.getImage().swap(frame);
     processImage();
 }

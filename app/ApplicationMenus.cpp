@@ -25,13 +25,19 @@ template <void (Application::*command)()> void runCommand(Fl_Widget*, void* data
         ErrorReport::guard([application] { (application->*command)(); });
 }
 
+template <void (Playback::*command)()> void playbackCommand(Fl_Widget*, void* data) {
+    if (Application* application = static_cast<Application*>(data))
+        ErrorReport::guard([application] { (application->getPlayback().*command)(); });
+}
+
 // The toggle's check mark is the state: the menu has flipped it before the callback.
 void fastToggled(Fl_Widget* widget, void* data) {
     Application* application = static_cast<Application*>(data);
     const Fl_Menu_Item* item = widget ? static_cast<Fl_Menu_*>(widget)->mvalue() : nullptr;
     if (application && item)
-        ErrorReport::guard(
-            [application, item] { application->setAsFastAsPossible(item->value() != 0); });
+        ErrorReport::guard([application, item] {
+            application->getPlayback().setAsFastAsPossible(item->value() != 0);
+        });
 }
 
 void stageChosen(Fl_Widget*, void* data) {
@@ -60,19 +66,19 @@ void Application::buildMenus() {
     menu.add("&File/&Export Records...", FL_CTRL + 'e', runCommand<&Application::exportRecords>,
              this, 0);
     menu.add("&File/&Quit", 0, runCommand<&Application::quit>, this, 0);
-    menu.add("&Video/&Pause or Resume", ' ', runCommand<&Application::togglePause>, this, 0);
-    menu.add("&Video/&Step Forward", FL_Right, runCommand<&Application::stepFrame>, this, 0);
+    menu.add("&Video/&Pause or Resume", ' ', playbackCommand<&Playback::togglePause>, this, 0);
+    menu.add("&Video/&Step Forward", FL_Right, playbackCommand<&Playback::stepFrame>, this, 0);
     menu.add("&Video/_&Go to Frame...", FL_CTRL + 'g', runCommand<&Application::goToFrame>, this,
              0);
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
-             FL_MENU_TOGGLE | (asFastAsPossible ? FL_MENU_VALUE : 0));
+             FL_MENU_TOGGLE | (playback.isAsFastAsPossible() ? FL_MENU_VALUE : 0));
     menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
     menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
     menu.add("&Help/&About...", 0, runCommand<&Application::about>, this, 0);
 
-    std::vector<Process*> stages{&project->getOutput()};
+    std::vector<Process*> stages{&session.getOutput()};
     while (Process* next = stages.back()->getNext())
         stages.push_back(next);
     // Innermost stage first, the order in which the stages work on a frame.
@@ -84,8 +90,7 @@ void Application::buildMenus() {
 void Application::newProject() {
     if (askForSaving() == 0)
         return;
-    project->getOutput().reset();
-    savedForm = storedForm();
+    session.startNew();
 }
 
 void Application::openProject() {
@@ -98,14 +103,14 @@ void Application::openProject() {
 }
 
 void Application::saveCurrentProject() {
-    saveProject(getFileName());
+    session.save(getFileName());
 }
 
 void Application::saveProjectAs() {
     const std::string fileName = chooseProjectFile("Save project file");
     if (fileName.empty())
         return;
-    saveProject(fileName);
+    session.save(fileName);
     setTitle(fileName);
 }
 

@@ -1,13 +1,11 @@
 #include "app/Application.h"
 
-#include "app/ProjectFile.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 
-#include <stdexcept>
-#include <utility>
+#include <memory>
 
 void Application::loadProject(const std::string& fileName) {
     // Checking and reading a large project takes a while; the window says so meanwhile.
@@ -19,30 +17,15 @@ void Application::loadProject(const std::string& fileName) {
         }
         ~BusyCursor() { window.cursor(FL_CURSOR_DEFAULT); }
     } busy(*window);
-    // The file is read into a new chain; the current set-up and recordings stay untouched until
-    // the whole file has been read.
-    std::unique_ptr<Project> loaded = Project::load(fileName);
-    if (!loaded)
+    std::unique_ptr<Project> replaced = session.load(fileName);
+    if (!replaced)
         return;
-    project.swap(loaded);
-    project->getOutput().getRecording().setSourceFrame(&image);
-    savedForm = storedForm();
+    step.setChain(session.getOutput(), session.getProject().getTracking());
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();
     editors.clear();
-    loaded.reset();
-    if (image.hasData())
+    replaced.reset();
+    if (step.getImage().hasData())
         processImage();
-}
-
-bool Application::saveProject(const std::string& fileName) {
-    // A name of none of the three kinds is refused before anything is asked or written.
-    if (ProjectFile::kindOf(fileName) == ProjectFile::Kind::None)
-        throw std::runtime_error("Application::saveProject - Unknown project file type");
-    if (askForOverwriting(fileName) != 1)
-        return false;
-    project->save(fileName);
-    savedForm = storedForm();
-    return true;
 }

@@ -1,15 +1,9 @@
 #include "app/Application.h"
 
-#include "app/ProjectFile.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/filename.H>
 #include <FL/fl_ask.H>
-
-#include <filesystem>
-#include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -79,43 +73,19 @@ std::string Application::runChooser(Chooser& chooser, const char* filter,
     return name + fl_filename_ext(pattern.c_str());
 }
 
-int Application::askForOverwriting(const std::string& fileName) {
-    std::error_code error;
-    if (!std::filesystem::exists(fileName, error))
-        return 1;
-    const std::string::size_type slash = fileName.rfind('/');
-    const std::string shortName =
-        slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    const int answer = question("File \"" + shortName + "\" is already existing.\nOverwrite it?",
-                                "Cancel", "Overwrite", nullptr);
-    if (answer < 0 || answer > 2)
-        throw std::runtime_error("Application::askForOverwriting - Invalid Choice");
-    return answer;
+int Application::askQuestion(const std::string& text, const char* button0, const char* button1,
+                             const char* button2) {
+    return question(text, button0, button1, button2);
 }
 
 bool Application::hasUnsavedData() {
-    return storedForm() != savedForm;
-}
-
-std::string Application::storedForm() {
-    // The binary form holds every number exactly, and is the quickest to make.
-    return project->stored(ProjectFile::Kind::Binary);
+    return session.hasUnsavedData();
 }
 
 int Application::askForSaving() {
     if (!hasUnsavedData())
         return 2;
-    const int answer =
-        question("There is unsaved project data.\nSave now?", "Cancel", "Save", "Don't Save");
-    switch (answer) {
-    case 0:
-    case 2:
-        return answer;
-    case 1:
-        // Save counts only when the file was really written: otherwise the recording would be
-        // thrown away although it was never stored.
-        return saveProject(getFileName()) ? 1 : 0;
-    default:
-        throw std::runtime_error("Application::askForSaving - Invalid Choice");
-    }
+    // The title names the file, whoever titled the window.
+    session.setFileName(getFileName());
+    return session.askToSave();
 }

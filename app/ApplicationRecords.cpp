@@ -7,7 +7,7 @@
 void Application::showRecords() {
     if (!recordsWindow)
         recordsWindow = std::make_unique<RecordsWindow>(
-            [this]() -> const LengthScale& { return project->scale; });
+            [this]() -> const LengthScale& { return session.getScale(); });
     recordsShownOf = nullptr;
     refreshRecords();
     recordsWindow->show();
@@ -28,10 +28,11 @@ void Application::recordsDue(void* data) {
 void Application::refreshRecords() {
     // Records change only when frames are processed, so the window changes at most once a
     // frame, besides a change of the scale, which changes the distances and the length units.
-    const Recording& recording = project->getOutput().getRecording();
+    const Recording& recording = session.getOutput().getRecording();
+    const LengthScale& lengthScale = session.getScale();
     const std::size_t finished = recording.getFinishedSeries().size();
     const std::size_t current = recording.getCurrentSeries().size();
-    const double scale = project->scale.n > 0 ? project->scale.m / project->scale.n : 0;
+    const double scale = lengthScale.n > 0 ? lengthScale.m / lengthScale.n : 0;
     if (recordsShownOf == &recording && finished == finishedShown && current == currentShown &&
         scale == scaleShown)
         return;

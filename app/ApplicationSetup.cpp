@@ -30,7 +30,7 @@ public:
         : application(&application), dialog(&dialog) {}
     UpdateScaleSetup* clone() const override { return new UpdateScaleSetup(*this); }
     void execute() override {
-        application->setScale(dialog->getM(), dialog->getN(), dialog->getAngle());
+        application->getSession().setScale(dialog->getM(), dialog->getN(), dialog->getAngle());
         application->processImage();
     }
 
@@ -54,9 +54,10 @@ void Application::setupScale() {
         scaleDialog = std::make_unique<ScaleDialog>();
         scaleDialog->addAction(UpdateScaleSetup(*this, *scaleDialog));
     }
-    scaleDialog->setM(project->scale.m);
-    scaleDialog->setN(project->scale.n);
-    scaleDialog->setAngle(project->scale.angle);
+    const LengthScale& scale = session.getScale();
+    scaleDialog->setM(scale.m);
+    scaleDialog->setN(scale.n);
+    scaleDialog->setAngle(scale.angle);
     scaleDialog->show();
 }
 

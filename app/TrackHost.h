@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/Image.h"
+#include "process/FrameStep.h"
 
 class Point2D;
 class Project;
@@ -17,15 +18,15 @@ public:
     TrackHost& operator=(const TrackHost&) = delete;
 
     // The current frame, as it came from the source.
-    Image& getImage() { return image; }
+    Image& getImage() { return step.getImage(); }
     // Runs the chain on a copy of the current frame, which stays as decoded: the frame of the
-    // pick is processed again after the pick.
+    // pick is processed again after the pick (FrameStep::process).
     void processImage();
     // Runs the chain on the current frame where nothing processes it again: in place, as the
     // window does with a camera frame, unless the image recording needs the frame as decoded
     // (it records the source frame). Nobody sees the frame, so it is prepared only where the
     // point is followed (Tracking's setWholeFramePrepared), again unless pictures are recorded.
-    // The Records are the same either way.
+    // The Records are the same either way (FrameStep::processOnce).
     void processOnce();
     // Picks the point on the current frame (Project::pick) and processes the frame again, as a
     // click in the window's view does.
@@ -33,5 +34,5 @@ public:
 
 private:
     Project& project;
-    Image image;
+    FrameStep step;
 };

@@ -6,27 +6,24 @@
 
 #include <stdexcept>
 
-BenchHost::BenchHost(cv::Size view) : viewSize(view) {
+BenchHost::BenchHost(cv::Size view) : viewSize(view), step(output, tracking) {
     output.getRecording().setDataSource(&tracking);
-    output.getRecording().setSourceFrame(&image);
     output.setLengthScale(&scale);
 }
 
 BenchHost::~BenchHost() = default;
 
 void BenchHost::showFrame(const cv::Mat& frame) {
-    Image(frame).swap(image);
+    Image(frame).swap(step.getImage());
 }
 
 void BenchHost::processImage() {
     if (!viewPrepared) {
-        const Tracking::UnseenFrames unseen(tracking);
-        work.copyFrom(image, tracking.partRead(image));
-        output.process(work);
+        step.processUnseen();
         return;
     }
-    work.copyFrom(image);
-    output.process(work);
+    step.process();
+    Image& work = step.getWork();
     if (work.hasData()) {
         const bool zoomed = shown.hasData();
         const cv::Rect zoom = shown.getROI();

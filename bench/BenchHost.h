@@ -2,6 +2,7 @@
 
 #include "geometry/LengthScale.h"
 #include "imaging/Image.h"
+#include "process/FrameStep.h"
 #include "process/Output.h"
 #include "process/Tracking.h"
 
@@ -15,9 +16,9 @@ class Preparation;
 // frame as the Recording's source frame), the application's default scale (120 units for 1600
 // pixels at 45 degrees), and the view's pictures.
 // processImage does per frame what the application and its view do for every frame: the current
-// frame copied into the picture the view showed before (reused), the chain on it, that picture
-// swapped into the view's (its zoom kept), then the zoomed part resized into the view's kept
-// buffer and converted from BGR into the X server's BGRA layout, as the view draws it.
+// frame copied into the picture the view showed before (reused), the chain on it (FrameStep), that
+// picture swapped into the view's (its zoom kept), then the zoomed part resized into the view's
+// kept buffer and converted from BGR into the X server's BGRA layout, as the view draws it.
 class BenchHost {
 public:
     explicit BenchHost(cv::Size view);
@@ -29,7 +30,7 @@ public:
     void showFrame(const cv::Mat& frame);
 
     // The current frame, as it came from the source.
-    Image& getImage() { return image; }
+    Image& getImage() { return step.getImage(); }
     void processImage();
     // Seeds the chain at point and processes the current frame again, as a click in the view.
     void setPoint(const Point2D& point);
@@ -51,8 +52,7 @@ private:
     LengthScale scale;
     Tracking tracking;
     Output output;
-    Image image;
-    Image work;
+    FrameStep step;
     Image shown;
     Image buffer;
     cv::Mat screen;

@@ -131,7 +131,7 @@ void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repet
 
 ProgramBench::Run ProgramBench::playProgram(Application& application, const std::string& file,
                                             bool paced) const {
-    application.setAsFastAsPossible(!paced);
+    application.getPlayback().setAsFastAsPossible(!paced);
     Run run;
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
@@ -144,16 +144,16 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const std:
     application.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
     // Short waits: a wait that outlasts the last frame would count as the program's time
     // (a wait of a second, when nothing wakes the event loop after the end of the video).
-    while (application.isPlaying() && secondsSince(start) < longestRunSeconds)
+    while (application.getPlayback().isPlaying() && secondsSince(start) < longestRunSeconds)
         Fl::wait(0.002);
     // The last frame is drawn before the time is taken.
     Fl::flush();
     run.wallSeconds = secondsSince(start);
     run.cpuSeconds = processCpuSeconds() - cpu;
-    run.frames = application.getFrameIndex() + 1;
+    run.frames = application.getPlayback().getFrameIndex() + 1;
     if (!reported.empty())
         throw std::runtime_error("ProgramBench - the program reported: " + reported);
-    if (application.isPlaying())
+    if (application.getPlayback().isPlaying())
         throw std::runtime_error("ProgramBench - " + file + " did not end in time");
     return run;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ui/Timer.h"
+#include "imaging/Timer.h"
 
 #include <algorithm>
 #include <vector>
 
 // A timer whose clock stands still until the test moves it on: timeouts run in the order they
-// come due, each at its own time, and nothing waits on real time.
+// come due, each at its own time, idle calls when the test says so, and nothing waits on real
+// time.
 class ManualTimer : public Timer {
 public:
     double now() const override { return time; }
@@ -47,6 +48,22 @@ public:
         }
         time = end;
     }
+    void addIdle(Callback callback, void* data) override { idle.push_back({0, callback, data}); }
+    void removeIdle(Callback callback, void* data) override {
+        const auto found = std::find_if(idle.begin(), idle.end(), [&](const Due& due) {
+            return due.callback == callback && due.data == data;
+        });
+        if (found != idle.end())
+            idle.erase(found);
+    }
+    // Calls the idle callbacks added before, once each, as the toolkit does when no event waits;
+    // false when there were none.
+    bool runIdle() {
+        const std::vector<Due> now = idle;
+        for (const Due& due : now)
+            due.callback(due.data);
+        return !now.empty();
+    }
     // How many timeouts wait.
     std::size_t size() const { return pending.size(); }
 
@@ -59,4 +76,5 @@ private:
     double time = 0;
     double firingDue = 0;
     std::vector<Due> pending;
+    std::vector<Due> idle;
 };

@@ -29,3 +29,11 @@ void ToolkitTimer::remove(Callback callback, void* data) {
 bool ToolkitTimer::has(Callback callback, void* data) const {
     return Fl::has_timeout(callback, data) != 0;
 }
+
+void ToolkitTimer::addIdle(Callback callback, void* data) {
+    Fl::add_idle(callback, data);
+}
+
+void ToolkitTimer::removeIdle(Callback callback, void* data) {
+    Fl::remove_idle(callback, data);
+}

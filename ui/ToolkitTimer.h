@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Timer.h"
+#include "imaging/Timer.h"
 
 // The toolkit's timeouts on std::chrono::steady_clock: the timer of the real program.
 class ToolkitTimer : public Timer {
@@ -13,4 +13,6 @@ public:
     void repeat(double seconds, Callback callback, void* data) override;
     void remove(Callback callback, void* data) override;
     bool has(Callback callback, void* data) const override;
+    void addIdle(Callback callback, void* data) override;
+    void removeIdle(Callback callback, void* data) override;
 };

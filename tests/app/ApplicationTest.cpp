@@ -189,7 +189,7 @@ protected:
     // unchanged.
     static Application& unfiltered(Application& application) {
         auto& preparation = dynamic_cast<Preparation&>(
-            *application.getOutput().getRecording().getNext()->getNext());
+            *application.getSession().getOutput().getRecording().getNext()->getNext());
         for (int slot = 0; slot < 3; ++slot)
             preparation.selectFilter(slot, "No Filter");
         return application;
@@ -209,7 +209,7 @@ TEST_F(ApplicationTest, IsTheInstanceAndStartsTitledWithTheProgramName) {
     EXPECT_EQ(application.getWindow().h(), 480 + MainWindow::bottomHeight);
     EXPECT_EQ(application.getWindow().getView().h(), 456);
     // The chain: Output -> Recording -> the application's Tracking -> Preparation.
-    Process* source = application.getOutput().getRecording().getNext();
+    Process* source = application.getSession().getOutput().getRecording().getNext();
     ASSERT_NE(dynamic_cast<Tracking*>(source), nullptr);
     EXPECT_EQ(source->getNext()->getName(), "Preparation");
 }
@@ -225,7 +225,8 @@ TEST_F(ApplicationTest, AClickInTheViewStartsASeriesAtTheTimeOfTheCurrentFrame) 
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
     application.getWindow().getView().handle(FL_PUSH);
     application.getWindow().getView().handle(FL_RELEASE);
-    const Recording::Series& series = application.getOutput().getRecording().getCurrentSeries();
+    const Recording::Series& series =
+        application.getSession().getOutput().getRecording().getCurrentSeries();
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series[0].getTimeStamp(), "20261221T130004.920000");
     EXPECT_EQ(series[0].getPoint().getX(), 10); // trunc(100 * 64 / 640)
@@ -233,13 +234,13 @@ TEST_F(ApplicationTest, AClickInTheViewStartsASeriesAtTheTimeOfTheCurrentFrame) 
 }
 
 TEST_F(ApplicationTest, ConvertsBetweenPixelsAndWorldUnitsWithTheDefaultScale) {
-    const Vector2D world = application.getScale().scaleToWCS(Vector2D(1600, 0));
+    const Vector2D world = application.getSession().getScale().scaleToWCS(Vector2D(1600, 0));
     EXPECT_DOUBLE_EQ(world[0], 120.0);
     EXPECT_DOUBLE_EQ(world[1], 0.0);
-    const Vector2D pixels = application.getScale().scaleToPCS(Vector2D(120, 60));
+    const Vector2D pixels = application.getSession().getScale().scaleToPCS(Vector2D(120, 60));
     EXPECT_DOUBLE_EQ(pixels[0], 1600.0);
     EXPECT_DOUBLE_EQ(pixels[1], 800.0);
-    EXPECT_DOUBLE_EQ(application.getAngle(), 45.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 45.0);
 }
 
 struct BadScale {
@@ -253,15 +254,15 @@ class ApplicationScaleTest : public ApplicationTest,
                              public testing::WithParamInterface<BadScale> {};
 
 TEST_P(ApplicationScaleTest, RefusesAScaleThatIsNotPositive) {
-    application.setScale(GetParam().m, GetParam().n, 45.0);
+    application.getSession().setScale(GetParam().m, GetParam().n, 45.0);
     try {
-        application.getScale().scaleToWCS(Vector2D(1, 1));
+        application.getSession().getScale().scaleToWCS(Vector2D(1, 1));
         FAIL() << "scaleToWCS accepted the scale";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Application::scaleToWCS - Invalid scale value");
     }
     try {
-        application.getScale().scaleToPCS(Vector2D(1, 1));
+        application.getSession().getScale().scaleToPCS(Vector2D(1, 1));
         FAIL() << "scaleToPCS accepted the scale";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Application::scaleToPCS - Invalid scale value");
@@ -552,7 +553,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
 
 TEST_F(ApplicationTest, TheProcessesEntriesSetUpTheStagesInnermostFirst) {
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
-    Process* output = &application.getOutput();
+    Process* output = &application.getSession().getOutput();
     Process* recording = output->getNext();
     Process* tracking = recording->getNext();
     Process* preparation = tracking->getNext();
@@ -622,14 +623,14 @@ TEST_F(ApplicationTest, OpeningAProjectFreesTheEditorsOfTheStagesItReplaces) {
     processesEntry(application, "Output").do_callback(&menu);
     ASSERT_NE(widget_testing::findWindow("Output"), nullptr);
     const std::string file = directory.path("editors.xml");
-    ASSERT_TRUE(application.saveProject(file));
+    ASSERT_TRUE(application.getSession().save(file));
     application.loadProject(file);
     EXPECT_EQ(widget_testing::findWindow("Output"), nullptr);
     const Fl_Menu_Item& entry = processesEntry(application, "Output");
-    EXPECT_EQ(&stageOf(entry), &application.getOutput());
-    EXPECT_EQ(application.getEditors().findEditor(application.getOutput()), nullptr);
+    EXPECT_EQ(&stageOf(entry), &application.getSession().getOutput());
+    EXPECT_EQ(application.getEditors().findEditor(application.getSession().getOutput()), nullptr);
     entry.do_callback(&menu);
-    EXPECT_NE(application.getEditors().findEditor(application.getOutput()), nullptr);
+    EXPECT_NE(application.getEditors().findEditor(application.getSession().getOutput()), nullptr);
     ASSERT_NE(widget_testing::findWindow("Output"), nullptr);
     widget_testing::findWindow("Output")->hide();
     EXPECT_TRUE(alerts.texts().empty());
@@ -688,7 +689,7 @@ TEST_F(ApplicationTest, SaveProjectAsTitlesTheWindowWithTheChosenName) {
 }
 
 TEST_F(ApplicationTest, AskForOverwritingGoesAheadWithoutAskingForANewFile) {
-    EXPECT_EQ(application.askForOverwriting(directory.path("new.xml")), 1);
+    EXPECT_EQ(application.getSession().askForOverwriting(directory.path("new.xml")), 1);
     EXPECT_TRUE(questions.empty());
 }
 
@@ -697,7 +698,7 @@ class ApplicationOverwriteTest : public ApplicationTest, public testing::WithPar
 TEST_P(ApplicationOverwriteTest, AsksBeforeOverwritingAnExistingFile) {
     std::ofstream(directory.path("a%sb.xml")) << "x";
     answers = {GetParam()};
-    EXPECT_EQ(application.askForOverwriting(directory.path("a%sb.xml")), GetParam());
+    EXPECT_EQ(application.getSession().askForOverwriting(directory.path("a%sb.xml")), GetParam());
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, "File \"a%sb.xml\" is already existing.\nOverwrite it?");
     EXPECT_EQ(questions[0].buttons, "Cancel|Overwrite|(none)");
@@ -710,7 +711,7 @@ TEST_F(ApplicationTest, AnOverwriteAnswerOutsideTheButtonsIsAnError) {
     for (int answer : {-1, 3}) {
         answers = {answer};
         try {
-            application.askForOverwriting(directory.path("a.xml"));
+            application.getSession().askForOverwriting(directory.path("a.xml"));
             FAIL() << answer;
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Application::askForOverwriting - Invalid Choice");
@@ -726,7 +727,7 @@ TEST_F(ApplicationTest, TheToolkitsQuestionBoxShowsTheTextAsItStands) {
         shown = pressButtonOfMessageBox("Overwrite");
         return !shown.empty();
     });
-    EXPECT_EQ(application.askForOverwriting(directory.path("100%d.xml")), 1);
+    EXPECT_EQ(application.getSession().askForOverwriting(directory.path("100%d.xml")), 1);
     EXPECT_EQ(shown, "File \"100%d.xml\" is already existing.\nOverwrite it?");
 }
 
@@ -936,9 +937,9 @@ TEST_F(ApplicationTest, TheScaleDialogShowsAndAppliesTheScale) {
     dialog->setN(200.0);
     dialog->setAngle(30.0);
     timer.advance(0.7);
-    EXPECT_DOUBLE_EQ(application.getM(), 100.0);
-    EXPECT_DOUBLE_EQ(application.getN(), 200.0);
-    EXPECT_DOUBLE_EQ(application.getAngle(), 30.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 100.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().n, 200.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 30.0);
     application.setupScale();
     EXPECT_EQ(findWindow("Scale Setup"), dialog);
     dialog->hide();
@@ -976,19 +977,19 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     saved.scale.m = 60.0;
     saved.getOutput().setScaleDrawn(true);
     saved.save(directory.path("run.xml"));
-    Process* oldOutput = &application.getOutput();
+    Process* oldOutput = &application.getSession().getOutput();
 
     // The fixture's filters are not saved: "Don't Save".
     answers = {2};
     answerChooser(directory.path("run.xml"), 0);
     application.openProject();
     EXPECT_EQ(questions.size(), 1u);
-    EXPECT_DOUBLE_EQ(application.getM(), 60.0);
-    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 60.0);
+    EXPECT_TRUE(application.getSession().getOutput().isScaleDrawn());
     EXPECT_STREQ(application.getWindow().label(), ("Odrel - " + directory.path("run.xml")).c_str());
     // The Processes entries carry the stages that now process frames.
     Fl_Menu_Bar& menu = application.getWindow().getMenuBar();
-    Process* output = &application.getOutput();
+    Process* output = &application.getSession().getOutput();
     EXPECT_NE(output, oldOutput);
     Process* tracking = output->getNext()->getNext();
     EXPECT_EQ(menu.find_item("&Setup/Processes/&Output...")->user_data(), output);
@@ -1004,21 +1005,21 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     runCommandOf(menu, "&Setup/Processes/&Tracking...");
     runCommandOf(menu, "&Setup/Processes/&Recording...");
     timer.advance(0.7);
-    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_TRUE(application.getSession().getOutput().isScaleDrawn());
     EXPECT_TRUE(alerts.texts().empty()) << alerts.texts().front();
 }
 
 TEST_F(ApplicationTest, AProjectThatFailsToOpenLeavesTheSetUpAndIsReported) {
-    application.setScale(70.0, 700.0, 20.0);
-    Process* output = &application.getOutput();
+    application.getSession().setScale(70.0, 700.0, 20.0);
+    Process* output = &application.getSession().getOutput();
     std::ofstream(directory.path("broken.xml")) << "<boost_serialization>not a project";
     answers = {2};
     answerChooser(directory.path("broken.xml"), 0);
     runCommandOf(application.getWindow().getMenuBar(), "&File/&Open/&Project...");
     ASSERT_EQ(alerts.texts().size(), 1u);
     EXPECT_EQ(alerts.texts()[0], "Application::loadProject - the project file is damaged");
-    EXPECT_EQ(&application.getOutput(), output);
-    EXPECT_DOUBLE_EQ(application.getM(), 70.0);
+    EXPECT_EQ(&application.getSession().getOutput(), output);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 70.0);
     EXPECT_STREQ(application.getWindow().label(), "Odrel");
 }
 
@@ -1038,7 +1039,7 @@ TEST_F(ApplicationTest, CancellingTheOverwriteQuestionWritesNothing) {
     std::ofstream(directory.path("run.xml")) << "kept";
     application.setTitle(directory.path("run.xml"));
     answers = {0};
-    EXPECT_FALSE(application.saveProject(directory.path("run.xml")));
+    EXPECT_FALSE(application.getSession().save(directory.path("run.xml")));
     std::ifstream kept(directory.path("run.xml"));
     std::string content;
     kept >> content;
@@ -1111,15 +1112,15 @@ protected:
         cv::imwrite(directory.path("still.png"), texture);
         application.openImageFile(directory.path("still.png"));
         recordSeries();
-        application.getOutput().endSeries();
-        ASSERT_TRUE(application.saveProject(directory.path("start.xml")));
+        application.getSession().getOutput().endSeries();
+        ASSERT_TRUE(application.getSession().save(directory.path("start.xml")));
         application.setTitle(directory.path("run.xml"));
         Project other;
         other.scale.m = 60.0;
         other.save(directory.path("other.xml"));
     }
 
-    Recording& recording() { return application.getOutput().getRecording(); }
+    Recording& recording() { return application.getSession().getOutput().getRecording(); }
 
     // A series of three Records in progress.
     void recordSeries() {
@@ -1134,21 +1135,21 @@ protected:
         case Change::FinishedSeries:
             recordSeries();
             // As a jump in a video closes it.
-            application.getOutput().endSeries();
+            application.getSession().getOutput().endSeries();
             break;
         case Change::SeriesInProgress:
             recordSeries();
             break;
         case Change::SeriesGrownAfterSave:
             recordSeries();
-            ASSERT_TRUE(application.saveProject(directory.path("grown.xml")));
+            ASSERT_TRUE(application.getSession().save(directory.path("grown.xml")));
             recording().addRecord(Point2D(35, 25), Record::now() + boost::posix_time::seconds(9));
             break;
         case Change::Setting:
-            application.getOutput().setScaleDrawn(true);
+            application.getSession().getOutput().setScaleDrawn(true);
             break;
         case Change::Scale:
-            application.setScale(100.0, 200.0, 30.0);
+            application.getSession().setScale(100.0, 200.0, 30.0);
             break;
         }
     }
@@ -1156,9 +1157,9 @@ protected:
     Held held() {
         return {recording().getFinishedSeries().size(),
                 recording().getCurrentSeries().size(),
-                application.getOutput().isScaleDrawn(),
-                application.getM(),
-                &application.getOutput(),
+                application.getSession().getOutput().isScaleDrawn(),
+                application.getSession().getScale().m,
+                &application.getSession().getOutput(),
                 application.getWindow().label()};
     }
 
@@ -1179,7 +1180,7 @@ protected:
         case Path::Open:
             answerChooser(directory.path("other.xml"), 0);
             runCommandOf(menu, "&File/&Open/&Project...");
-            return application.getM() == 60.0;
+            return application.getSession().getScale().m == 60.0;
         }
         return false;
     }
@@ -1309,7 +1310,7 @@ TEST_P(ApplicationPathTest, NothingIsAskedRightAfterASave) {
     make(Change::SeriesInProgress);
     make(Change::Setting);
     make(Change::Scale);
-    ASSERT_TRUE(application.saveProject(directory.path("saved.xml")));
+    ASSERT_TRUE(application.getSession().save(directory.path("saved.xml")));
     EXPECT_TRUE(take(GetParam()));
     EXPECT_TRUE(questions.empty());
 }
@@ -1318,9 +1319,9 @@ TEST_P(ApplicationPathTest, NothingIsAskedRightAfterALoad) {
     make(Change::FinishedSeries);
     make(Change::Setting);
     make(Change::Scale);
-    ASSERT_TRUE(application.saveProject(directory.path("saved.xml")));
+    ASSERT_TRUE(application.getSession().save(directory.path("saved.xml")));
     make(Change::SeriesInProgress);
-    application.setScale(5.0, 6.0, 7.0);
+    application.getSession().setScale(5.0, 6.0, 7.0);
     application.loadProject(directory.path("saved.xml"));
     EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
     EXPECT_TRUE(take(GetParam()));
@@ -1328,8 +1329,8 @@ TEST_P(ApplicationPathTest, NothingIsAskedRightAfterALoad) {
 }
 
 TEST_P(ApplicationPathTest, NothingIsAskedAfterAChangeIsUndone) {
-    application.setScale(100.0, 200.0, 30.0);
-    application.setScale(120.0, 1600.0, 45.0);
+    application.getSession().setScale(100.0, 200.0, 30.0);
+    application.getSession().setScale(120.0, 1600.0, 45.0);
     EXPECT_TRUE(take(GetParam()));
     EXPECT_TRUE(questions.empty());
 }
@@ -1349,7 +1350,7 @@ TEST_F(ApplicationPromptTest, AfterNewProjectNothingIsAsked) {
     runCommandOf(application.getWindow().getMenuBar(), "&File/&New Project");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(recording().getFinishedSeries().empty());
-    EXPECT_TRUE(application.getOutput().isScaleDrawn());
+    EXPECT_TRUE(application.getSession().getOutput().isScaleDrawn());
     EXPECT_EQ(application.askForSaving(), 2);
     EXPECT_EQ(questions.size(), 1u);
 }
@@ -1379,7 +1380,7 @@ TEST_F(ApplicationPromptTest, ANewSourceFollowsNothingUntilThePointIsPicked) {
     cv::imwrite(directory.path("other.png"), other);
     application.openImageFile(directory.path("other.png"));
     Point2D followed;
-    EXPECT_FALSE(application.getOutput().getPoint(followed));
+    EXPECT_FALSE(application.getSession().getOutput().getPoint(followed));
     EXPECT_TRUE(recording().getCurrentSeries().empty());
     EXPECT_EQ(recording().getFinishedSeries().size(), 2u);
     ASSERT_NE(recording().getDataSource(), nullptr);

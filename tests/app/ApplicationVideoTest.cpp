@@ -205,7 +205,7 @@ protected:
                                                          std::chrono::duration<double>(seconds));
         // Following frames differ in their number.
         int last = numberOf(view());
-        while (application.isPlaying() && Clock::now() < end) {
+        while (application.getPlayback().isPlaying() && Clock::now() < end) {
             Fl::wait(0.002);
             if (numberOf(view()) != last) {
                 last = numberOf(view());
@@ -225,10 +225,10 @@ TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
     const std::string video = writeVideo("run.avi", 10, 20.0);
     const Clock::time_point opened = Clock::now();
     application.openVideoFile(video);
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     EXPECT_FALSE(application.isCaptureOpen());
     const std::vector<Shown> shown = playToEnd();
-    ASSERT_FALSE(application.isPlaying());
+    ASSERT_FALSE(application.getPlayback().isPlaying());
     ASSERT_EQ(shown.size(), 10u);
     for (int n = 0; n < 10; ++n) {
         EXPECT_EQ(shown[n].number, n);
@@ -242,7 +242,7 @@ TEST_F(ApplicationVideoTest, TheLastFrameStaysAsThePictureAndPlaybackStops) {
     const std::string video = writeVideo("run.avi", 4, 50.0);
     application.openVideoFile(video);
     playToEnd();
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     EXPECT_FALSE(application.isCaptureOpen());
     EXPECT_EQ(numberOf(view()), 3);
     ASSERT_EQ(numberOf(application.getImage()), 3);
@@ -280,7 +280,7 @@ TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrame
     EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
     application.setPoint(Point2D(48, 24));
     EXPECT_NEAR(leftHalf(application.getImage()), 30.0, 3.0);
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
 }
 
 // A click on a video, playing or paused: the chain runs once on the frame as it came, however
@@ -303,7 +303,7 @@ TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
     application.openVideoFile(file("square.avi"));
     waitForFrame();
     if (paused)
-        application.pausePlayback();
+        application.getPlayback().pausePlayback();
     const cv::Rect square(100, 60, 36, 36);
     const auto once = [](const cv::Mat& picture) {
         cv::Mat filtered;
@@ -320,7 +320,7 @@ TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
         EXPECT_EQ(cv::norm(view().get()(square), expected, cv::NORM_INF), 0.0) << "click " << click;
         EXPECT_EQ(cv::norm(application.getImage().get(), raw, cv::NORM_INF), 0.0);
     }
-    EXPECT_EQ(application.isPlaying(), !paused);
+    EXPECT_EQ(application.getPlayback().isPlaying(), !paused);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayingAndPaused, ApplicationVideoClickTest, testing::Bool());
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(PlayingAndPaused, ApplicationVideoClickTest, testing::B
 TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
     application.openVideoFile(writeVideo("one.avi", 1, 25.0));
     waitForFrame();
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     EXPECT_FALSE(application.isCaptureOpen());
     EXPECT_EQ(numberOf(application.getImage()), 0);
     EXPECT_EQ(numberOf(view()), 0);
@@ -341,7 +341,7 @@ TEST_F(ApplicationVideoTest, OpeningAnImageEndsPlayback) {
     runEventsFor(0.1);
     answerChooser(still, 0);
     application.openImage();
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     EXPECT_FALSE(application.isCaptureOpen());
     runEventsFor(0.5);
     EXPECT_EQ(numberOf(view()), 9);
@@ -360,7 +360,7 @@ TEST_F(ApplicationVideoTest, OpeningTheCameraEndsPlayback) {
     application.openVideoFile(writeVideo("run.avi", 10, 25.0));
     runEventsFor(0.1);
     application.openCapture(std::make_unique<NoFrames>());
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     EXPECT_TRUE(application.isCaptureOpen());
     const int shown = numberOf(view());
     runEventsFor(0.5);
@@ -384,7 +384,7 @@ TEST_F(ApplicationVideoTest, AFileThatCannotBePlayedLeavesPlaybackAsItWas) {
     application.openVideoFile(writeVideo("run.avi", 6, 25.0));
     std::ofstream(file("notes.avi")) << "not a video";
     EXPECT_THROW(application.openVideoFile(file("notes.avi")), std::runtime_error);
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     std::vector<int> numbers;
     for (const Shown& s : playToEnd())
         numbers.push_back(s.number);
@@ -398,10 +398,10 @@ TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
     application.openVideo();
     EXPECT_EQ(seen.title, "Open a video file");
     EXPECT_EQ(seen.filter, "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm");
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     answerChooser(video, 0);
     application.openVideo();
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     waitForFrame();
     EXPECT_EQ(numberOf(view()), 0);
 }
@@ -414,7 +414,7 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
     EXPECT_EQ(numberOf(application.getImage()), 5);
 
     application.openFile(writeVideo("run.avi", 3, 25.0));
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
 
     for (int n = 0; n < 3; ++n) {
         char name[32];
@@ -422,7 +422,7 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
         cv::imwrite(file(name), numberedFrame(n, cv::Size(64, 48)));
     }
     application.openFile(file("run_000001.png"));
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     std::vector<int> numbers;
     for (const Shown& s : playToEnd(5.0))
         numbers.push_back(s.number);
@@ -441,16 +441,16 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
 
 TEST_F(ApplicationVideoTest, AFileToOpenAtStartIsOpenedOnceTheEventLoopRuns) {
     application.openAtStart(writeVideo("run.avi", 3, 25.0));
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     runEventsFor(0.02);
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
 
     application.openAtStart(file("missing.avi"));
     runEventsFor(0.02);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Application::openFile - No such file \"" + file("missing.avi") + "\"");
     // The video that plays goes on.
-    EXPECT_TRUE(application.isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPlaying());
 }
 
 // A point source standing in for the tracking stage: reports the point it is told, moved on
@@ -493,15 +493,15 @@ TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere
     // apart), and the Output's report of the offset fails once the scale is invalid.
     StandIn source;
     source.step = 1;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 10, 25.0));
     waitForFrame();
     application.setPoint(Point2D(10, 10));
-    application.setScale(0, 1600, 45);
+    application.getSession().setScale(0, 1600, 45);
     const std::vector<Shown> shown = playToEnd();
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Application::scaleToWCS - Invalid scale value");
     // The frame whose processing failed is the current frame, as it came.
@@ -541,21 +541,21 @@ std::vector<std::pair<std::string, double>> recordVideo(Application& application
     SlowStandIn source;
     source.step = 1;
     source.delayMs = pace == Pace::Slowed ? 70 : 0;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.reset();
     recording.setRecordingFrequency(25.0);
-    application.setAsFastAsPossible(pace == Pace::AsFastAsPossible);
+    application.getPlayback().setAsFastAsPossible(pace == Pace::AsFastAsPossible);
     application.openVideoFile(video);
     // Paused before the first frame is taken, then stepped onto it: the click is on frame 0.
-    application.pausePlayback();
-    application.stepFrame();
+    application.getPlayback().pausePlayback();
+    application.getPlayback().stepFrame();
     // The clock is read when the video is opened, never again.
     now += boost::posix_time::hours(5);
     application.setPoint(Point2D(10, 10));
-    application.resumePlayback();
+    application.getPlayback().resumePlayback();
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
-    while (application.isPlaying() && Clock::now() < end)
+    while (application.getPlayback().isPlaying() && Clock::now() < end)
         Fl::wait(0.002);
     std::vector<std::pair<std::string, double>> records;
     for (const Record& record : recording.getCurrentSeries())
@@ -566,7 +566,7 @@ std::vector<std::pair<std::string, double>> recordVideo(Application& application
 TEST_P(ApplicationVideoPaceTest, RecordsAreStampedStartPlusIndexOverRateAtAnyPace) {
     const std::string video = writeVideo("run.avi", 12, 25.0);
     const auto records = recordVideo(application, video, GetParam());
-    EXPECT_FALSE(application.isPlaying());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
     ASSERT_EQ(records.size(), 12u);
     const boost::posix_time::ptime start =
         boost::posix_time::time_from_string("2026-12-21 13:00:00");
@@ -589,16 +589,16 @@ const char* const dot = " \xc2\xb7 ";
 TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
     application.openVideoFile(writeVideo("run.avi", 12, 25.0));
     waitForFrame();
-    application.togglePause();
-    EXPECT_TRUE(application.isPaused());
-    EXPECT_FALSE(application.isPlaying());
-    const long paused = application.getFrameIndex();
+    application.getPlayback().togglePause();
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_FALSE(application.getPlayback().isPlaying());
+    const long paused = application.getPlayback().getFrameIndex();
     runEventsFor(0.3);
-    EXPECT_EQ(application.getFrameIndex(), paused);
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), paused);
     EXPECT_EQ(numberOf(view()), paused);
     for (int i = 0; i < 3; ++i)
-        application.stepFrame();
-    EXPECT_EQ(application.getFrameIndex(), paused + 3);
+        application.getPlayback().stepFrame();
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), paused + 3);
     EXPECT_EQ(numberOf(view()), paused + 3);
     EXPECT_EQ(numberOf(application.getImage()), paused + 3);
     char expected[96];
@@ -606,34 +606,34 @@ TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
                   (paused + 3) * 40, dot);
     EXPECT_EQ(application.getWindow().getStatusText(), expected);
     EXPECT_EQ(application.getWindow().getPositionSlider().value(), paused + 3);
-    application.togglePause();
-    EXPECT_TRUE(application.isPlaying());
+    application.getPlayback().togglePause();
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     playToEnd();
-    EXPECT_EQ(application.getFrameIndex(), 11);
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 11);
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 12 / 12") + dot + "0.440 s" + dot + "end of the video");
     // Stepping past the end changes nothing.
-    application.stepFrame();
+    application.getPlayback().stepFrame();
     EXPECT_EQ(numberOf(view()), 11);
 }
 
 TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     StandIn source;
     source.step = 1;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 12, 25.0));
-    application.pausePlayback();
-    application.stepFrame();
+    application.getPlayback().pausePlayback();
+    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
-    application.stepFrame();
-    application.stepFrame();
+    application.getPlayback().stepFrame();
+    application.getPlayback().stepFrame();
     ASSERT_EQ(recording.getCurrentSeries().size(), 3u);
 
-    application.seekFrame(9);
-    EXPECT_TRUE(application.isPaused());
-    EXPECT_EQ(application.getFrameIndex(), 9);
+    application.getPlayback().seekFrame(9);
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 9);
     EXPECT_EQ(numberOf(view()), 9);
     EXPECT_EQ(numberOf(application.getImage()), 9);
     // The series was kept and nothing is followed on the new frame.
@@ -650,10 +650,10 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     slider.value(2);
     slider.do_callback();
     EXPECT_EQ(numberOf(view()), 2);
-    EXPECT_EQ(application.getFrameIndex(), 2);
-    application.stepFrame();
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 2);
+    application.getPlayback().stepFrame();
     EXPECT_EQ(numberOf(view()), 3);
-    EXPECT_THROW(application.seekFrame(12), std::out_of_range);
+    EXPECT_THROW(application.getPlayback().seekFrame(12), std::out_of_range);
     EXPECT_EQ(numberOf(view()), 3);
 }
 
@@ -663,30 +663,30 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     application.setTimer(timer);
     StandIn source;
     source.step = 1;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 12, 25.0));
-    application.pausePlayback();
-    application.stepFrame();
+    application.getPlayback().pausePlayback();
+    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
-    application.stepFrame();
-    application.stepFrame();
+    application.getPlayback().stepFrame();
+    application.getPlayback().stepFrame();
     ASSERT_EQ(recording.getCurrentSeries().size(), 3u);
     application.showRecords();
     RecordsWindow* window = application.getRecordsWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->shown());
     EXPECT_EQ(window->getTable().rows(), 3);
-    application.stepFrame();
-    application.stepFrame();
+    application.getPlayback().stepFrame();
+    application.getPlayback().stepFrame();
     ASSERT_EQ(recording.getCurrentSeries().size(), 5u);
     timer.advance(0.3);
     EXPECT_EQ(window->getTable().rows(), 5);
     EXPECT_EQ(window->getPlot().getSamples().size(), 5u);
     std::ostringstream csv;
     RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      application.getScale());
+                      application.getSession().getScale());
     EXPECT_NE(csv.str().find("1,5," + recording.getCurrentSeries().back().getTimeStamp() + "," +
                              window->getTable().cell(4, 2) + "," + window->getTable().cell(4, 3)),
               std::string::npos)
@@ -694,7 +694,7 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     // Closed, it takes nothing more.
     window->hide();
     timer.advance(0.3);
-    application.stepFrame();
+    application.getPlayback().stepFrame();
     timer.advance(0.3);
     EXPECT_EQ(window->getTable().rows(), 5);
     // Opened again, it shows the Records as they stand.
@@ -708,14 +708,14 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     application.setTimer(timer);
     StandIn source;
     source.step = 1;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.openVideoFile(writeVideo("run.avi", 12, 25.0));
-    application.pausePlayback();
-    application.stepFrame();
+    application.getPlayback().pausePlayback();
+    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
-    application.stepFrame();
+    application.getPlayback().stepFrame();
     application.showRecords();
     RecordsWindow* window = application.getRecordsWindow();
     ASSERT_NE(window, nullptr);
@@ -734,13 +734,13 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     EXPECT_EQ(window->getUpdateCount(), updates);
     // Four frames between two looks: one change.
     for (int k = 0; k < 4; ++k)
-        application.stepFrame();
+        application.getPlayback().stepFrame();
     timer.advance(0.3);
     EXPECT_EQ(window->getUpdateCount(), updates + 1);
     EXPECT_EQ(window->getTable().rows(), 6);
     // One frame a look: one change each.
     for (int k = 0; k < 3; ++k) {
-        application.stepFrame();
+        application.getPlayback().stepFrame();
         timer.advance(0.3);
     }
     EXPECT_EQ(window->getUpdateCount(), updates + 4);
@@ -755,14 +755,14 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     CapturedLog log;
     StandIn source;
     source.step = 1;
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(50.0);
     application.openVideoFile(writeVideo("run.avi", 4, 50.0));
-    application.pausePlayback();
-    application.stepFrame();
+    application.getPlayback().pausePlayback();
+    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
-    application.resumePlayback();
+    application.getPlayback().resumePlayback();
     playToEnd();
     const std::string end = std::string("frame 4 / 4") + dot + "0.060 s" + dot + "end of the video";
     EXPECT_EQ(application.getWindow().getStatusText(), end);
@@ -779,8 +779,8 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     runEventsFor(0.2);
     EXPECT_EQ(count(message), 1u);
 
-    application.togglePause();
-    EXPECT_TRUE(application.isPlaying());
+    application.getPlayback().togglePause();
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     EXPECT_TRUE(recording.getCurrentSeries().empty());
     ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
     EXPECT_EQ(recording.getFinishedSeries()[0].size(), 4u);
@@ -791,20 +791,20 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     EXPECT_EQ(application.getWindow().getStatusText(), end);
     EXPECT_EQ(count(message), 2u) << log.str();
     // Paused at the end, Play starts again too.
-    application.pausePlayback();
-    application.resumePlayback();
-    EXPECT_TRUE(application.isPlaying());
+    application.getPlayback().pausePlayback();
+    application.getPlayback().resumePlayback();
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     playToEnd();
     EXPECT_EQ(count(message), 3u);
 }
 
 TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
-    application.setAsFastAsPossible(true);
+    application.getPlayback().setAsFastAsPossible(true);
     const CapturedLog log;
     application.openVideoFile(writeVideo("run.avi", 12, 1.0));
     std::vector<int> numbers{numberOf(view())};
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
-    while (application.isPlaying() && Clock::now() < end) {
+    while (application.getPlayback().isPlaying() && Clock::now() < end) {
         Fl::wait(0.0);
         // Only the frames that are drawn come into the view, in order; the others are
         // processed unseen.
@@ -819,7 +819,7 @@ TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     EXPECT_NE(log.str().find("End of the video after 12 frames"), std::string::npos) << log.str();
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 12 / 12") + dot + "11.000 s" + dot + "end of the video");
-    application.setAsFastAsPossible(false);
+    application.getPlayback().setAsFastAsPossible(false);
 }
 
 // As fast as possible, a frame comes into the view only when the window may be drawn again:
@@ -828,34 +828,34 @@ TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
 // three and a third of them), and the last one when the video ends.
 TEST_F(ApplicationVideoTest, AsFastAsPossibleTheViewTakesAFrameAtMostThirtyTimesASecond) {
     application.setTimer(timer);
-    application.setAsFastAsPossible(true);
+    application.getPlayback().setAsFastAsPossible(true);
     const int frames = 20;
     application.openVideoFile(writeVideo("run.avi", frames, 25.0));
     std::vector<long> shownFrames;
     std::vector<double> shownAt;
     const uchar* shown = view().hasData() ? view().get().data : nullptr;
-    long taken = application.getFrameIndex();
+    long taken = application.getPlayback().getFrameIndex();
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
-    while (application.isPlaying() && Clock::now() < end) {
+    while (application.getPlayback().isPlaying() && Clock::now() < end) {
         Fl::wait(0.0);
         if (view().hasData() && view().get().data != shown) {
             shown = view().get().data;
-            shownFrames.push_back(application.getFrameIndex());
+            shownFrames.push_back(application.getPlayback().getFrameIndex());
             shownAt.push_back(timer.now());
         }
-        if (application.getFrameIndex() != taken) {
-            taken = application.getFrameIndex();
+        if (application.getPlayback().getFrameIndex() != taken) {
+            taken = application.getPlayback().getFrameIndex();
             timer.advance(0.01);
         }
     }
-    ASSERT_FALSE(application.isPlaying());
-    EXPECT_EQ(application.getFrameIndex(), frames - 1);
+    ASSERT_FALSE(application.getPlayback().isPlaying());
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), frames - 1);
     EXPECT_EQ(shownFrames, (std::vector<long>{0, 4, 8, 12, 16, frames - 1}));
     // Before the last, never two within one redraw interval.
     for (std::size_t k = 1; k + 1 < shownAt.size(); ++k)
-        EXPECT_GE(shownAt[k] - shownAt[k - 1], 1 / Application::maximumRedrawsPerSecond - 1e-9)
+        EXPECT_GE(shownAt[k] - shownAt[k - 1], 1 / Playback::maximumRedrawsPerSecond - 1e-9)
             << "frame " << shownFrames[k];
-    application.setAsFastAsPossible(false);
+    application.getPlayback().setAsFastAsPossible(false);
 }
 
 namespace {
@@ -886,23 +886,23 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShows
         for (int k = 0; k < frames; ++k)
             writer.write(moving.frame({1.3 * k, 0.7 * k}).get());
     }
-    Recording& recording = application.getOutput().getRecording();
+    Recording& recording = application.getSession().getOutput().getRecording();
     const auto follow = [&](bool fast, int pauseAfter) {
         boost::posix_time::ptime now = boost::posix_time::time_from_string("2026-12-21 13:00:00");
         Record::ClockOverride clock([&now] { return now; });
         recording.reset();
         recording.setRecordingFrequency(25.0);
-        application.setAsFastAsPossible(fast);
+        application.getPlayback().setAsFastAsPossible(fast);
         application.openVideoFile(name);
-        application.pausePlayback();
-        application.stepFrame();
+        application.getPlayback().pausePlayback();
+        application.getPlayback().stepFrame();
         application.setPoint(Point2D(640.5, 360.5));
-        application.resumePlayback();
+        application.getPlayback().resumePlayback();
         FollowedVideo run;
         const uchar* shown = view().get().data;
-        long taken = application.getFrameIndex();
+        long taken = application.getPlayback().getFrameIndex();
         const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
-        while (application.isPlaying() && Clock::now() < end) {
+        while (application.getPlayback().isPlaying() && Clock::now() < end) {
             Fl::wait(0.0);
             const bool changed = view().get().data != shown;
             if (changed) {
@@ -910,10 +910,10 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShows
                 ++run.viewChanges;
             }
             // A pause on a frame that went through the chain without coming into the view.
-            const bool next = application.getFrameIndex() != taken;
-            taken = application.getFrameIndex();
+            const bool next = application.getPlayback().getFrameIndex() != taken;
+            taken = application.getPlayback().getFrameIndex();
             if (pauseAfter > 0 && next && !changed && taken >= pauseAfter) {
-                application.pausePlayback();
+                application.getPlayback().pausePlayback();
                 run.pausedUnseen = true;
             }
         }
@@ -941,15 +941,15 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShows
     if (!paused.pausedUnseen) {
         // A machine too slow to process a frame between two redraws shows every frame.
         std::cout << "no frame from the 5th on was processed unseen: the pause is not checked\n";
-        application.setAsFastAsPossible(false);
+        application.getPlayback().setAsFastAsPossible(false);
         return;
     }
-    EXPECT_TRUE(application.isPaused());
+    EXPECT_TRUE(application.getPlayback().isPaused());
     Image prepared(application.getImage());
     Preparation().process(prepared);
     const cv::Rect corner(0, 0, 200, 120);
     EXPECT_EQ(picture_testing::maxDifference(paused.view(corner), prepared.get()(corner)), 0.0);
-    application.setAsFastAsPossible(false);
+    application.getPlayback().setAsFastAsPossible(false);
 }
 
 class ApplicationExportTest : public ApplicationVideoTest {
@@ -959,7 +959,7 @@ protected:
         cv::imwrite(file("still.png"), numberedFrame(0, cv::Size(64, 48)));
         application.openFile(file("still.png"));
         // Records at most once per clock second.
-        application.getOutput().getRecording().setRecordingFrequency(2.0);
+        application.getSession().getOutput().getRecording().setRecordingFrequency(2.0);
     }
 
     // A series of three Records: (10, 10) at 11:23:07, (22, 26) at 11:23:08 and (40, 50) at
@@ -989,7 +989,7 @@ protected:
     boost::posix_time::ptime now;
     Record::ClockOverride clock{[this] { return now; }};
     StandIn source;
-    DataSourceInPlace inPlace{application.getOutput().getRecording(), source};
+    DataSourceInPlace inPlace{application.getSession().getOutput().getRecording(), source};
 };
 
 const std::string exported = "series,record,time stamp,time [s],x [px],y [px],distance [length "
@@ -1007,7 +1007,7 @@ TEST_F(ApplicationExportTest, WritesTheSeriesInProgressToTheChosenFile) {
     EXPECT_EQ(seen.filter, "*.csv");
     EXPECT_EQ(content("run.csv"), exported);
     // Exporting does not close the series, as saving would.
-    EXPECT_EQ(application.getOutput().getRecording().getRecordCount(), 3u);
+    EXPECT_EQ(application.getSession().getOutput().getRecording().getRecordCount(), 3u);
 }
 
 TEST_F(ApplicationExportTest, AppendsTheExtensionWhateverPatternIsSelected) {
@@ -1061,12 +1061,12 @@ TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne
     CapturedLog log;
     application.openVideoFile(name);
     waitForFrame();
-    application.togglePause();
-    ASSERT_EQ(application.getFrameIndex(), 0);
+    application.getPlayback().togglePause();
+    ASSERT_EQ(application.getPlayback().getFrameIndex(), 0);
     EXPECT_EQ(application.getWindow().getTrackingStatus(), "");
     application.setPoint(Point2D(80, 60));
     for (int n = 1; n < 8; ++n) {
-        application.stepFrame();
+        application.getPlayback().stepFrame();
         const std::string status = application.getWindow().getTrackingStatus();
         EXPECT_EQ(status.rfind("tracking ", 0), 0u) << status;
         const std::string::size_type match = status.find("/121 points, match ");
@@ -1076,13 +1076,13 @@ TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne
         EXPECT_EQ(view().get().at<cv::Vec3b>(60, 80 + n), cv::Vec3b(0, 255, 0)) << n;
     }
     for (int n = 8; n < 10; ++n)
-        application.stepFrame();
+        application.getPlayback().stepFrame();
     EXPECT_EQ(application.getWindow().getTrackingStatus(), "point lost");
     EXPECT_NE(application.getWindow().getStatusText().find("paused"), std::string::npos);
     EXPECT_EQ(view().get().at<cv::Vec3b>(60, 87), cv::Vec3b(0, 0, 255));
     EXPECT_NE(log.str().find("<Message>The point was lost</Message>"), std::string::npos);
     // A jump ends the following: nothing is tracked, and nothing is drawn as lost.
-    application.seekFrame(3);
+    application.getPlayback().seekFrame(3);
     EXPECT_EQ(application.getWindow().getTrackingStatus(), "");
     EXPECT_NE(view().get().at<cv::Vec3b>(60, 87), cv::Vec3b(0, 0, 255));
     EXPECT_NE(view().get().at<cv::Vec3b>(60, 83), cv::Vec3b(0, 255, 0));

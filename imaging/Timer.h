@@ -1,8 +1,9 @@
 #pragma once
 
-// The clock and the timeouts that the dialogs and the application wait on. The program uses the
-// toolkit's (ToolkitTimer); a test puts in a timer whose time it moves on itself, so that
-// nothing waits on real time. Every callback runs on the toolkit's thread.
+// The clock, the timeouts and the idle calls that the dialogs, the application and its playback
+// wait on. The program uses the toolkit's (ToolkitTimer, in ui); a test puts in a timer whose time
+// it moves on itself, so that nothing waits on real time. Every callback runs on the toolkit's
+// thread.
 class Timer {
 public:
     using Callback = void (*)(void* data);
@@ -19,4 +20,7 @@ public:
     // Drops every pending call of callback with data.
     virtual void remove(Callback callback, void* data) = 0;
     virtual bool has(Callback callback, void* data) const = 0;
+    // Calls callback(data) whenever no event waits to be handled, until it is removed.
+    virtual void addIdle(Callback callback, void* data) = 0;
+    virtual void removeIdle(Callback callback, void* data) = 0;
 };

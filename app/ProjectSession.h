@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/Project.h"
+
+#include <memory>
+#include <string>
+
+// The project being worked on and what became of it: the project itself (replaced as a whole
+// when one is opened), the file it is saved to (the one the window's title names), what the last
+// save or load stored, and the questions before a file is overwritten or unsaved data is thrown
+// away. It needs no toolkit: the questions go to a Question handed in.
+class ProjectSession {
+public:
+    // A modal question with two or three buttons (button2 may be null); returns the index of the
+    // chosen button, 0 when the box is closed.
+    using Question = int (*)(const std::string& text, const char* button0, const char* button1,
+                             const char* button2);
+
+    // The default project, with nothing unsaved.
+    explicit ProjectSession(Question question);
+    ~ProjectSession();
+    ProjectSession(const ProjectSession&) = delete;
+    ProjectSession& operator=(const ProjectSession&) = delete;
+
+    Project& getProject() { return *project; }
+    Output& getOutput() { return project->getOutput(); }
+    // The scale: m world length units correspond to n pixels, along a line at angle degrees.
+    // It belongs to the project, and goes with it when a project is opened.
+    const LengthScale& getScale() const { return project->scale; }
+    void setScale(double m, double n, double angle);
+
+    // The project file named in the window's title; "Odrel.xml" until one is named.
+    std::string getFileName() const;
+    void setFileName(const std::string& fileName);
+
+    // Reads the project file in place of the current project (Project::load), which is returned
+    // for the caller to free once nothing refers to its stages; null, and nothing changed, when
+    // there is no such file. What it stored is the new start of unsaved data.
+    std::unique_ptr<Project> load(const std::string& fileName);
+    // Returns true only when the project file was written; std::runtime_error
+    // "Application::saveProject - Unknown project file type" for a name of none of the three
+    // kinds, before anything is asked or written.
+    bool save(const std::string& fileName);
+    // Forgets the Records and keeps the settings: what is left is the new project's start, with
+    // nothing unsaved.
+    void startNew();
+
+    // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
+    int askForOverwriting(const std::string& fileName);
+    // Whether anything a project file holds has changed since the project was last saved,
+    // loaded or made new: a Record (of a finished series or of the series in progress) or a
+    // setting of the stages or the scale. What a save would store now is compared with what
+    // the last save or load stored, byte for byte, so that every change is seen, whichever
+    // dialog or call made it, and a change undone counts as none.
+    bool hasUnsavedData();
+    // Asks whether to save the unsaved data: 0 "Cancel" (also when saving was chosen but the
+    // file was not written), 1 saved, 2 "Don't Save". A save that fails throws.
+    int askToSave();
+
+private:
+    // The project as a save would store it now, in the binary form.
+    std::string storedForm();
+
+    Question question;
+    std::unique_ptr<Project> project;
+    // The file the title names; none until one is named.
+    std::string fileName;
+    bool fileNamed = false;
+    // What storedForm() gave when the project was last saved, loaded or made new.
+    std::string savedForm;
+};

@@ -1,0 +1,178 @@
+#include "ManualTimer.h"
+#include "TempDirectory.h"
+
+#include "app/Playback.h"
+#include "app/PlaybackDisplay.h"
+#include "app/Project.h"
+#include "process/FrameStep.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frame n: flat grey of level 60 + 15 n, which JPEG keeps closely enough to be read back.
+int numberOf(const Image& image) {
+    if (!image.hasData())
+        return -1;
+    return static_cast<int>(std::lround((cv::mean(image.get())[0] - 60) / 15));
+}
+
+// A window that notes what playback told it, and runs the frame step as the window does.
+class NotedDisplay : public PlaybackDisplay {
+public:
+    NotedDisplay(FrameStep& step, ManualTimer& timer) : step(step), timer(timer) {}
+    void sourceReplaced() override { ++replaced; }
+    void processFrame(bool shown) override {
+        if (shown)
+            step.process();
+        else
+            step.processUnseen();
+        frames.push_back(numberOf(step.getImage()));
+        seen.push_back(shown);
+        at.push_back(timer.now());
+        if (shown && playback)
+            playback->redrawWindow(false);
+    }
+    void showPlayback(const std::string& text, long index, long count) override {
+        status = text;
+        position = index;
+        length = count;
+    }
+    void redraw() override { ++redraws; }
+    bool guard(const std::function<void()>& work) override {
+        try {
+            work();
+            return true;
+        } catch (const std::exception& error) {
+            errors.push_back(error.what());
+            return false;
+        }
+    }
+
+    FrameStep& step;
+    ManualTimer& timer;
+    Playback* playback = nullptr;
+    int replaced = 0;
+    int redraws = 0;
+    std::vector<int> frames;
+    std::vector<bool> seen;
+    std::vector<double> at;
+    std::string status;
+    long position = -2;
+    long length = -2;
+    std::vector<std::string> errors;
+};
+
+class PlaybackTest : public testing::Test {
+protected:
+    PlaybackTest() : step(project.getOutput(), project.getTracking()), display(step, frames) {
+        playback.setTimer(redraws);
+        display.playback = &playback;
+    }
+
+    std::string writeVideo(int count, double framesPerSecond) const {
+        const std::string name = (directory.path() / "run.avi").string();
+        cv::VideoWriter writer(name, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), framesPerSecond,
+                               cv::Size(64, 48), true);
+        for (int n = 0; n < count; ++n)
+            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(60 + 15 * n)));
+        return name;
+    }
+
+    // Runs the frames' timer until playback stops, a hundredth of a second at a time.
+    void playToTheEnd() {
+        for (int turn = 0; turn < 1000 && playback.isPlaying(); ++turn) {
+            frames.runIdle();
+            frames.advance(0.01);
+        }
+    }
+
+    TempDirectory directory{"odrel-playback"};
+    Project project;
+    FrameStep step;
+    ManualTimer frames;
+    ManualTimer redraws;
+    NotedDisplay display;
+    Playback playback{step, display, frames};
+};
+
+TEST_F(PlaybackTest, PlaysEveryFrameInOrderAtTheVideosPaceAndKeepsTheLast) {
+    playback.open(writeVideo(5, 25.0));
+    EXPECT_EQ(display.replaced, 1);
+    EXPECT_EQ(display.length, 5);
+    EXPECT_TRUE(playback.isPlaying());
+    // Nothing is taken before the timer is idle.
+    EXPECT_TRUE(display.frames.empty());
+    playToTheEnd();
+    EXPECT_EQ(display.frames, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (std::size_t k = 1; k < display.at.size(); ++k)
+        EXPECT_GE(display.at[k] - display.at[k - 1], 0.04 - 1e-6) << "frame " << k;
+    EXPECT_FALSE(playback.isPlaying());
+    EXPECT_TRUE(playback.isVideoOpen());
+    EXPECT_EQ(numberOf(step.getImage()), 4);
+    EXPECT_EQ(display.status, "frame 5 / 5 \xc2\xb7 0.160 s \xc2\xb7 end of the video");
+    EXPECT_EQ(display.position, 4);
+}
+
+TEST_F(PlaybackTest, StepsSeeksAndSaysWhereItIs) {
+    playback.open(writeVideo(5, 25.0));
+    playback.pausePlayback();
+    EXPECT_TRUE(playback.isPaused());
+    playback.stepFrame();
+    playback.stepFrame();
+    EXPECT_EQ(playback.getFrameIndex(), 1);
+    EXPECT_EQ(numberOf(step.getImage()), 1);
+    EXPECT_EQ(playback.getPlaybackStatus(), "frame 2 / 5 \xc2\xb7 0.040 s \xc2\xb7 paused");
+    playback.seekFrame(3);
+    EXPECT_EQ(numberOf(step.getImage()), 3);
+    EXPECT_EQ(display.position, 3);
+    EXPECT_THROW(playback.seekFrame(12), std::out_of_range);
+    playback.seekFrame(4);
+    EXPECT_EQ(playback.getPlaybackStatus(),
+              "frame 5 / 5 \xc2\xb7 0.160 s \xc2\xb7 end of the video");
+    // Play at the end starts the video again from its first frame.
+    playback.togglePause();
+    EXPECT_TRUE(playback.isPlaying());
+    playToTheEnd();
+    EXPECT_EQ(numberOf(step.getImage()), 4);
+    playback.close();
+    EXPECT_FALSE(playback.isVideoOpen());
+    EXPECT_EQ(display.status, "");
+    EXPECT_EQ(display.length, 0);
+}
+
+// As fast as possible, frames that come before the window may be drawn again are processed
+// unseen; the last one is processed again to be shown where playback ends.
+TEST_F(PlaybackTest, AsFastAsPossibleFramesBetweenRedrawsGoUnseen) {
+    playback.setAsFastAsPossible(true);
+    playback.open(writeVideo(6, 25.0));
+    // Back to back: every frame is taken when the timer is idle, none waits for the pace.
+    for (int turn = 0; turn < 100 && playback.isPlaying(); ++turn)
+        ASSERT_TRUE(frames.runIdle());
+    EXPECT_FALSE(playback.isPlaying());
+    // The redraw clock stands still: only the first frame may be drawn, then the last again.
+    EXPECT_EQ(display.frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 5}));
+    EXPECT_EQ(display.seen, (std::vector<bool>{true, false, false, false, false, false, true}));
+    EXPECT_FALSE(step.wasUnseen());
+    EXPECT_EQ(display.at.front(), display.at.back());
+    EXPECT_TRUE(playback.isAsFastAsPossible());
+}
+
+TEST_F(PlaybackTest, AFileThatCannotBePlayedLeavesTheSourceAsItWas) {
+    EXPECT_THROW(playback.open((directory.path() / "none.avi").string()), std::exception);
+    EXPECT_EQ(display.replaced, 0);
+    EXPECT_FALSE(playback.isVideoOpen());
+    EXPECT_EQ(playback.getFrameIndex(), -1);
+    EXPECT_EQ(playback.getFrameCount(), 0);
+}
+
+} // namespace
