@@ -14,7 +14,8 @@ class RecordsPlot;
 class RecordsTable;
 
 // The Records window: the plot of x and y against time above the table of the Records, both
-// made from the lines the CSV export writes (RecordsCsv::rows). Beside the plot, the choice of
+// made from the rows of the CSV export (RecordsCsv::rows): the plot takes their numbers, the
+// table their texts as the export writes them. Beside the plot, the choice of
 // the axes' unit (pixels, or length units through the scale) and a check list of the finished
 // series, of which the plot draws those checked besides the series in progress; below the
 // table a "Save Plot..." button.
@@ -56,7 +57,7 @@ private:
     static void seriesChecked(Fl_Widget*, void* window);
     void chooseAndSave();
     void showCheckedSeries();
-    void listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount);
+    void listSeries(const std::vector<RecordRow>& rows, unsigned finishedCount);
 
     RecordsPlot* plot;
     RecordsTable* table;
