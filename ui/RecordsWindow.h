@@ -27,7 +27,7 @@ public:
 
     // Shows these series: the finished ones and the one in progress, as the export takes them.
     // When only the series in progress grew since the last call, only its new Records are
-    // formatted, so that a long series costs no more than a short one. The scale's errors pass
+    // taken, so that a long series costs no more than a short one. The scale's errors pass
     // through and leave the window as it was.
     void setRecords(const std::vector<RecordsCsv::Series>& finished,
                     const RecordsCsv::Series& current);
