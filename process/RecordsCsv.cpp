@@ -3,111 +3,69 @@
 #include "geometry/LengthScale.h"
 #include "geometry/Vector2D.h"
 #include "imaging/SafeFile.h"
+#include "process/RecordColumns.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <locale>
+#include <iterator>
 #include <sstream>
-#include <stdexcept>
+#include <utility>
 
-namespace {
-
-// Enough digits that a sub-pixel position reads back as it was computed, few enough that
-// positions given in tenths stay short.
-constexpr int significantDigits = 15;
-
-// Seconds with up to six decimals, the microseconds of the stamps; whole seconds without a
-// fraction.
-void writeSeconds(std::ostream& out, const boost::posix_time::time_duration& duration) {
-    long long micro = duration.total_microseconds();
-    if (micro < 0) {
-        out << '-';
-        micro = -micro;
-    }
-    out << micro / 1000000;
-    long long fraction = micro % 1000000;
-    if (fraction == 0)
-        return;
-    int digits = 6;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*lld", digits, fraction);
-    out << '.' << text;
-}
-
-// A stream for one number, formatted as the file writes it.
-class Field {
-public:
-    Field() {
-        text.imbue(std::locale::classic());
-        text.precision(significantDigits);
-    }
-    template <class Value> std::string operator()(const Value& value) {
-        clear();
-        text << value;
-        return text.str();
-    }
-    std::string seconds(const boost::posix_time::time_duration& duration) {
-        clear();
-        writeSeconds(text, duration);
-        return text.str();
-    }
-
-private:
-    void clear() {
-        text.str(std::string());
-        text.clear();
-    }
-    std::ostringstream text;
-};
-
-void addSeries(std::vector<RecordsCsv::Row>& rows, unsigned number,
-               const RecordsCsv::Series& series, const LengthScale& scale) {
-    const Record& first = series.front();
-    Field field;
-    unsigned index = 0;
-    for (const Record& record : series) {
-        const Vector2D fromFirst = scale.scaleToWCS(record.getPoint() - first.getPoint());
-        rows.push_back({field(number), field(++index), record.getTimeStamp(),
-                        field.seconds(record.getTime() - first.getTime()),
-                        field(record.getPoint().getX()), field(record.getPoint().getY()),
-                        field(fromFirst.length())});
-    }
-}
-
-} // namespace
-
-std::vector<RecordsCsv::Row> RecordsCsv::rows(const std::vector<Series>& finished,
-                                              const Series& current, const LengthScale& scale) {
-    std::vector<Row> result;
+std::vector<RecordRow> RecordsCsv::rows(const std::vector<Series>& finished, const Series& current,
+                                        const LengthScale& scale) {
+    std::vector<RecordRow> result;
     unsigned number = 0;
     for (const Series& series : finished)
         if (!series.empty())
-            addSeries(result, ++number, series, scale);
+            addRows(result, ++number, series, 0, scale);
     if (current.size() >= 2)
-        addSeries(result, ++number, current, scale);
+        addRows(result, ++number, current, 0, scale);
     return result;
+}
+
+void RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
+                         std::size_t from, const LengthScale& scale) {
+    if (from >= series.size())
+        return;
+    const Record& first = series.front();
+    const boost::posix_time::ptime firstTime = first.getTime();
+    // Made apart and appended at the end, so that an invalid scale leaves rows as they were.
+    std::vector<RecordRow> more;
+    more.reserve(series.size() - from);
+    for (std::size_t index = from; index < series.size(); ++index) {
+        const Record& record = series[index];
+        const Vector2D fromFirst = scale.scaleToWCS(record.getPoint() - first.getPoint());
+        RecordRow row;
+        row.series = number;
+        row.record = index + 1;
+        row.timeStamp = record.getTimeStamp();
+        row.microseconds = (record.getTime() - firstTime).total_microseconds();
+        row.x = record.getPoint().getX();
+        row.y = record.getPoint().getY();
+        row.distance = fromFirst.length();
+        more.push_back(std::move(row));
+    }
+    rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
 }
 
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
                        const Series& current, const LengthScale& scale) {
-    // The numbers are formatted in streams of their own in the classic locale, so that neither
-    // a decimal comma nor digit grouping of the user's locale reaches them, and the whole text
-    // is made before any of it is written, so that an error half way (an invalid scale) writes
-    // nothing at all.
-    std::string text = "series,record,time stamp,time [s],x [px],y [px],distance [length unit]\n";
-    for (const Row& row : rows(finished, current, scale)) {
-        for (int column = 0; column < columns; ++column)
-            text += (column ? "," : "") + row[column];
-        text += '\n';
+    // The texts are written to a stream of their own in the classic locale, so that neither a
+    // decimal comma nor digit grouping of the user's locale reaches them and out keeps its
+    // format, and the whole text is made before any of it is written, so that an error half way
+    // (an invalid scale) writes nothing at all.
+    const std::vector<RecordRow> lines = rows(finished, current, scale);
+    std::ostringstream text;
+    RecordColumns::prepare(text);
+    text << RecordColumns::header() << '\n';
+    for (const RecordRow& row : lines) {
+        RecordColumns::writeLine(text, row);
+        text << '\n';
     }
-    out << text;
+    out << text.str();
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,

@@ -1,34 +1,34 @@
 #pragma once
 
 #include "process/Record.h"
+#include "process/RecordRow.h"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
 
 class LengthScale;
 
-// Recorded series as comma-separated values, for spreadsheets and scripts. One header line
-// with the units, then one line per Record:
-//   series,record,time stamp,time [s],x [px],y [px],distance [length unit]
-// series and record are numbered from 1; the time stamp is the text as stored, the time the
-// seconds since the series' first Record (to the microsecond: "0.04", "2", "1.52"), x and y the
-// point, and the distance that from the series' first Record in the scale's length unit
-// (LengthScale::scaleToWCS of the scale given). Numbers use "." as the decimal separator whatever
-// the locale. The series are the finished ones, then the one in progress when it holds two or more
-// Records: the Records a project saved now would hold.
+// Recorded series as comma-separated values, for spreadsheets and scripts: one header line with
+// the units, then one line per Record, in the columns of RecordColumns (RecordRow says what each
+// holds). Distances are in the length unit of the scale given (LengthScale::scaleToWCS). Numbers
+// use "." as the decimal separator whatever the locale. The series are the finished ones, then the
+// one in progress when it holds two or more Records: the Records a project saved now would hold.
 class RecordsCsv {
 public:
     using Series = std::vector<Record>;
-    // The texts of one line, as written: series, record, time stamp, time [s], x [px], y [px],
-    // distance [length unit].
-    using Row = std::vector<std::string>;
-    static constexpr int columns = 7;
 
-    // The lines write() writes after the header, one per Record, so that a table shows the same
-    // numbers as the file. The scale's errors pass through.
-    static std::vector<Row> rows(const std::vector<Series>& finished, const Series& current,
-                                 const LengthScale& scale);
+    // The rows of the lines write() writes after the header, one per Record, so that a table
+    // shows the same numbers as the file. The scale's errors pass through.
+    static std::vector<RecordRow> rows(const std::vector<Series>& finished, const Series& current,
+                                       const LengthScale& scale);
+    // Appends to rows the rows of series numbered number, from its Record from (counted from 0)
+    // on, with times and distances from the series' first Record, as rows() gives them, so
+    // that the new Records of a growing series can be added alone. The scale's errors pass
+    // through and leave rows as they were.
+    static void addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
+                        std::size_t from, const LengthScale& scale);
 
     // Writes the header and the Records to out. The scale's errors (an invalid scale) pass
     // through; out's locale and format are left as they were.

@@ -1,30 +1,40 @@
 #include "ui/RecordsTable.h"
 
+#include "process/RecordColumns.h"
+
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
 #include <iterator>
+#include <sstream>
 #include <utility>
 
 namespace {
 
-// The CSV's columns shown: all but the time stamp.
-constexpr int csvColumn[RecordsTable::shownColumns] = {0, 1, 3, 4, 5, 6};
-const char* const headings[RecordsTable::shownColumns] = {
-    "series", "record", "time [s]", "x [px]", "y [px]", "distance [length unit]"};
+// The columns of RecordColumns::all() the table shows, in their order.
+const std::vector<const RecordColumns::Column*>& shown() {
+    static const std::vector<const RecordColumns::Column*> columns = [] {
+        std::vector<const RecordColumns::Column*> chosen;
+        for (const RecordColumns::Column& column : RecordColumns::all())
+            if (column.shownInTable)
+                chosen.push_back(&column);
+        return chosen;
+    }();
+    return columns;
+}
 
 } // namespace
 
 RecordsTable::RecordsTable(int x, int y, int width, int height) : Fl_Table(x, y, width, height) {
-    cols(shownColumns);
+    cols(shownColumns());
     col_header(1);
     col_resize(1);
-    col_width_all((width - 20) / shownColumns);
+    col_width_all((width - 20) / shownColumns());
     row_height_all(20);
     end();
 }
 
-void RecordsTable::setRows(std::vector<RecordsCsv::Row> taken) {
+void RecordsTable::setRows(std::vector<RecordRow> taken) {
     lines = std::move(taken);
     rows(static_cast<int>(lines.size()));
     if (!lines.empty())
@@ -32,7 +42,7 @@ void RecordsTable::setRows(std::vector<RecordsCsv::Row> taken) {
     redraw();
 }
 
-void RecordsTable::addRows(std::vector<RecordsCsv::Row> more) {
+void RecordsTable::addRows(std::vector<RecordRow> more) {
     lines.insert(lines.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
     rows(static_cast<int>(lines.size()));
@@ -42,23 +52,31 @@ void RecordsTable::addRows(std::vector<RecordsCsv::Row> more) {
 }
 
 std::string RecordsTable::cell(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(lines.size()) || column < 0 || column >= shownColumns)
+    if (row < 0 || row >= static_cast<int>(lines.size()) || column < 0 || column >= shownColumns())
         return std::string();
-    return lines[row][csvColumn[column]];
+    // Only the cells drawn are formatted, so that taking many Records costs no formatting.
+    std::ostringstream text;
+    RecordColumns::prepare(text);
+    shown()[column]->write(text, lines[row]);
+    return text.str();
+}
+
+int RecordsTable::shownColumns() {
+    return static_cast<int>(shown().size());
 }
 
 std::string RecordsTable::selectedLines() {
     int top = 0, left = 0, bottom = 0, right = 0;
     get_selection(top, left, bottom, right);
-    std::string text;
     if (top < 0)
-        return text;
+        return std::string();
+    std::ostringstream text;
+    RecordColumns::prepare(text);
     for (int row = top; row <= bottom && row < static_cast<int>(lines.size()); ++row) {
-        for (int column = 0; column < RecordsCsv::columns; ++column)
-            text += (column ? "," : "") + lines[row][column];
-        text += '\n';
+        RecordColumns::writeLine(text, lines[row]);
+        text << '\n';
     }
-    return text;
+    return text.str();
 }
 
 int RecordsTable::handle(int event) {
@@ -73,7 +91,7 @@ int RecordsTable::handle(int event) {
     case FL_KEYBOARD:
         if (Fl::event_state(FL_CTRL) && Fl::event_key() == 'a') {
             if (!lines.empty())
-                set_selection(0, 0, static_cast<int>(lines.size()) - 1, shownColumns - 1);
+                set_selection(0, 0, static_cast<int>(lines.size()) - 1, shownColumns() - 1);
             redraw();
             return 1;
         }
@@ -91,7 +109,7 @@ int RecordsTable::handle(int event) {
 }
 
 const char* RecordsTable::heading(int column) {
-    return column >= 0 && column < shownColumns ? headings[column] : "";
+    return column >= 0 && column < shownColumns() ? shown()[column]->header : "";
 }
 
 void RecordsTable::draw_cell(TableContext context, int row, int column, int x, int y, int width,

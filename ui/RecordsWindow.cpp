@@ -6,6 +6,7 @@
 #include "ui/RecordsWindow.h"
 
 #include "geometry/LengthScale.h"
+
 #include "geometry/Vector2D.h"
 #include "ui/ErrorReport.h"
 #include "ui/PlotSvg.h"
@@ -21,9 +22,7 @@
 #include <FL/Fl_RGB_Image.H>
 
 #include <algorithm>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -37,21 +36,12 @@ constexpr int tableHeight = 260;
 constexpr int buttonHeight = 24;
 const char* const lengthUnitName = "length unit";
 
-// A number as the CSV writes it, read back in the classic locale.
-double number(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    return value;
-}
-
-std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordsCsv::Row>& rows) {
+// The plot's samples: the rows' own numbers, exactly as the Records give them.
+std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordRow>& rows) {
     std::vector<RecordsPlot::Sample> samples;
     samples.reserve(rows.size());
-    for (const RecordsCsv::Row& row : rows)
-        samples.push_back({static_cast<unsigned>(number(row[0])), number(row[3]), number(row[4]),
-                           number(row[5])});
+    for (const RecordRow& row : rows)
+        samples.push_back({row.series, row.seconds(), row.x, row.y});
     return samples;
 }
 
@@ -103,24 +93,14 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
     if (sameFinished && sameCurrent)
         return;
     if (sameFinished && sameStart && currentSize >= 2) {
-        // Only new Records of the series in progress: they are formatted as the export formats
-        // them, as a series that begins with that series' first Record (the times and distances
-        // are counted from it), then numbered as they stand in the whole list.
-        RecordsCsv::Series tail;
-        tail.reserve(current.size() - currentSize + 1);
-        tail.push_back(current.front());
-        tail.insert(tail.end(), current.begin() + currentSize, current.end());
-        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows({}, tail, scale());
-        rows.erase(rows.begin());
-        const std::string series = std::to_string(finishedCount + 1);
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            rows[k][0] = series;
-            rows[k][1] = std::to_string(currentSize + 1 + k);
-        }
+        // Only new Records of the series in progress, with the times and distances counted from
+        // that series' first Record and numbered as they stand in the whole list.
+        std::vector<RecordRow> rows;
+        RecordsCsv::addRows(rows, finishedCount + 1, current, currentSize, scale());
         plot->addSamples(samplesOf(rows));
         table->addRows(std::move(rows));
     } else {
-        std::vector<RecordsCsv::Row> rows = RecordsCsv::rows(finished, current, scale());
+        std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, scale());
         plot->setSamples(samplesOf(rows));
         listSeries(rows, finishedCount);
         table->setRows(std::move(rows));
@@ -135,11 +115,7 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
     showCheckedSeries();
 }
 
-double RecordsWindow::lengthPerPixel() const {
-    return scale().scaleToWCS(Vector2D(1, 0))[0];
-}
-
-void RecordsWindow::listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount) {
+void RecordsWindow::listSeries(const std::vector<RecordRow>& rows, unsigned finishedCount) {
     // The finished series keep their numbers and their checks while more are added; a list
     // that shrank belongs to other Records (a project opened) and starts unchecked.
     if (finishedCount < finishedShown) {
@@ -147,11 +123,9 @@ void RecordsWindow::listSeries(const std::vector<RecordsCsv::Row>& rows, unsigne
         finishedShown = 0;
     }
     std::vector<std::size_t> sizes(finishedCount + 1, 0);
-    for (const RecordsCsv::Row& row : rows) {
-        const unsigned series = static_cast<unsigned>(number(row[0]));
-        if (series >= 1 && series <= finishedCount)
-            ++sizes[series];
-    }
+    for (const RecordRow& row : rows)
+        if (row.series >= 1 && row.series <= finishedCount)
+            ++sizes[row.series];
     for (unsigned series = finishedShown + 1; series <= finishedCount; ++series) {
         const std::string label =
             "series " + std::to_string(series) + " (" + std::to_string(sizes[series]) + " Records)";
@@ -232,4 +206,8 @@ void RecordsWindow::chooseAndSave() {
     if (!endsWith(fileName, ".png") && !endsWith(fileName, ".svg"))
         fileName += ".png";
     savePlot(fileName);
+}
+
+double RecordsWindow::lengthPerPixel() const {
+    return scale().scaleToWCS(Vector2D(1, 0))[0];
 }

@@ -16,7 +16,8 @@ class RecordsPlot;
 class RecordsTable;
 
 // The Records window: the plot of x and y against time above the table of the Records, both
-// made from the lines the CSV export writes (RecordsCsv::rows). Beside the plot, the choice of
+// made from the rows of the CSV export (RecordsCsv::rows): the plot takes their numbers, the
+// table their texts as the export writes them. Beside the plot, the choice of
 // the axes' unit (pixels, or length units through the scale) and a check list of the finished
 // series, of which the plot draws those checked besides the series in progress; below the
 // table a "Save Plot..." button. Distances and length units come from the scale that the
@@ -29,7 +30,7 @@ public:
 
     // Shows these series: the finished ones and the one in progress, as the export takes them.
     // When only the series in progress grew since the last call, only its new Records are
-    // formatted, so that a long series costs no more than a short one. The scale's errors pass
+    // taken, so that a long series costs no more than a short one. The scale's errors pass
     // through and leave the window as it was.
     void setRecords(const std::vector<RecordsCsv::Series>& finished,
                     const RecordsCsv::Series& current);
@@ -59,11 +60,12 @@ private:
     static void seriesChecked(Fl_Widget*, void* window);
     void chooseAndSave();
     void showCheckedSeries();
-    void listSeries(const std::vector<RecordsCsv::Row>& rows, unsigned finishedCount);
+    void listSeries(const std::vector<RecordRow>& rows, unsigned finishedCount);
     // Length units per pixel; the scale's error when it is invalid.
     double lengthPerPixel() const;
 
     std::function<const LengthScale&()> scale;
+
     RecordsPlot* plot;
     RecordsTable* table;
     Fl_Choice* unitChoice;

@@ -24,6 +24,8 @@ namespace {
 
 using boost::posix_time::ptime;
 using boost::posix_time::time_from_string;
+// The texts of one CSV line.
+using CsvLine = std::vector<std::string>;
 
 constexpr int frames = 30;
 constexpr double rate = 25.0;
@@ -67,13 +69,13 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    std::vector<RecordsCsv::Row> rowsOf(const std::string& csv) const {
-        std::vector<RecordsCsv::Row> rows;
+    std::vector<CsvLine> rowsOf(const std::string& csv) const {
+        std::vector<CsvLine> rows;
         std::istringstream in(csv);
         std::string line;
         std::getline(in, line);
         while (std::getline(in, line)) {
-            RecordsCsv::Row row;
+            CsvLine row;
             std::istringstream fields(line);
             for (std::string field; std::getline(fields, field, ',');)
                 row.push_back(field);
@@ -163,10 +165,10 @@ TEST_F(TrackProgramTest, FollowsTheTextureInTheVideosOwnTime) {
     const Outcome outcome = run({"--point", "80,60", "--every-frame", "--quiet", video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    const std::vector<RecordsCsv::Row> rows = rowsOf(outcome.out);
+    const std::vector<CsvLine> rows = rowsOf(outcome.out);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
     for (int t = 0; t < frames; ++t) {
-        const RecordsCsv::Row& row = rows[t];
+        const CsvLine& row = rows[t];
         EXPECT_EQ(row[0], "1");
         EXPECT_EQ(row[1], std::to_string(t + 1));
         EXPECT_NEAR(std::stod(row[3]), t / rate, 1e-6);
@@ -180,7 +182,7 @@ TEST_F(TrackProgramTest, FollowsTheTextureInTheVideosOwnTime) {
 TEST_F(TrackProgramTest, EveryFrameRecordsAStillPointToo) {
     const std::string still = directory.path("still.avi");
     writeVideo(still, [](int) { return cv::Point2d(0, 0); });
-    const std::vector<RecordsCsv::Row> every =
+    const std::vector<CsvLine> every =
         rowsOf(run({"--point", "80,60", "--every-frame", "--quiet", still}).out);
     EXPECT_EQ(every.size(), static_cast<std::size_t>(frames));
     // The recording itself records only a point that moved: none here.
@@ -203,7 +205,7 @@ TEST_F(TrackProgramTest, TheProjectSetsTheRecordingAndIsSavedWithTheRecords) {
              directory.path("out.csv"), "--save", directory.path("measured.xml"), video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "");
-    const std::vector<RecordsCsv::Row> rows = rowsOf(directory.read("out.csv"));
+    const std::vector<CsvLine> rows = rowsOf(directory.read("out.csv"));
     // Five a second: frames 0, 5, 10, 15, 20 and 25.
     ASSERT_EQ(rows.size(), 6u);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -239,7 +241,7 @@ TEST_F(TrackProgramTest, EveryFrameLeavesTheSavedSettingsAsTheyWere) {
 TEST_F(TrackProgramTest, ThePointIsPickedAtTheFrameNamed) {
     const Outcome outcome = run({"--point", "80,60@10", "--every-frame", "--quiet", video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const std::vector<RecordsCsv::Row> rows = rowsOf(outcome.out);
+    const std::vector<CsvLine> rows = rowsOf(outcome.out);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames - 10));
     EXPECT_EQ(rows[0][2], "20261221T130000.400000");
     EXPECT_EQ(rows[0][4], "80");
@@ -360,8 +362,8 @@ TEST_F(TrackProgramTest, TwoChainsInOneProcessMeasureWithTheirOwnScales) {
                           project.scale);
         return csv.str();
     };
-    const std::vector<RecordsCsv::Row> narrowRows = rowsOf(csvOf(narrow));
-    const std::vector<RecordsCsv::Row> wideRows = rowsOf(csvOf(wide));
+    const std::vector<CsvLine> narrowRows = rowsOf(csvOf(narrow));
+    const std::vector<CsvLine> wideRows = rowsOf(csvOf(wide));
     ASSERT_EQ(narrowRows.size(), static_cast<std::size_t>(frames));
     ASSERT_EQ(wideRows.size(), narrowRows.size());
     for (std::size_t i = 0; i < narrowRows.size(); ++i) {

@@ -83,6 +83,49 @@ TEST_F(RecordsCsvTest, KeepsSubPixelPositions) {
     EXPECT_EQ(line.substr(0, 43), "1,2,20050816T112308,1,0.333333333333333,0.6");
 }
 
+// The rows hold the Records' numbers as they are, and the rows of a series from one of its
+// Records on are those rows() gives for it.
+TEST_F(RecordsCsvTest, RowsHoldTheRecordsNumbersAndCanStartWithinASeries) {
+    finished.push_back({at("2005-08-16 11:23:07", 1, 2)});
+    current = {at("2005-08-16 11:30:00", 1.0 / 3.0, 0.1 + 0.2),
+               at("2005-08-16 11:30:00.000001", 2.0 / 3.0, -7),
+               at("2005-08-16 11:29:59.96", 1.0 / 3.0 + 160, 0.1 + 0.2 + 120)};
+    const std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, scale);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].series, 1u);
+    EXPECT_EQ(rows[0].timeStamp, "20050816T112307");
+    const RecordRow& last = rows[3];
+    EXPECT_EQ(last.series, 2u);
+    EXPECT_EQ(last.record, 3u);
+    EXPECT_EQ(last.timeStamp, "20050816T112959.960000");
+    EXPECT_EQ(last.microseconds, -40000);
+    EXPECT_EQ(last.seconds(), -0.04);
+    EXPECT_EQ(last.x, 1.0 / 3.0 + 160);
+    EXPECT_EQ(last.y, 0.1 + 0.2 + 120);
+    EXPECT_DOUBLE_EQ(last.distance, 200 * 0.075);
+    EXPECT_EQ(rows[2].microseconds, 1);
+    EXPECT_EQ(rows[2].y, -7);
+
+    std::vector<RecordRow> tail{rows[0]};
+    RecordsCsv::addRows(tail, 2, current, 1, scale);
+    ASSERT_EQ(tail.size(), 3u);
+    for (std::size_t k = 1; k < tail.size(); ++k) {
+        EXPECT_EQ(tail[k].series, rows[k + 1].series);
+        EXPECT_EQ(tail[k].record, rows[k + 1].record);
+        EXPECT_EQ(tail[k].timeStamp, rows[k + 1].timeStamp);
+        EXPECT_EQ(tail[k].microseconds, rows[k + 1].microseconds);
+        EXPECT_EQ(tail[k].x, rows[k + 1].x);
+        EXPECT_EQ(tail[k].y, rows[k + 1].y);
+        EXPECT_EQ(tail[k].distance, rows[k + 1].distance);
+    }
+    RecordsCsv::addRows(tail, 2, current, 3, scale);
+    EXPECT_EQ(tail.size(), 3u);
+    // An invalid scale leaves the rows as they were.
+    scale.m = 0;
+    EXPECT_THROW(RecordsCsv::addRows(tail, 2, current, 0, scale), std::runtime_error);
+    EXPECT_EQ(tail.size(), 3u);
+}
+
 // A locale that writes numbers as many European ones do: decimal comma, grouped thousands.
 struct DecimalComma : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

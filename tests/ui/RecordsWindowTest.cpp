@@ -279,6 +279,39 @@ TEST_F(RecordsWindowTest, TheAxesShowPixelsOrLengthUnits) {
     EXPECT_EQ(plot.getUnitName(), "px");
 }
 
+// The plot takes the Records' own numbers, not the CSV's texts read back: 0.1 + 0.2 and 2 / 3
+// are written with 15 digits, which read back as other numbers. So are the new Records of a
+// growing series.
+TEST_F(RecordsWindowTest, ThePlotTakesTheRecordsExactNumbers) {
+    const double x = 0.1 + 0.2;
+    const double y = 2.0 / 3.0;
+    current = {at("2005-08-17 08:00:00", x, y), at("2005-08-17 08:00:00.000001", y, x)};
+    window.setRecords(finished, current);
+    current.push_back(at("2005-08-17 08:00:02.5", y + 1, x));
+    window.setRecords(finished, current);
+    std::ostringstream csv;
+    RecordsCsv::write(csv, finished, current, host.scale);
+    std::istringstream lines(csv.str());
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(split(line));
+    ASSERT_EQ(rows.size(), 9u);
+    ASSERT_NE(std::stod(rows[6][4]), x);
+    ASSERT_NE(std::stod(rows[6][5]), y);
+    ASSERT_NE(std::stod(rows[8][4]), y + 1);
+    ASSERT_NE(std::stod(rows[8][5]), x);
+    const std::vector<RecordsPlot::Sample>& samples = window.getPlot().getSamples();
+    ASSERT_EQ(samples.size(), 8u);
+    const double expected[3][3] = {{0, x, y}, {1e-6, y, x}, {2.5, y + 1, x}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(samples[5 + k].series, 3u) << k;
+        EXPECT_EQ(samples[5 + k].seconds, expected[k][0]) << k;
+        EXPECT_EQ(samples[5 + k].x, expected[k][1]) << k;
+        EXPECT_EQ(samples[5 + k].y, expected[k][2]) << k;
+    }
+    EXPECT_EQ(window.getTable().cell(7, 3), rows[8][4]);
+}
+
 // A name ending in ".svg" gets the plot as SVG, from the layout the window draws.
 TEST_F(RecordsWindowTest, SavePlotWritesAnSvgForAnSvgName) {
     const TempDirectory directory("odrel-plot");
