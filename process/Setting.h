@@ -2,7 +2,6 @@
 
 #include "imaging/Serialization.h"
 
-#include <cstdint>
 #include <stdexcept>
 
 // What one number or switch setting of a stage is, described once: the item it is stored as,

@@ -248,14 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
     FromHalfAMinute, RecordingDialogFrequencyTest,
     testing::Values(FrequencyCase{true, "5", (1.0 / 60) / 5, "0.003333333333333333", "5"},
                     FrequencyCase{true, "25", (1.0 / 60) / 25, "0.0006666666666666666", "25"},
-                    FrequencyCase{true, "5000", 1.666666666666667e-05, "1.666666666666667e-05", "5000"},
+                    FrequencyCase{true, "5000", 1.666666666666667e-05, "1.666666666666667e-05",
+                                  "5000"},
                     FrequencyCase{true, "0", 0.5, "0.5", "0"},
                     FrequencyCase{true, "-2", 0.5, "0.5", "-2"},
                     FrequencyCase{true, "1e-10", (1.0 / 60) / 1e-9, "16666666.66666667", "1e-10"},
                     FrequencyCase{true, "0.1", 0.1666666666666667, "0.1666666666666667", "0.1"},
                     FrequencyCase{false, "1", 1, "1", "0.01666666666666667"},
                     FrequencyCase{false, "20", 20, "20", "0.0008333333333333333"},
-                    FrequencyCase{false, "0", 1.666666666666667e-05, "1.666666666666667e-05", "999.9999999999998"}));
+                    FrequencyCase{false, "0", 1.666666666666667e-05, "1.666666666666667e-05",
+                                  "999.9999999999998"}));
 
 // A video's frame rate can be typed: 25 Hz records every frame of a 25 fps video; above 1000 Hz
 // the frequency is held at the shortest delay's.
