@@ -62,8 +62,8 @@ template <class Archive> void Canny::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
     // Gradient magnitudes of 8-bit pictures stay far below this bound.
-    rangedNvp(archive, "Canny", "Threshold1", threshold1, 0.0, 100000.0);
-    rangedNvp(archive, "Canny", "Threshold2", threshold2, 0.0, 100000.0);
+    rangedNvp(archive, Settings::threshold1, threshold1);
+    rangedNvp(archive, Settings::threshold2, threshold2);
     std::string name;
     if constexpr (Archive::is_saving::value)
         if (!apertureName(apertureSize, name))

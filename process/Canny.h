@@ -1,14 +1,53 @@
 #pragma once
 
 #include "process/Filter.h"
+#include "process/Setting.h"
 
 #include <string>
 
 // "Canny": the imaging library's Canny edge map, computed for each chosen channel on its own.
 class Canny : public Filter {
 public:
+    // The number settings, each described once; the aperture is chosen by name (apertureName).
+    // The thresholds apply to the gradient's magnitude, which the larger apertures take far
+    // beyond 255.
+    struct Settings {
+        static constexpr Setting threshold1{
+            Setting::Kind::Number,
+            "Canny",
+            "Threshold1",
+            0,
+            0,
+            100000,
+            "Canny - Threshold 1 out of range",
+            "Threshold 1",
+            "0 to 100000: the lower edge threshold; edges weaker than the lower of the two "
+            "thresholds are dropped",
+            nullptr,
+            "0 to 100000",
+            1,
+            1};
+        static constexpr Setting threshold2{
+            Setting::Kind::Number,
+            "Canny",
+            "Threshold2",
+            50,
+            0,
+            100000,
+            "Canny - Threshold 2 out of range",
+            "Threshold 2",
+            "0 to 100000: the upper edge threshold; edges stronger than the higher of the two "
+            "thresholds start an edge",
+            nullptr,
+            "0 to 100000",
+            1,
+            1};
+        static constexpr const Setting* all[] = {&threshold1, &threshold2};
+    };
+
     // apertureSize is the Sobel aperture: 3, 5 or 7.
-    explicit Canny(double threshold1 = 0.0, double threshold2 = 50.0, int apertureSize = 3);
+    explicit Canny(double threshold1 = Settings::threshold1.byDefault,
+                   double threshold2 = Settings::threshold2.byDefault, int apertureSize = 3);
 
     Canny* clone() const override { return new Canny(*this); }
     Image& apply(Image& image) override;
@@ -27,6 +66,10 @@ public:
     // A size without display name, or a name without size, gives std::runtime_error
     // "Canny::serialize - Unknown Aperture Size".
     template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    // Throw std::invalid_argument with the setting's range error outside its range.
+    void setThreshold1(double value) { threshold1 = Settings::threshold1.checked(value); }
+    void setThreshold2(double value) { threshold2 = Settings::threshold2.checked(value); }
 
     double threshold1;
     double threshold2;

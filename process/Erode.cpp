@@ -17,8 +17,7 @@ Image& Erode::apply(Image& image) {
 template <class Archive> void Erode::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
-    // Each iteration is a pass over the frame; the dialog offers 1 to 16.
-    rangedNvp(archive, "Erode", "Iterations", iterations, 0u, 100u);
+    rangedNvp(archive, Settings::iterations, iterations);
 }
 
 ODREL_SERIALIZE_INSTANCES(Erode);

@@ -150,13 +150,13 @@ template <class Archive> void Output::serialize(Archive& archive, unsigned versi
     archive& boost::serialization::make_nvp("PointSource",
                                             boost::serialization::base_object<PointSource>(*this));
     archive& boost::serialization::make_nvp("Recording", recording);
-    rangedNvp(archive, "Output", "DrawPoint", drawPoint);
-    rangedNvp(archive, "Output", "DrawScale", drawScale);
-    rangedNvp(archive, "Output", "TraceEnabled", traceEnabled);
+    rangedNvp(archive, Settings::drawPoint, drawPoint);
+    rangedNvp(archive, Settings::drawScale, drawScale);
+    rangedNvp(archive, Settings::traceEnabled, traceEnabled);
     // A form without the trail's length loads with the default one.
     unsigned length = version >= 1 ? trail.getLength() : Trail::defaultLength;
     if (version >= 1)
-        rangedNvp(archive, "Output", "TrailLength", length, 0u, Trail::maxLength);
+        rangedNvp(archive, Settings::trailLength, length);
     if constexpr (Archive::is_loading::value)
         trail.setLength(length);
 }

@@ -4,6 +4,7 @@
 #include "imaging/Image.h"
 #include "process/PointSource.h"
 #include "process/Recording.h"
+#include "process/Setting.h"
 #include "process/Trail.h"
 
 #include <boost/serialization/version.hpp>
@@ -21,6 +22,35 @@ class LengthScale;
 // The offsets are measured with the scale the program sets (setLengthScale).
 class Output : public PointSource {
 public:
+    // The stage's settings, each described once.
+    struct Settings {
+        static constexpr Setting drawPoint{
+            Setting::Kind::Switch, "Output", "DrawPoint", 1,       0, 1, nullptr,
+            "Draw Tracking Point", nullptr,  nullptr,     nullptr, 1, 1};
+        static constexpr Setting drawScale{
+            Setting::Kind::Switch, "Output", "DrawScale", 0,       0, 1, nullptr,
+            "Draw Scale",          nullptr,  nullptr,     nullptr, 1, 1};
+        static constexpr Setting traceEnabled{
+            Setting::Kind::Switch, "Output", "TraceEnabled", 1,       0, 1, nullptr,
+            "Textual Output",      nullptr,  nullptr,        nullptr, 1, 1};
+        static constexpr Setting trailLength{
+            Setting::Kind::Count,
+            "Output",
+            "TrailLength",
+            Trail::defaultLength,
+            0,
+            Trail::maxLength,
+            "Trail - Length out of range",
+            "Trail Length",
+            "0 to 10000 positions of the followed point drawn as a line behind it; 0 draws none",
+            "[positions]",
+            "0 to 10000 positions; 0 draws no trail",
+            1,
+            1};
+        static constexpr const Setting* all[] = {&drawPoint, &drawScale, &traceEnabled,
+                                                 &trailLength};
+    };
+
     Output();
     ~Output() override;
 
@@ -48,11 +78,12 @@ public:
     // Draw the scale bar (default off).
     bool isScaleDrawn() const { return drawScale; }
     void setScaleDrawn(bool on) { drawScale = on; }
-    // The number of positions the trail holds (default 50, at most Trail::maxLength; 0 draws no
-    // trail). It holds them while the point is not drawn too. Setting it empties the trail; throws
-    // std::invalid_argument "Trail - Length out of range" above the most.
+    // The number of positions the trail holds (Settings::trailLength: default 50, at most
+    // Trail::maxLength; 0 draws no trail). It holds them while the point is not drawn too. Setting
+    // it empties the trail; throws std::invalid_argument "Trail - Length out of range" above the
+    // most.
     unsigned getTrailLength() const { return trail.getLength(); }
-    void setTrailLength(unsigned length) { trail.setLength(length); }
+    void setTrailLength(unsigned length) { trail.setLength(Settings::trailLength.checked(length)); }
     // Write the "Offset" items (default on).
     bool isTraceEnabled() const { return traceEnabled; }
     void setTraceEnabled(bool on) { traceEnabled = on; }
@@ -75,9 +106,9 @@ private:
     Recording recording;
     const LengthScale* lengthScale = nullptr;
     Scale2D scale;
-    bool drawPoint = true;
-    bool drawScale = false;
-    bool traceEnabled = true;
+    bool drawPoint = Settings::drawPoint.byDefault != 0;
+    bool drawScale = Settings::drawScale.byDefault != 0;
+    bool traceEnabled = Settings::traceEnabled.byDefault != 0;
     unsigned lastWidth = 0;
     unsigned lastHeight = 0;
     // Where the followed point was last seen.

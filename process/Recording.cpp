@@ -194,11 +194,9 @@ template <class Archive> void Recording::serialize(Archive& archive, unsigned) {
     } else {
         archive >> make_nvp("Records", finishedSeries);
     }
-    rangedNvp(archive, "Recording", "ImageRecordingEnabled", imageRecordingEnabled);
-    // The threshold is squared in 32 bits when frames are compared.
-    rangedNvp(archive, "Recording", "TresholdPixelDist2D", pixelDistThreshold, std::uint32_t{0},
-              std::uint32_t{65535});
-    rangedNvp(archive, "Recording", "RecordingFrequency", recordingFrequency, 1e-9, 1000.0);
+    rangedNvp(archive, Settings::imageRecordingEnabled, imageRecordingEnabled);
+    rangedNvp(archive, Settings::pixelDistThreshold, pixelDistThreshold);
+    rangedNvp(archive, Settings::recordingFrequency, recordingFrequency);
     if constexpr (Archive::is_saving::value) {
         const std::string directory = recordingDir.string();
         archive& make_nvp("RecordingType", recordingType);

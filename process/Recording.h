@@ -2,6 +2,7 @@
 
 #include "process/PointSource.h"
 #include "process/Record.h"
+#include "process/Setting.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -36,6 +37,56 @@ class Recording : public PointSource {
 public:
     using Series = std::vector<Record>;
     using SeriesList = std::vector<Series>;
+
+    // The stage's settings, each described once. The dialog shows the frequency as the delay
+    // between two Records, (1/60) / frequency minutes: its label, tooltips and step are the
+    // delay's, and its slider runs from the delay of the highest frequency to that of the
+    // lowest. The pixel threshold's row is the "[px]" field under the threshold in length units.
+    struct Settings {
+        static constexpr Setting imageRecordingEnabled{Setting::Kind::Switch,
+                                                       "Recording",
+                                                       "ImageRecordingEnabled",
+                                                       0,
+                                                       0,
+                                                       1,
+                                                       nullptr,
+                                                       "Record Images ",
+                                                       nullptr,
+                                                       nullptr,
+                                                       nullptr,
+                                                       1,
+                                                       1};
+        // Squared in 32 bits when frames are compared.
+        static constexpr Setting pixelDistThreshold{Setting::Kind::Count,
+                                                    "Recording",
+                                                    "TresholdPixelDist2D",
+                                                    0,
+                                                    0,
+                                                    65535,
+                                                    "Recording - Threshold out of range",
+                                                    "[px]",
+                                                    "0 to 65535 px: the same threshold in pixels",
+                                                    nullptr,
+                                                    "0 to 65535 px",
+                                                    1,
+                                                    1};
+        static constexpr Setting recordingFrequency{
+            Setting::Kind::Number,
+            "Recording",
+            "RecordingFrequency",
+            1.0 / 30,
+            1e-9,
+            1000,
+            "Recording - Frequency out of range",
+            "Delay [min]",
+            "1/60000 to 16666666.67 min: the time between two Records, at least",
+            nullptr,
+            "1/60000 to 16666666.67 min",
+            1,
+            1};
+        static constexpr const Setting* all[] = {&imageRecordingEnabled, &pixelDistThreshold,
+                                                 &recordingFrequency};
+    };
 
     // dataSource is not owned and may be null.
     explicit Recording(PointSource* dataSource = nullptr);
@@ -83,10 +134,16 @@ public:
     const Series& getCurrentSeries() const { return currentSeries; }
     const SeriesList& getFinishedSeries() const { return finishedSeries; }
 
+    // The setters throw std::invalid_argument with the setting's range error outside its range
+    // (Settings).
     std::uint32_t getPixelDistThreshold() const { return pixelDistThreshold; }
-    void setPixelDistThreshold(std::uint32_t pixels) { pixelDistThreshold = pixels; }
+    void setPixelDistThreshold(std::uint32_t pixels) {
+        pixelDistThreshold = Settings::pixelDistThreshold.checked(pixels);
+    }
     double getRecordingFrequency() const { return recordingFrequency; }
-    void setRecordingFrequency(double frequency) { recordingFrequency = frequency; }
+    void setRecordingFrequency(double frequency) {
+        recordingFrequency = Settings::recordingFrequency.checked(frequency);
+    }
     bool isImageRecordingEnabled() const { return imageRecordingEnabled; }
     void setImageRecordingEnabled(bool enabled) { imageRecordingEnabled = enabled; }
     // The directory path's text; set unchanged.
@@ -129,9 +186,10 @@ private:
     PointSource* dataSource;
     const Image* sourceFrame = nullptr;
     SeriesList finishedSeries;
-    bool imageRecordingEnabled = false;
-    std::uint32_t pixelDistThreshold = 0;
-    double recordingFrequency = 1.0 / 30;
+    bool imageRecordingEnabled = Settings::imageRecordingEnabled.byDefault != 0;
+    std::uint32_t pixelDistThreshold =
+        static_cast<std::uint32_t>(Settings::pixelDistThreshold.byDefault);
+    double recordingFrequency = Settings::recordingFrequency.byDefault;
     boost::filesystem::path recordingDir = ".";
     boost::filesystem::path baseDirectory = ".";
     std::string recordingType = "jpg";

@@ -62,11 +62,9 @@ bool TermCriteria::typeFromName(const std::string& name, int& type) {
 
 template <class Archive> void TermCriteria::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
-    // The library uses at most 100 iterations and an epsilon of at most 10; the limits here are
-    // those of the dialog for the iterations and a pixel for the epsilon.
     rangedNvp(archive, "TermCriteria", "Type", criteria->type, 0, 3);
-    rangedNvp(archive, "TermCriteria", "MaxIterations", criteria->maxCount, 0, 1000);
-    rangedNvp(archive, "TermCriteria", "Epsilon", criteria->epsilon, 0.0, 1.0);
+    rangedNvp(archive, Settings::maxIterations, criteria->maxCount);
+    rangedNvp(archive, Settings::epsilon, criteria->epsilon);
 }
 
 ODREL_SERIALIZE_INSTANCES(TermCriteria);

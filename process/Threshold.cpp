@@ -58,7 +58,7 @@ template <class Archive> void Threshold::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
     // The dialog offers 0 to 255, the range of the 8-bit pictures filtered.
-    rangedNvp(archive, "Threshold", "Threshold", threshold, 0.0, 255.0);
+    rangedNvp(archive, Settings::threshold, threshold);
     std::string name;
     if constexpr (Archive::is_saving::value)
         if (!typeName(type, name))

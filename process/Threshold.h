@@ -1,14 +1,34 @@
 #pragma once
 
 #include "process/Filter.h"
+#include "process/Setting.h"
 
 #include <string>
 
 // "Threshold": the imaging library's fixed-level threshold with the maximum value 255.
 class Threshold : public Filter {
 public:
+    // The number setting, described once; the type is chosen by name (typeName).
+    struct Settings {
+        static constexpr Setting threshold{
+            Setting::Kind::Number,
+            "Threshold",
+            "Threshold",
+            128,
+            0,
+            255,
+            "Threshold - Threshold out of range",
+            "Threshold",
+            "0 to 255 grey levels: the level the type compares every pixel with",
+            nullptr,
+            "0 to 255 grey levels",
+            1,
+            1};
+        static constexpr const Setting* all[] = {&threshold};
+    };
+
     // type is the library's threshold code, 0 to 4 (table of typeName).
-    explicit Threshold(double threshold = 128.0, int type = 0);
+    explicit Threshold(double threshold = Settings::threshold.byDefault, int type = 0);
 
     Threshold* clone() const override { return new Threshold(*this); }
     Image& apply(Image& image) override;
@@ -26,6 +46,9 @@ public:
     // display name, or a name without code, gives std::runtime_error "Threshold::serialize -
     // Unknown Threshold Type".
     template <class Archive> void serialize(Archive& archive, unsigned version);
+
+    // Throws std::invalid_argument "Threshold - Threshold out of range" outside its range.
+    void setThreshold(double value) { threshold = Settings::threshold.checked(value); }
 
     double threshold;
     int type;

@@ -339,8 +339,8 @@ int Tracker::levels() const {
 template <class Archive> void Tracker::serialize(Archive& archive, unsigned) {
     using boost::serialization::make_nvp;
     archive& make_nvp("Process", boost::serialization::base_object<Process>(*this));
-    rangedNvp(archive, "Tracker", "SearchWinSize", searchWinSize, 0u, 255u);
-    rangedNvp(archive, "Tracker", "MaxPyramidLevel", maxPyramidLevel, 0u, 255u);
+    rangedNvp(archive, Settings::searchWinSize, searchWinSize);
+    rangedNvp(archive, Settings::maxPyramidLevel, maxPyramidLevel);
     archive& make_nvp("TermCriteria", criteria);
     if constexpr (Archive::is_loading::value) {
         points.clear();

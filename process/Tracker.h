@@ -2,6 +2,7 @@
 
 #include "imaging/Image.h"
 #include "process/Process.h"
+#include "process/Setting.h"
 #include "process/TermCriteria.h"
 
 #include <opencv2/core/types.hpp>
@@ -43,6 +44,41 @@ public:
     };
     class FoundPoints;
 
+    // The tracker's settings, each described once. Its window and level are edited as bytes.
+    struct Settings {
+        static constexpr Setting searchWinSize{
+            Setting::Kind::Count,
+            "Tracker",
+            "SearchWinSize",
+            24,
+            0,
+            255,
+            "Tracker - Search Window Size out of range",
+            "Search Window Size",
+            "0 to 255 px: the side of the window searched around each point; the search uses at "
+            "least 3",
+            "[px] x [px]",
+            "0 to 255 px",
+            1,
+            1};
+        static constexpr Setting maxPyramidLevel{
+            Setting::Kind::Count,
+            "Tracker",
+            "MaxPyramidLevel",
+            3,
+            0,
+            255,
+            "Tracker - Max. Pyramid Level out of range",
+            "Max. Pyramid Level",
+            "0 to 255: the coarsest level of the picture pyramid searched, each level half the "
+            "size of the one below; 0 searches the picture alone",
+            nullptr,
+            "0 to 255 levels",
+            1,
+            1};
+        static constexpr const Setting* all[] = {&searchWinSize, &maxPyramidLevel};
+    };
+
     Tracker(unsigned searchWinSize, unsigned maxPyramidLevel, const TermCriteria& criteria);
 
     const Process* getNext() const override { return nullptr; }
@@ -54,11 +90,15 @@ public:
     bool track(const Image& frame);
 
     // Side of the square search window in pixels. The library searches with at least 3.
+    // The setters throw std::invalid_argument with the setting's range error outside its range
+    // (Settings).
     unsigned getSearchWinSize() const { return searchWinSize; }
-    void setSearchWinSize(unsigned size) { searchWinSize = size; }
+    void setSearchWinSize(unsigned size) { searchWinSize = Settings::searchWinSize.checked(size); }
     // Highest pyramid level searched (0 = no pyramid).
     unsigned getMaxPyramidLevel() const { return maxPyramidLevel; }
-    void setMaxPyramidLevel(unsigned level) { maxPyramidLevel = level; }
+    void setMaxPyramidLevel(unsigned level) {
+        maxPyramidLevel = Settings::maxPyramidLevel.checked(level);
+    }
     const TermCriteria& getTermCriteria() const { return criteria; }
     TermCriteria& getTermCriteria() { return criteria; }
 

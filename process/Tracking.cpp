@@ -22,7 +22,11 @@ const cv::TermCriteria refinementCriteria(cv::TermCriteria::COUNT | cv::TermCrit
 
 Tracking::Tracking()
     : PointSource("Tracking"),
-      tracker(24, 3, TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03)) {}
+      tracker(static_cast<unsigned>(Tracker::Settings::searchWinSize.byDefault),
+              static_cast<unsigned>(Tracker::Settings::maxPyramidLevel.byDefault),
+              TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS,
+                           static_cast<int>(TermCriteria::Settings::maxIterations.byDefault),
+                           TermCriteria::Settings::epsilon.byDefault)) {}
 
 Tracking::~Tracking() = default;
 
@@ -232,16 +236,15 @@ template <class Archive> void Tracking::serialize(Archive& archive, unsigned ver
     archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
     archive& make_nvp("Preparation", preparation);
     archive& make_nvp("Tracker", tracker);
-    // The dialog's limits: the cluster's points grow with the square of the window.
-    rangedNvp(archive, "Tracking", "ClusterWinSize", clusterWinSize, 0u, 50u);
-    rangedNvp(archive, "Tracking", "ClusterDensity", clusterDensity, 0.0, 1.0);
-    rangedNvp(archive, "Tracking", "PixelRange", pixelRange, 0u, 1000u);
+    rangedNvp(archive, Settings::clusterWinSize, clusterWinSize);
+    rangedNvp(archive, Settings::clusterDensity, clusterDensity);
+    rangedNvp(archive, Settings::pixelRange, pixelRange);
     if (version >= 1) {
-        rangedNvp(archive, "Tracking", "RefineAgainstKeyFrame", keyFrameRefined);
-        rangedNvp(archive, "Tracking", "RenewalThreshold", renewalThreshold, 0.0, 1.0);
+        rangedNvp(archive, Settings::keyFrameRefined, keyFrameRefined);
+        rangedNvp(archive, Settings::renewalThreshold, renewalThreshold);
     } else if constexpr (Archive::is_loading::value) {
-        keyFrameRefined = true;
-        renewalThreshold = defaultRenewalThreshold;
+        keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
+        renewalThreshold = Settings::renewalThreshold.byDefault;
     }
     if constexpr (Archive::is_loading::value)
         reset();

@@ -5,6 +5,7 @@
 #include "process/KeyFrame.h"
 #include "process/PointSource.h"
 #include "process/Preparation.h"
+#include "process/Setting.h"
 #include "process/Tracker.h"
 
 #include <boost/serialization/version.hpp>
@@ -40,6 +41,88 @@ public:
     // stays above 0.96, even on noisy frames and with the default filters.
     static constexpr double renewalTolerance = 0.25;
     static constexpr double defaultRenewalThreshold = 0.93;
+
+    // The stage's settings, each described once (the tracker's own are Tracker::Settings and
+    // TermCriteria::Settings). The dialog shows the density in per cent.
+    struct Settings {
+        // The cluster's points grow with the square of the window.
+        static constexpr Setting clusterWinSize{
+            Setting::Kind::Count,
+            "Tracking",
+            "ClusterWinSize",
+            20,
+            0,
+            50,
+            "Tracking - Cluster Window Size out of range",
+            "Cluster Window Size",
+            "0 to 50 px: the side of the square around the point whose points are followed with "
+            "it; 0 follows the point alone",
+            "[px] x [px]",
+            "0 to 50 px",
+            1,
+            1};
+        static constexpr Setting clusterDensity{
+            Setting::Kind::Number,
+            "Tracking",
+            "ClusterDensity",
+            0.3,
+            0,
+            1,
+            "Tracking - Density out of range",
+            "Density",
+            "0 to 100 %: the share of the cluster window's pixels followed",
+            "[%]",
+            "0 to 100 %",
+            1,
+            100};
+        static constexpr Setting pixelRange{
+            Setting::Kind::Count,
+            "Tracking",
+            "PixelRange",
+            10,
+            0,
+            1000,
+            "Tracking - Range out of range",
+            "Range",
+            "0 to 1000 px: how far the cluster's points may move apart from the point's own step "
+            "and still count; 0 acts as 1",
+            "[px]",
+            "0 to 1000 px",
+            1,
+            1};
+        static constexpr Setting keyFrameRefined{
+            Setting::Kind::Switch,
+            "Tracking",
+            "RefineAgainstKeyFrame",
+            1,
+            0,
+            1,
+            nullptr,
+            "Refine Against Key Frame",
+            "Measure the point against the frame where it was picked, so that its error does not "
+            "grow with the length of the recording",
+            nullptr,
+            nullptr,
+            1,
+            1};
+        static constexpr Setting renewalThreshold{
+            Setting::Kind::Number,
+            "Tracking",
+            "RenewalThreshold",
+            defaultRenewalThreshold,
+            0,
+            1,
+            "Tracking - Renewal Threshold out of range",
+            "Renewal Threshold",
+            "0 to 1: below this match score of the point's window against the key frame's, the "
+            "key frame is renewed with the current frame",
+            "[match score]",
+            "0 to 1, in steps of 0.01",
+            0.01,
+            1};
+        static constexpr const Setting* all[] = {&clusterWinSize, &clusterDensity, &pixelRange,
+                                                 &keyFrameRefined, &renewalThreshold};
+    };
     // The seed of the cluster's random offsets at every setPoint.
     static constexpr std::uint_fast32_t randomSeed = 1;
 
@@ -84,21 +167,29 @@ public:
 
     const Tracker& getTracker() const { return tracker; }
     Tracker& getTracker() { return tracker; }
+    // The setters of the numbers throw std::invalid_argument with the setting's range error
+    // outside its range (Settings).
     // Side in pixels of the square window in which the cluster is seeded.
     unsigned getClusterWinSize() const { return clusterWinSize; }
-    void setClusterWinSize(unsigned size) { clusterWinSize = size; }
+    void setClusterWinSize(unsigned size) {
+        clusterWinSize = Settings::clusterWinSize.checked(size);
+    }
     // Share of the window's pixels that receive a cluster point.
     double getClusterDensity() const { return clusterDensity; }
-    void setClusterDensity(double density) { clusterDensity = density; }
+    void setClusterDensity(double density) {
+        clusterDensity = Settings::clusterDensity.checked(density);
+    }
     // Width in pixels of the bins of the dominant displacement; 0 acts as 1.
     unsigned getPixelRange() const { return pixelRange; }
-    void setPixelRange(unsigned range) { pixelRange = range; }
+    void setPixelRange(unsigned range) { pixelRange = Settings::pixelRange.checked(range); }
     // Refine the point against the key frame (default on).
     bool isKeyFrameRefined() const { return keyFrameRefined; }
     void setKeyFrameRefined(bool on);
     // The match score below which the key frame is renewed, 0 to 1.
     double getRenewalThreshold() const { return renewalThreshold; }
-    void setRenewalThreshold(double threshold) { renewalThreshold = threshold; }
+    void setRenewalThreshold(double threshold) {
+        renewalThreshold = Settings::renewalThreshold.checked(threshold);
+    }
     // Whether every frame is prepared whole (the default), or only the part the tracker reads
     // (Tracker::readRegion, Preparation::processPart), the rest of the frame left as it came:
     // for frames nobody sees, such as those a video plays through as fast as possible between
@@ -124,9 +215,9 @@ public:
     // "ClusterDensity", "PixelRange", and from class version 1 on "RefineAgainstKeyFrame" and
     // "RenewalThreshold" (older projects load with refinement on and the default threshold). The
     // point is not stored and the loaded tracker has no points, so a loaded stage reports no
-    // point until the next setPoint. Loading refuses a cluster window above 50, a density or a
-    // renewal threshold outside 0 to 1 and a range above 1000 with std::runtime_error
-    // "Tracking::serialize - <item> out of range".
+    // point until the next setPoint. Loading refuses a number outside its range (Settings: a
+    // cluster window above 50, a density or a renewal threshold outside 0 to 1 and a range above
+    // 1000) with std::runtime_error "Tracking::serialize - <item> out of range".
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -148,12 +239,12 @@ private:
     Preparation preparation;
     Tracker tracker;
     Point2D point;
-    unsigned clusterWinSize = 20;
-    unsigned pixelRange = 10;
-    double clusterDensity = 0.3;
-    bool keyFrameRefined = true;
+    unsigned clusterWinSize = static_cast<unsigned>(Settings::clusterWinSize.byDefault);
+    unsigned pixelRange = static_cast<unsigned>(Settings::pixelRange.byDefault);
+    double clusterDensity = Settings::clusterDensity.byDefault;
+    bool keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
     bool wholeFramePrepared = true;
-    double renewalThreshold = defaultRenewalThreshold;
+    double renewalThreshold = Settings::renewalThreshold.byDefault;
     KeyFrame keyFrame;
     // The next frame that is searched becomes the key frame.
     bool keyFramePending = false;

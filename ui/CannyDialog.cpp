@@ -1,26 +1,18 @@
 #include "ui/CannyDialog.h"
 
+#include "process/Canny.h"
+
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Slider.H>
 
 CannyDialog::CannyDialog() : Dialog(480, 0, "Canny Filter") {
     int y = 0;
-    threshold1Input = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Threshold 1",
-         "0 to 255 grey levels: the lower edge threshold; edges weaker than the lower of the two "
-         "thresholds are dropped",
-         0.0, 255.0, 1.0, nullptr, "0 to 255 grey levels"},
-        threshold1Slider);
+    threshold1Input =
+        addNumberRow<Fl_Float_Input>(y, Canny::Settings::threshold1, threshold1Slider);
     y += 2 * rowHeight + rowGap;
-    threshold2Input = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Threshold 2",
-         "0 to 255 grey levels: the upper edge threshold; edges stronger than the higher of the "
-         "two thresholds start an edge",
-         0.0, 255.0, 1.0, nullptr, "0 to 255 grey levels"},
-        threshold2Slider);
+    threshold2Input =
+        addNumberRow<Fl_Float_Input>(y, Canny::Settings::threshold2, threshold2Slider);
     y += 2 * rowHeight + rowGap;
     apertureChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Aperture Size");
     // A choice change only schedules the apply.

@@ -134,24 +134,24 @@ std::string Dialog::choiceLabel(const Fl_Choice& choice) {
 }
 
 template <class Input>
-Input* Dialog::addNumberRow(int y, const NumberRow& row, Fl_Slider*& slider) {
-    auto* input = new Input(valueX(), y, valueWidth(), rowHeight, row.label);
+Input* Dialog::addNumberRow(int y, const Setting& setting, Fl_Slider*& slider) {
+    auto* input = new Input(valueX(), y, valueWidth(), rowHeight, setting.label);
     input->callback(widgetCallback, input);
-    input->tooltip(row.tooltip);
+    input->tooltip(setting.tooltip);
     slider = new Fl_Slider(FL_HOR_NICE_SLIDER, valueX(), y + rowHeight, valueWidth(), rowHeight,
-                           row.unit);
-    if (row.unit)
+                           setting.unit);
+    if (setting.unit)
         slider->align(FL_ALIGN_LEFT);
-    slider->bounds(row.low, row.high);
-    slider->step(row.step);
-    slider->value(row.low);
+    slider->bounds(setting.lowest * setting.shown, setting.highest * setting.shown);
+    slider->step(setting.step);
+    slider->value(slider->minimum());
     slider->callback(widgetCallback, slider);
-    slider->tooltip(row.sliderTooltip);
+    slider->tooltip(setting.rangeText);
     return input;
 }
 
-template Fl_Int_Input* Dialog::addNumberRow<Fl_Int_Input>(int, const NumberRow&, Fl_Slider*&);
-template Fl_Float_Input* Dialog::addNumberRow<Fl_Float_Input>(int, const NumberRow&, Fl_Slider*&);
+template Fl_Int_Input* Dialog::addNumberRow<Fl_Int_Input>(int, const Setting&, Fl_Slider*&);
+template Fl_Float_Input* Dialog::addNumberRow<Fl_Float_Input>(int, const Setting&, Fl_Slider*&);
 
 void Dialog::endLayout(const Fl_Widget& last) {
     end();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process/Setting.h"
+
 #include <FL/Fl_Window.H>
 
 #include <memory>
@@ -87,22 +89,14 @@ public:
     static std::string choiceLabel(const Fl_Choice& choice);
 
 protected:
-    // One number setting of the value column: an input labelled with label above a slider
-    // (FL_HOR_NICE_SLIDER) from low to high in steps of step that starts at low, labelled on its
-    // left with unit (no label when null). Each has its tooltip and calls widgetCallback with
-    // itself.
-    struct NumberRow {
-        const char* label;
-        const char* tooltip;
-        double low;
-        double high;
-        double step;
-        const char* unit;
-        const char* sliderTooltip;
-    };
-    // Adds the row's input (an Fl_Int_Input or an Fl_Float_Input) at y and its slider at
-    // y + rowHeight to the group being built; returns the input and sets slider.
-    template <class Input> Input* addNumberRow(int y, const NumberRow& row, Fl_Slider*& slider);
+    // One number setting of the value column, as its Setting describes it: an input labelled
+    // with its label above a slider (FL_HOR_NICE_SLIDER) from lowest to highest (both times
+    // shown) in steps of step that starts at the lowest, labelled on its left with the unit (no
+    // label when null). The input has the setting's tooltip, the slider its range text; each
+    // calls widgetCallback with itself. Adds the input (an Fl_Int_Input or an Fl_Float_Input) at
+    // y and its slider at y + rowHeight to the group being built; returns the input and sets
+    // slider.
+    template <class Input> Input* addNumberRow(int y, const Setting& setting, Fl_Slider*& slider);
 
     // Ends the dialog's widgets and sets the window's height to the bottom edge of the widget
     // placed last.

@@ -29,7 +29,7 @@ void showThreshold(ThresholdDialog& dialog, const Threshold& filter) {
 }
 
 void takeThreshold(const ThresholdDialog& dialog, Threshold& filter) {
-    filter.threshold = dialog.getThreshold();
+    filter.setThreshold(dialog.getThreshold());
     // A type the table does not know (or none selected) leaves the type as it is.
     Threshold::typeFromName(dialog.getType(), filter.type);
 }
@@ -47,8 +47,8 @@ void showCanny(CannyDialog& dialog, const Canny& filter) {
 }
 
 void takeCanny(const CannyDialog& dialog, Canny& filter) {
-    filter.threshold1 = dialog.getThreshold1();
-    filter.threshold2 = dialog.getThreshold2();
+    filter.setThreshold1(dialog.getThreshold1());
+    filter.setThreshold2(dialog.getThreshold2());
     Canny::apertureFromName(dialog.getApertureSize(), filter.apertureSize);
 }
 
@@ -58,7 +58,7 @@ template <class Shown, class Kind> void showIterations(Shown& dialog, const Kind
 }
 
 template <class Shown, class Kind> void takeIterations(const Shown& dialog, Kind& filter) {
-    filter.iterations = static_cast<unsigned>(dialog.getIterations());
+    filter.setIterations(static_cast<unsigned>(dialog.getIterations()));
 }
 
 // The entry of a kind with settings, shown in a dialog of class Shown by show and carried into

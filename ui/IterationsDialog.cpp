@@ -3,12 +3,9 @@
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Slider.H>
 
-IterationsDialog::IterationsDialog(const std::string& title) : Dialog(480, 0, title) {
-    iterationsInput =
-        addNumberRow<Fl_Int_Input>(0,
-                                   {"Iterations", "1 to 16 times the 3 x 3 filter is applied", 1.0,
-                                    16.0, 1.0, nullptr, "1 to 16 times"},
-                                   iterationsSlider);
+IterationsDialog::IterationsDialog(const std::string& title, const Setting& iterations)
+    : Dialog(480, 0, title) {
+    iterationsInput = addNumberRow<Fl_Int_Input>(0, iterations, iterationsSlider);
     endLayout(*iterationsSlider);
     syncInputFromSlider(*iterationsSlider, *iterationsInput);
 }

@@ -8,7 +8,8 @@ class Fl_Int_Input;
 class Fl_Slider;
 
 // A filter dialog with one setting, the number of iterations: an integer input mirroring its
-// slider (1 to 16 in steps of 1). The erosion and dilation dialogs are such dialogs.
+// slider, as the filter's setting describes it. The erosion and dilation dialogs are such
+// dialogs.
 class IterationsDialog : public Dialog {
 public:
     // Sets the slider and runs its callback, as a user change would.
@@ -19,7 +20,7 @@ public:
     void widgetChanged(void* widget) override;
 
 protected:
-    explicit IterationsDialog(const std::string& title);
+    IterationsDialog(const std::string& title, const Setting& iterations);
 
 private:
     Fl_Int_Input* iterationsInput;

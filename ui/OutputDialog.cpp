@@ -1,6 +1,6 @@
 #include "ui/OutputDialog.h"
 
-#include "process/Trail.h"
+#include "process/Output.h"
 
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Int_Input.H>
@@ -21,20 +21,16 @@ OutputDialog::OutputDialog(int width, const std::string& title)
     : Dialog(width, trailY + 2 * rowHeight, title) {
     const int x = valueX();
     const int w = valueWidth();
-    trackingPoint = new Fl_Check_Button(x, 0, w, rowHeight, "Draw Tracking Point");
+    trackingPoint = new Fl_Check_Button(x, 0, w, rowHeight, Output::Settings::drawPoint.label);
     trackingPoint->callback(widgetCallback);
-    scale = new Fl_Check_Button(x, rowHeight, w, rowHeight, "Draw Scale");
+    scale = new Fl_Check_Button(x, rowHeight, w, rowHeight, Output::Settings::drawScale.label);
     scale->callback(widgetCallback);
-    textualOutput = new Fl_Check_Button(x, textualOutputY, w, rowHeight, "Textual Output");
+    textualOutput =
+        new Fl_Check_Button(x, textualOutputY, w, rowHeight, Output::Settings::traceEnabled.label);
     textualOutput->callback(widgetCallback);
-    trailInput = addNumberRow<Fl_Int_Input>(
-        trailY,
-        {"Trail Length",
-         "0 to 10000 positions of the followed point drawn as a line behind it; 0 draws none", 0.0,
-         Trail::maxLength, 1.0, "[positions]", "0 to 10000 positions; 0 draws no trail"},
-        trailSlider);
+    trailInput = addNumberRow<Fl_Int_Input>(trailY, Output::Settings::trailLength, trailSlider);
     end();
-    setTrailLength(Trail::defaultLength);
+    setTrailLength(static_cast<unsigned>(Output::Settings::trailLength.byDefault));
 }
 
 void OutputDialog::setTrackingPointDrawn(bool on) {

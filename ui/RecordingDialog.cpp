@@ -13,11 +13,14 @@
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Slider.H>
 
+#include <algorithm>
+
 namespace {
 
 // frequency [Hz] = minutesPerSecond / delay [min]
 constexpr double minutesPerSecond = 1.0 / 60;
-constexpr double shortestDelay = 2e-5;
+constexpr const Setting& threshold = Recording::Settings::pixelDistThreshold;
+constexpr const Setting& frequency = Recording::Settings::recordingFrequency;
 
 constexpr const char* chooserTitle = "Choose Recording Directory and File Type";
 constexpr const char* defaultFileType = "jpg";
@@ -49,33 +52,33 @@ RecordingDialog::RecordingDialog(int width, const std::string& title, ScaleSourc
     lengthInput->tooltip("How far the point must move, in the scale's length unit, before a new "
                          "Record is made");
     y += rowHeight;
-    pixelInput = new Fl_Int_Input(x, y, w, rowHeight, "[px]");
-    pixelInput->tooltip("0 to 100 px: the same threshold in pixels");
+    pixelInput = new Fl_Int_Input(x, y, w, rowHeight, threshold.label);
+    pixelInput->tooltip(threshold.tooltip);
     y += rowHeight;
     pixelSlider = new Fl_Slider(x, y, w, rowHeight);
     pixelSlider->type(FL_HOR_NICE_SLIDER);
-    pixelSlider->bounds(0, 100);
-    pixelSlider->step(1);
-    pixelSlider->tooltip("0 to 100 px");
+    pixelSlider->bounds(threshold.lowest, threshold.highest);
+    pixelSlider->step(threshold.step);
+    pixelSlider->tooltip(threshold.rangeText);
     y += rowHeight + rowGap;
     frequencyInput = new Fl_Float_Input(x, y, w, rowHeight, "Frequency [Hz] [fps]");
-    frequencyInput->tooltip("1/900 to 2 Hz: Records per second of the frames' time, at most");
+    frequencyInput->tooltip("1e-9 to 1000 Hz: Records per second of the frames' time, at most");
     y += rowHeight;
-    delayInput = new Fl_Float_Input(x, y, w, rowHeight, "Delay [min]");
-    delayInput->tooltip("1/120 to 15 min: the time between two Records, at least");
+    delayInput = new Fl_Float_Input(x, y, w, rowHeight, frequency.label);
+    delayInput->tooltip(frequency.tooltip);
     y += rowHeight;
     delaySlider = new Fl_Slider(x, y, w, rowHeight);
     delaySlider->type(FL_HOR_NICE_SLIDER);
-    // From 1.2 ms (833 Hz), so that the frame rate of a video (25 Hz and more) can be recorded;
-    // a project may store up to 1000 Hz, and 2e-05 reads back from its text exactly.
-    delaySlider->bounds(shortestDelay, 15);
-    delaySlider->step(1);
-    delaySlider->tooltip("1/120 to 15 min");
+    // The delays of the highest and the lowest frequency.
+    delaySlider->bounds(minutesPerSecond / frequency.highest, minutesPerSecond / frequency.lowest);
+    delaySlider->step(frequency.step);
+    delaySlider->tooltip(frequency.rangeText);
     // Within its bounds from the start, so that the frequency is finite before anything is set.
     delaySlider->value(delaySlider->minimum());
     y += rowHeight + rowGap;
     // The check button stands in the left part and overlaps the button beside it by a pixel.
-    imageRecordingButton = new Fl_Check_Button(0, y, x + 1, rowHeight, "Record Images ");
+    imageRecordingButton = new Fl_Check_Button(0, y, x + 1, rowHeight,
+                                               Recording::Settings::imageRecordingEnabled.label);
     imageRecordingButton->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
     directoryButton = new Fl_Button(x, y, w, rowHeight, "Setup Directory and File Type...");
     // Agrees with the unticked check button.
@@ -150,7 +153,8 @@ double RecordingDialog::getPixelThreshold() const {
 }
 
 double RecordingDialog::getFrequency() const {
-    return minutesPerSecond / delaySlider->value();
+    // The division may land a rounding beyond the frequency's range at the slider's bounds.
+    return std::clamp(minutesPerSecond / delaySlider->value(), frequency.lowest, frequency.highest);
 }
 
 bool RecordingDialog::isImageRecordingEnabled() const {
@@ -251,5 +255,5 @@ void RecordingDialog::showLength() {
 
 void RecordingDialog::showFrequency() {
     if (delaySlider->value() > 0)
-        frequencyInput->value(toText(minutesPerSecond / delaySlider->value()).c_str());
+        frequencyInput->value(toText(getFrequency()).c_str());
 }

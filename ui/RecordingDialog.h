@@ -16,9 +16,10 @@ class Fl_Slider;
 class LengthScale;
 
 // The recording settings: the movement threshold (in the scale's length unit, in pixels and
-// on a pixel slider, 0 to 100), the frequency and its delay (minutes on a slider, 2e-05 to 15;
-// frequency = (1/60) / delay), the image recording switch and a chooser for the recording
-// directory and file type. The sliders hold the values that count; the inputs follow them.
+// on a pixel slider, 0 to 65535), the frequency and its delay (minutes on a slider, from the
+// delay of 1000 Hz to that of 1e-9 Hz: frequency = (1/60) / delay, the range of
+// Recording::Settings), the image recording switch and a chooser for the recording directory
+// and file type. The sliders hold the values that count; the inputs follow them.
 // Length conversions use the scale that the function given returns, as it stands when the
 // dialog converts.
 class RecordingDialog : public Dialog {

@@ -1,5 +1,7 @@
 #include "ui/TermCriteriaDialog.h"
 
+#include "process/TermCriteria.h"
+
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Int_Input.H>
@@ -7,17 +9,10 @@
 
 TermCriteriaDialog::TermCriteriaDialog(int width) : Dialog(width, 0, "Termination Criteria") {
     int y = 0;
-    iterationsInput = addNumberRow<Fl_Int_Input>(
-        y,
-        {"Max. Iterations", "1 to 1000: the most search steps for a point on each pyramid level",
-         1.0, 1000.0, 10.0, nullptr, "1 to 1000 steps"},
-        iterationsSlider);
+    iterationsInput =
+        addNumberRow<Fl_Int_Input>(y, TermCriteria::Settings::maxIterations, iterationsSlider);
     y += 2 * rowHeight + rowGap;
-    epsilonInput = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Epsilon", "0 to 0.1 px: the search of a point stops once a step is smaller", 0.0, 0.1,
-         0.005, nullptr, "0 to 0.1 px, in steps of 0.005"},
-        epsilonSlider);
+    epsilonInput = addNumberRow<Fl_Float_Input>(y, TermCriteria::Settings::epsilon, epsilonSlider);
     y += 2 * rowHeight + rowGap;
     typeChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Type");
     // A choice change only schedules the apply.

@@ -1,16 +1,15 @@
 #include "ui/ThresholdDialog.h"
 
+#include "process/Threshold.h"
+
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Slider.H>
 
 ThresholdDialog::ThresholdDialog() : Dialog(480, 0, "Threshold Filter") {
     int y = 0;
-    thresholdInput = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Threshold", "0 to 255 grey levels: the level the type compares every pixel with", 0.0,
-         255.0, 1.0, nullptr, "0 to 255 grey levels"},
-        thresholdSlider);
+    thresholdInput =
+        addNumberRow<Fl_Float_Input>(y, Threshold::Settings::threshold, thresholdSlider);
     y += 2 * rowHeight + rowGap;
     typeChoice = new Fl_Choice(valueX(), y, valueWidth(), rowHeight, "Type");
     // A choice change only schedules the apply.

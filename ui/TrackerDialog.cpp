@@ -1,23 +1,17 @@
 #include "ui/TrackerDialog.h"
 
+#include "process/Tracker.h"
+
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Slider.H>
 
 TrackerDialog::TrackerDialog(int width, const std::string& title) : Dialog(width, 0, title) {
     int y = 0;
-    searchWindowInput = addNumberRow<Fl_Int_Input>(
-        y,
-        {"Search Window Size", "1 to 200 px: the side of the window searched around each point",
-         1.0, 200.0, 1.0, "[px] x [px]", "1 to 200 px"},
-        searchWindowSlider);
+    searchWindowInput =
+        addNumberRow<Fl_Int_Input>(y, Tracker::Settings::searchWinSize, searchWindowSlider);
     y += 2 * rowHeight + rowGap;
-    pyramidLevelInput = addNumberRow<Fl_Int_Input>(
-        y,
-        {"Max. Pyramid Level",
-         "0 to 255: the coarsest level of the picture pyramid searched, each level half the size "
-         "of the one below; 0 searches the picture alone",
-         0.0, 255.0, 1.0, nullptr, "0 to 255 levels"},
-        pyramidLevelSlider);
+    pyramidLevelInput =
+        addNumberRow<Fl_Int_Input>(y, Tracker::Settings::maxPyramidLevel, pyramidLevelSlider);
     endLayout(*pyramidLevelSlider);
     syncInputFromSlider(*searchWindowSlider, *searchWindowInput);
     syncInputFromSlider(*pyramidLevelSlider, *pyramidLevelInput);

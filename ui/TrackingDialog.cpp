@@ -1,6 +1,7 @@
 #include "ui/TrackingDialog.h"
 
 #include "process/TermCriteria.h"
+#include "process/Tracking.h"
 #include "ui/TermCriteriaDialog.h"
 
 #include <FL/Fl_Button.H>
@@ -12,41 +13,20 @@
 TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDialog(width, title) {
     begin();
     int y = h() + rowGap;
-    clusterInput = addNumberRow<Fl_Int_Input>(
-        y,
-        {"Cluster Window Size",
-         "0 to 50 px: the side of the square around the point whose points are followed with it; "
-         "0 follows the point alone",
-         0.0, 50.0, 1.0, "[px] x [px]", "0 to 50 px"},
-        clusterSlider);
+    clusterInput = addNumberRow<Fl_Int_Input>(y, Tracking::Settings::clusterWinSize, clusterSlider);
     y += 2 * rowHeight + rowGap;
-    densityInput = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Density", "0 to 100 %: the share of the cluster window's pixels followed", 0.0, 100.0,
-         1.0, "[%]", "0 to 100 %"},
-        densitySlider);
+    densityInput =
+        addNumberRow<Fl_Float_Input>(y, Tracking::Settings::clusterDensity, densitySlider);
     y += 2 * rowHeight + rowGap;
-    rangeInput = addNumberRow<Fl_Int_Input>(
-        y,
-        {"Range",
-         "1 to 50 px: how far the cluster's points may move apart from the point's own step and "
-         "still count",
-         1.0, 50.0, 1.0, "[px]", "1 to 50 px"},
-        rangeSlider);
+    rangeInput = addNumberRow<Fl_Int_Input>(y, Tracking::Settings::pixelRange, rangeSlider);
     y += 2 * rowHeight + rowGap;
-    keyFrameButton =
-        new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight, "Refine Against Key Frame");
+    keyFrameButton = new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight,
+                                         Tracking::Settings::keyFrameRefined.label);
     keyFrameButton->callback(widgetCallback, keyFrameButton);
-    keyFrameButton->tooltip("Measure the point against the frame where it was picked, so that "
-                            "its error does not grow with the length of the recording");
+    keyFrameButton->tooltip(Tracking::Settings::keyFrameRefined.tooltip);
     y += rowHeight;
-    renewalInput = addNumberRow<Fl_Float_Input>(
-        y,
-        {"Renewal Threshold",
-         "0 to 1: below this match score of the point's window against the key frame's, the key "
-         "frame is renewed with the current frame",
-         0.0, 1.0, 0.01, "[match score]", "0 to 1, in steps of 0.01"},
-        renewalSlider);
+    renewalInput =
+        addNumberRow<Fl_Float_Input>(y, Tracking::Settings::renewalThreshold, renewalSlider);
     y += 2 * rowHeight + rowGap;
     criteriaButton = new Fl_Button(valueX(), y, valueWidth(), rowHeight, "Termination Criteria...");
     criteriaButton->callback(widgetCallback, criteriaButton);

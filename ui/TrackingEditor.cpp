@@ -8,15 +8,6 @@
 
 #include <string>
 
-namespace {
-
-// The tracker's window and pyramid level are edited as 8-bit values.
-unsigned lowByte(double value) {
-    return static_cast<unsigned>(value) & 0xFFu;
-}
-
-} // namespace
-
 TrackingEditor::TrackingEditor(Tracking& tracking, std::function<void()> processImage)
     : tracking(tracking), processImage(std::move(processImage)) {}
 
@@ -49,8 +40,8 @@ void TrackingEditor::show() {
 
 void TrackingEditor::apply() {
     Tracker& tracker = tracking.getTracker();
-    tracker.setSearchWinSize(lowByte(dialog->getSearchWindowSize()));
-    tracker.setMaxPyramidLevel(lowByte(dialog->getMaxPyramidLevel()));
+    tracker.setSearchWinSize(static_cast<unsigned>(dialog->getSearchWindowSize()));
+    tracker.setMaxPyramidLevel(static_cast<unsigned>(dialog->getMaxPyramidLevel()));
     tracking.setClusterWinSize(static_cast<unsigned>(dialog->getClusterWinSize()));
     tracking.setClusterDensity(dialog->getDensity() * 0.01);
     tracking.setPixelRange(static_cast<unsigned>(dialog->getRange()));

@@ -285,24 +285,24 @@ INSTANTIATE_TEST_SUITE_P(
 class RecordingFrequencyErrorTest : public RecordingTest,
                                     public testing::WithParamInterface<double> {};
 
-TEST_P(RecordingFrequencyErrorTest, InvalidFrequencyRaisesOnceThePointHasMoved) {
-    recording.setRecordingFrequency(GetParam());
-    recording.setPoint(Point2D(0, 0));
-    EXPECT_FALSE(step(100, 0, 0));
+// The setter refuses a frequency that is not above 0, so no such frequency reaches a frame.
+TEST_P(RecordingFrequencyErrorTest, InvalidFrequencyIsRefusedBySetter) {
     try {
-        step(100);
+        recording.setRecordingFrequency(GetParam());
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Recording::isTimeToRecord - Invalid recording frequency");
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Recording - Frequency out of range");
     }
-    EXPECT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(recording.getRecordingFrequency(), 1.0 / 30);
+    recording.setPoint(Point2D(0, 0));
+    EXPECT_TRUE(step(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotAboveZero, RecordingFrequencyErrorTest,
                          testing::Values(0.0, -1.0, std::numeric_limits<double>::quiet_NaN()));
 
 TEST_F(RecordingTest, TinyFrequencyNeverRecordsAgain) {
-    recording.setRecordingFrequency(1e-300);
+    recording.setRecordingFrequency(1e-9);
     recording.setPoint(Point2D(0, 0));
     EXPECT_FALSE(step(1000000000));
 }

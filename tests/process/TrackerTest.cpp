@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, TrackerSettings,
                          testing::Values(Settings{0, 3, 0.25}, Settings{1, 3, 0.25},
                                          Settings{2, 3, 0.25}, Settings{40, 3, 0.05},
                                          Settings{24, 0, 0.05}, Settings{24, 255, 0.05},
-                                         Settings{300, 3, 0.05}));
+                                         Settings{255, 3, 0.05}));
 
 // Frames are converted to grey by their number of channels.
 struct Layout {

@@ -145,8 +145,7 @@ TEST_P(TrackingClusters, SeedTruncatedCountsWithOffsetsInTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TrackingClusters,
                          testing::Values(Cluster{5, 1.0, 25}, Cluster{7, 0.5, 24},
-                                         Cluster{20, 0.3, 120}, Cluster{10, 0.0, 0},
-                                         Cluster{3, -1.0, 0}));
+                                         Cluster{20, 0.3, 120}, Cluster{10, 0.0, 0}));
 
 TEST(TrackingSeeding, WindowZeroAddsOnlyThePointAndDrawsNoRandomNumber) {
     Tracking tracking;

@@ -129,18 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
                     168,
                     [] { return std::make_unique<CannyDialog>(); },
                     {{Kind::input, "Threshold 1", 0},
-                     {Kind::slider, nullptr, 24, 0.0, 255.0},
+                     {Kind::slider, nullptr, 24, 0.0, 100000.0},
                      {Kind::input, "Threshold 2", 72},
-                     {Kind::slider, nullptr, 96, 0.0, 255.0},
+                     {Kind::slider, nullptr, 96, 0.0, 100000.0},
                      {Kind::choice, "Aperture Size", 144}}},
         DialogShape{"Erode Filter",
                     48,
                     [] { return std::make_unique<ErodeDialog>(); },
-                    {{Kind::input, "Iterations", 0}, {Kind::slider, nullptr, 24, 1.0, 16.0}}},
+                    {{Kind::input, "Iterations", 0}, {Kind::slider, nullptr, 24, 0.0, 100.0}}},
         DialogShape{"Dilate Filter",
                     48,
                     [] { return std::make_unique<DilateDialog>(); },
-                    {{Kind::input, "Iterations", 0}, {Kind::slider, nullptr, 24, 1.0, 16.0}}}));
+                    {{Kind::input, "Iterations", 0}, {Kind::slider, nullptr, 24, 0.0, 100.0}}}));
 
 TEST(FilterDialogTest, ThresholdInputAndSliderArePaired) {
     ThresholdDialog dialog;
@@ -165,13 +165,13 @@ TEST(FilterDialogTest, CannyThresholdsArePairedEachWithItsOwnSlider) {
     dialog.setThreshold2(50.0);
     EXPECT_STREQ(first.value(), "0");
     EXPECT_STREQ(second.value(), "50");
-    type(first, "300");
-    EXPECT_EQ(dialog.getThreshold1(), 255.0);
-    EXPECT_STREQ(first.value(), "255");
+    type(first, "200000");
+    EXPECT_EQ(dialog.getThreshold1(), 100000.0);
+    EXPECT_STREQ(first.value(), "100000");
     EXPECT_EQ(dialog.getThreshold2(), 50.0);
     type(second, "12.25");
     EXPECT_EQ(dialog.getThreshold2(), 12.25);
-    EXPECT_EQ(dialog.getThreshold1(), 255.0);
+    EXPECT_EQ(dialog.getThreshold1(), 100000.0);
     dialog.cancelApply();
 }
 
@@ -183,7 +183,7 @@ TYPED_TEST_SUITE(IterationsDialogTest, IterationsDialogs);
 
 } // namespace
 
-TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromOneToSixteen) {
+TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromZeroToAHundred) {
     TypeParam dialog;
     dialog.show();
     runEventsFor(0.05);
@@ -194,13 +194,13 @@ TYPED_TEST(IterationsDialogTest, IterationsAreWholeNumbersFromOneToSixteen) {
     typeKeys(input, "12.5");
     EXPECT_STREQ(input.value(), "125");
     input.do_callback();
-    EXPECT_EQ(dialog.getIterations(), 16.0);
-    EXPECT_STREQ(input.value(), "16");
-    type(input, "20");
-    EXPECT_EQ(dialog.getIterations(), 16.0);
-    type(input, "0");
-    EXPECT_EQ(dialog.getIterations(), 1.0);
-    EXPECT_STREQ(input.value(), "1");
+    EXPECT_EQ(dialog.getIterations(), 100.0);
+    EXPECT_STREQ(input.value(), "100");
+    type(input, "200");
+    EXPECT_EQ(dialog.getIterations(), 100.0);
+    type(input, "-1");
+    EXPECT_EQ(dialog.getIterations(), 0.0);
+    EXPECT_STREQ(input.value(), "0");
     dialog.cancelApply();
     dialog.hide();
 }

@@ -111,12 +111,12 @@ TEST_F(RecordingDialogTest, Layout) {
     const Fl_Slider& pixels = dialog.getPixelSlider();
     EXPECT_EQ(pixels.type(), 5);
     EXPECT_EQ(pixels.minimum(), 0);
-    EXPECT_EQ(pixels.maximum(), 100);
+    EXPECT_EQ(pixels.maximum(), 65535);
     EXPECT_EQ(pixels.step(), 1);
     const Fl_Slider& delay = dialog.getDelaySlider();
     EXPECT_EQ(delay.type(), 5);
-    EXPECT_EQ(delay.minimum(), 2e-5);
-    EXPECT_EQ(delay.maximum(), 15);
+    EXPECT_EQ(delay.minimum(), (1.0 / 60) / 1000);
+    EXPECT_EQ(delay.maximum(), (1.0 / 60) / 1e-9);
     EXPECT_EQ(delay.step(), 1);
     // The check button starts unticked, so the directory button starts inactive.
     EXPECT_EQ(dialog.getImageRecordingButton().value(), 0);
@@ -204,9 +204,9 @@ TEST_P(RecordingDialogThresholdTest, TypedThresholdConvertsAndClamps) {
 // Scale 120 length units for 1600 pixels: 1 px is 0.075 units.
 INSTANTIATE_TEST_SUITE_P(Scale120For1600, RecordingDialogThresholdTest,
                          testing::Values(ThresholdCase{true, "3", 40, "40", "3"},
-                                         ThresholdCase{true, "10", 100, "100", "10"},
+                                         ThresholdCase{true, "6000", 65535, "65535", "6000"},
                                          ThresholdCase{true, "-1", 0, "0", "-1"},
-                                         ThresholdCase{false, "500", 100, "100", "7.5"},
+                                         ThresholdCase{false, "70000", 65535, "65535", "4915.125"},
                                          ThresholdCase{false, "20", 20, "20", "1.5"},
                                          ThresholdCase{false, "-7", 0, "0", "0"}));
 
@@ -243,22 +243,24 @@ TEST_P(RecordingDialogFrequencyTest, TypedFrequencyOrDelayConvertsAndClamps) {
     EXPECT_STREQ(dialog.getFrequencyInput().value(), c.frequencyText);
 }
 
-// The delay starts at 0.5 minute (1/30 Hz) and stays between 2e-05 minute (1.2 ms, 833 Hz) and
-// 15 minutes; the frequency field keeps what was typed into it.
+// The delay starts at 0.5 minute (1/30 Hz) and stays between the delays of 1000 Hz and 1e-9 Hz;
+// the frequency field keeps what was typed into it.
 INSTANTIATE_TEST_SUITE_P(
     FromHalfAMinute, RecordingDialogFrequencyTest,
     testing::Values(FrequencyCase{true, "5", (1.0 / 60) / 5, "0.003333333333333333", "5"},
                     FrequencyCase{true, "25", (1.0 / 60) / 25, "0.0006666666666666666", "25"},
-                    FrequencyCase{true, "5000", 2e-5, "2e-05", "5000"},
+                    FrequencyCase{true, "5000", 1.666666666666667e-05, "1.666666666666667e-05",
+                                  "5000"},
                     FrequencyCase{true, "0", 0.5, "0.5", "0"},
                     FrequencyCase{true, "-2", 0.5, "0.5", "-2"},
-                    FrequencyCase{true, "0.001", 15, "15", "0.001"},
+                    FrequencyCase{true, "1e-10", (1.0 / 60) / 1e-9, "16666666.66666667", "1e-10"},
                     FrequencyCase{true, "0.1", 0.1666666666666667, "0.1666666666666667", "0.1"},
                     FrequencyCase{false, "1", 1, "1", "0.01666666666666667"},
-                    FrequencyCase{false, "20", 15, "15", "0.001111111111111111"},
-                    FrequencyCase{false, "0", 2e-5, "2e-05", "833.3333333333333"}));
+                    FrequencyCase{false, "20", 20, "20", "0.0008333333333333333"},
+                    FrequencyCase{false, "0", 1.666666666666667e-05, "1.666666666666667e-05",
+                                  "999.9999999999998"}));
 
-// A video's frame rate can be typed: 25 Hz records every frame of a 25 fps video; above 833 Hz
+// A video's frame rate can be typed: 25 Hz records every frame of a 25 fps video; above 1000 Hz
 // the frequency is held at the shortest delay's.
 TEST_F(RecordingDialogTest, TypingAVideosFrameRateAppliesIt) {
     dialog.setFrequency(1.0 / 30);
@@ -271,13 +273,13 @@ TEST_F(RecordingDialogTest, TypingAVideosFrameRateAppliesIt) {
     EXPECT_STREQ(dialog.getFrequencyInput().value(), "25");
     type(dialog.getFrequencyInput(), "5000");
     applyNow();
-    EXPECT_NEAR(applied.frequency, (1.0 / 60) / 2e-5, 1e-9);
+    EXPECT_NEAR(applied.frequency, 1000.0, 1e-9);
 }
 
 TEST_F(RecordingDialogTest, SetFrequencyOfZeroGivesTheLongestDelay) {
     dialog.setFrequency(0);
-    EXPECT_EQ(dialog.getDelaySlider().value(), 15);
-    EXPECT_EQ(dialog.getFrequency(), (1.0 / 60) / 15);
+    EXPECT_EQ(dialog.getDelaySlider().value(), (1.0 / 60) / 1e-9);
+    EXPECT_DOUBLE_EQ(dialog.getFrequency(), 1e-9);
 }
 
 struct BadNumberCase {

@@ -52,7 +52,7 @@ TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem
     timer.advance(0.7);
     EXPECT_EQ(host.processed, 1);
     EXPECT_EQ(recording.getPixelDistThreshold(), 20u);
-    // 5 Hz lies within the delay slider's range (up to 833 Hz): it comes back through the
+    // 5 Hz lies within the delay slider's range (up to 1000 Hz): it comes back through the
     // delay's 16-digit text.
     EXPECT_NEAR(recording.getRecordingFrequency(), 5.0, 1e-12);
     EXPECT_TRUE(recording.isImageRecordingEnabled());

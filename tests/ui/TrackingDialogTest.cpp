@@ -119,7 +119,7 @@ void expectRow(const Fl_Group& dialog, const Row& row) {
 
 const std::vector<Row> trackerRows{
     {0, Kind::IntInput, "Search Window Size", 0, 0, 0},
-    {24, Kind::Slider, "[px] x [px]", 1, 200, 1},
+    {24, Kind::Slider, "[px] x [px]", 0, 255, 1},
     {72, Kind::IntInput, "Max. Pyramid Level", 0, 0, 0},
     {96, Kind::Slider, nullptr, 0, 255, 1},
 };
@@ -130,7 +130,7 @@ const std::vector<Row> clusterRows{
     {216, Kind::FloatInput, "Density", 0, 0, 0},
     {240, Kind::Slider, "[%]", 0, 100, 1},
     {288, Kind::IntInput, "Range", 0, 0, 0},
-    {312, Kind::Slider, "[px]", 1, 50, 1},
+    {312, Kind::Slider, "[px]", 0, 1000, 1},
     {360, Kind::Button, "Refine Against Key Frame", 0, 0, 0},
     {384, Kind::FloatInput, "Renewal Threshold", 0, 0, 0},
     {408, Kind::Slider, "[match score]", 0, 1, 0.01},
@@ -139,9 +139,9 @@ const std::vector<Row> clusterRows{
 
 const std::vector<Row> criteriaRows{
     {0, Kind::IntInput, "Max. Iterations", 0, 0, 0},
-    {24, Kind::Slider, nullptr, 1, 1000, 10},
+    {24, Kind::Slider, nullptr, 0, 1000, 10},
     {72, Kind::FloatInput, "Epsilon", 0, 0, 0},
-    {96, Kind::Slider, nullptr, 0, 0.1, 0.005},
+    {96, Kind::Slider, nullptr, 0, 1, 0.005},
 };
 
 // The tracker's part alone, as only a derived dialog builds it.
@@ -238,7 +238,7 @@ protected:
 };
 
 TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
-    tracking.getTracker().setSearchWinSize(300);
+    tracking.getTracker().setSearchWinSize(44);
     const int errors = ErrorReport::count();
     TrackingDialog& dialog = openDialog();
     EXPECT_TRUE(dialog.shown());
@@ -285,10 +285,10 @@ TEST_F(TrackingSetup, ASecondOpeningReusesTheDialogsAndLoadsTheCurrentValues) {
     EXPECT_EQ(editor.getDialog(), &dialog);
     EXPECT_EQ(&criteriaDialog(), &criteria);
     EXPECT_STREQ(inputAt(dialog, 0).value(), "24");
-    EXPECT_STREQ(inputAt(dialog, 288).value(), "1");
+    EXPECT_STREQ(inputAt(dialog, 288).value(), "0");
     EXPECT_EQ(criteria.getType(), "Limit Iterations");
     applied();
-    EXPECT_EQ(tracking.getPixelRange(), 1u);
+    EXPECT_EQ(tracking.getPixelRange(), 0u);
     EXPECT_EQ(tracking.getTracker().getTermCriteria().getType(), 1);
 }
 
@@ -323,37 +323,37 @@ TEST_P(TrackingTyping, InputsAreClampedButNotRoundedAndApplied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, TrackingTyping,
-    testing::Values(Typed{"SearchWindowAbove200", false, 0, "250", "200", 200},
+    testing::Values(Typed{"SearchWindowAbove255", false, 0, "300", "255", 255},
                     Typed{"PyramidLevelAbove255", false, 72, "300", "255", 255},
                     Typed{"ClusterWindow", false, 144, "7", "7", 7},
                     Typed{"DensityFraction", false, 216, "12.5", "12.5", 12.5},
-                    Typed{"RangeZero", false, 288, "0", "1", 1},
+                    Typed{"RangeAbove1000", false, 288, "1500", "1000", 1000},
                     Typed{"RenewalThresholdAboveOne", false, 384, "1.5", "1", 1},
                     Typed{"RenewalThresholdOffStep", false, 384, "0.875", "0.875", 0.875},
                     Typed{"IterationsOffStep", true, 0, "37", "37", 37},
                     Typed{"EpsilonOffStep", true, 72, "0.03", "0.03", 0.03},
-                    Typed{"EpsilonAboveRange", true, 72, "0.5", "0.1", 0.1}),
+                    Typed{"EpsilonAboveRange", true, 72, "1.5", "1", 1}),
     [](const testing::TestParamInfo<Typed>& info) { return std::string(info.param.name); });
 
 TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     TrackingDialog& dialog = openDialog();
     applied();
-    type(inputAt(dialog, 0), "250");
+    type(inputAt(dialog, 0), "300");
     type(inputAt(dialog, 72), "2");
     type(inputAt(dialog, 144), "9");
     type(inputAt(dialog, 216), "45");
-    type(inputAt(dialog, 288), "0");
+    type(inputAt(dialog, 288), "1500");
     tick(keyFrameButton(dialog), false);
     type(inputAt(dialog, 384), "0.8");
     type(inputAt(criteriaDialog(), 0), "37");
     type(inputAt(criteriaDialog(), 72), "0.03");
     choose(typeChoice(criteriaDialog()), 1);
     applied();
-    EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 200u);
+    EXPECT_EQ(tracking.getTracker().getSearchWinSize(), 255u);
     EXPECT_EQ(tracking.getTracker().getMaxPyramidLevel(), 2u);
     EXPECT_EQ(tracking.getClusterWinSize(), 9u);
     EXPECT_DOUBLE_EQ(tracking.getClusterDensity(), 0.45);
-    EXPECT_EQ(tracking.getPixelRange(), 1u);
+    EXPECT_EQ(tracking.getPixelRange(), 1000u);
     EXPECT_FALSE(tracking.isKeyFrameRefined());
     EXPECT_EQ(tracking.getRenewalThreshold(), 0.8);
     const TermCriteria& criteria = tracking.getTracker().getTermCriteria();
