@@ -121,9 +121,10 @@ void Output::reportOffset(const Point2D& point, unsigned recordsBefore) {
     // added a Record to a series that has a start to measure from.
     if (recording.getRecordCount() <= recordsBefore)
         return;
-    Point2D first;
-    if (!recording.getFirstPoint(first))
+    const Recording::Series& series = recording.getCurrentSeries();
+    if (series.empty())
         return;
+    const Point2D& first = series.front().getPoint();
     if (!lengthScale)
         throw std::logic_error("Output - No scale");
     const double angle = lengthScale->angle;

@@ -115,15 +115,6 @@ bool Recording::getPoint(Point2D& point) const {
     return true;
 }
 
-bool Recording::getFirstPoint(Point2D& point) const {
-    if (currentSeries.empty())
-        return false;
-    const Point2D& oldest = currentSeries.front().getPoint();
-    point.setX(oldest.getX());
-    point.setY(oldest.getY());
-    return true;
-}
-
 void Recording::setPoint(const Point2D& point) {
     if (!dataSource)
         return;

@@ -129,8 +129,6 @@ public:
 
     // Records in the series in progress when it holds two or more, otherwise 0.
     unsigned getRecordCount() const;
-    // The oldest Record of the series in progress.
-    bool getFirstPoint(Point2D& point) const;
     const Series& getCurrentSeries() const { return currentSeries; }
     const SeriesList& getFinishedSeries() const { return finishedSeries; }
 

@@ -111,7 +111,7 @@ TEST_F(RecordingTest, IdleRecordingAddsNothingButForwardsTheFrame) {
     EXPECT_EQ(source.frames, 1);
     Point2D p(7, 8);
     EXPECT_FALSE(recording.getPoint(p));
-    EXPECT_FALSE(recording.getFirstPoint(p));
+    EXPECT_TRUE(recording.getCurrentSeries().empty());
     EXPECT_EQ(p.getX(), 7);
     EXPECT_EQ(p.getY(), 8);
 }
@@ -135,8 +135,8 @@ TEST_F(RecordingTest, NewestAndOldestRecords) {
     recordOne();
     EXPECT_EQ(recording.getRecordCount(), 3u);
     EXPECT_EQ(currentPoint().getX(), 21);
-    Point2D first;
-    EXPECT_TRUE(recording.getFirstPoint(first));
+    ASSERT_FALSE(recording.getCurrentSeries().empty());
+    const Point2D& first = recording.getCurrentSeries().front().getPoint();
     EXPECT_EQ(first.getX(), 1);
     EXPECT_EQ(first.getY(), 2);
 }
