@@ -7,9 +7,9 @@
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
-#include "ui/RecordsWindow.h"
-#include "ui/ScaleDialog.h"
-#include "ui/SetupDialog.h"
+#include "ui/dialogs/ScaleDialog.h"
+#include "ui/dialogs/SetupDialog.h"
+#include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>

@@ -6,8 +6,8 @@
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/FrameStep.h"
-#include "ui/StageEditors.h"
 #include "ui/ToolkitTimer.h"
+#include "ui/editors/StageEditors.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 #include "ui/ErrorReport.h"
-#include "ui/RecordsWindow.h"
+#include "ui/records/RecordsWindow.h"
 
 void Application::showRecords() {
     if (!recordsWindow)

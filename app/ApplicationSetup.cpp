@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
 #include "ui/MainWindow.h"
-#include "ui/ScaleDialog.h"
-#include "ui/SetupDialog.h"
+#include "ui/dialogs/ScaleDialog.h"
+#include "ui/dialogs/SetupDialog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
 #include "imaging/VideoFileCapture.h"
-#include "process/Recording.h"
-#include "process/RecordsCsv.h"
+#include "process/records/Recording.h"
+#include "process/records/RecordsCsv.h"
 #include "ui/ErrorReport.h"
 
 #include <FL/Fl.H>

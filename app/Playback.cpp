@@ -5,8 +5,8 @@
 #include "process/FrameStep.h"
 #include "process/MessageLog.h"
 #include "process/Output.h"
-#include "process/Record.h"
-#include "process/Recording.h"
+#include "process/records/Record.h"
+#include "process/records/Recording.h"
 
 #include <boost/serialization/string.hpp>
 

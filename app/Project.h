@@ -4,7 +4,7 @@
 #include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "process/Output.h"
-#include "process/Tracking.h"
+#include "process/tracking/Tracking.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/TrackHost.h"
 
 #include "app/Project.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 TrackHost::TrackHost(Project& project)
     : project(project), step(project.getOutput(), project.getTracking()) {}

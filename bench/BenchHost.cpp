@@ -1,6 +1,6 @@
 #include "bench/BenchHost.h"
 
-#include "process/Preparation.h"
+#include "process/filters/Preparation.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -4,7 +4,7 @@
 #include "imaging/Image.h"
 #include "process/FrameStep.h"
 #include "process/Output.h"
-#include "process/Tracking.h"
+#include "process/tracking/Tracking.h"
 
 #include <opencv2/core.hpp>
 

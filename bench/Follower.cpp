@@ -3,8 +3,8 @@
 #include "bench/DefaultTracker.h"
 
 #include "geometry/Point2D.h"
-#include "process/Preparation.h"
-#include "process/Tracker.h"
+#include "process/filters/Preparation.h"
+#include "process/tracking/Tracker.h"
 
 #include <limits>
 #include <stdexcept>

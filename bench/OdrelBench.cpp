@@ -29,7 +29,7 @@
 #include "bench/TrackBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
-#include "process/Tracker.h"
+#include "process/tracking/Tracker.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>

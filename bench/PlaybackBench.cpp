@@ -4,7 +4,7 @@
 #include "bench/FrameRing.h"
 #include "geometry/Point2D.h"
 #include "imaging/VideoFileCapture.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include <opencv2/videoio.hpp>
 

@@ -3,10 +3,10 @@
 #include "bench/BenchHost.h"
 #include "bench/FrameRing.h"
 #include "geometry/Point2D.h"
-#include "process/Record.h"
-#include "process/RecordsCsv.h"
-#include "ui/RecordsPlot.h"
-#include "ui/RecordsWindow.h"
+#include "process/records/Record.h"
+#include "process/records/RecordsCsv.h"
+#include "ui/records/RecordsPlot.h"
+#include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
 

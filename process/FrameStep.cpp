@@ -1,8 +1,8 @@
 #include "process/FrameStep.h"
 
 #include "process/Output.h"
-#include "process/Recording.h"
-#include "process/Tracking.h"
+#include "process/records/Recording.h"
+#include "process/tracking/Tracking.h"
 
 FrameStep::FrameStep(Output& output, Tracking& tracking) : output(&output), tracking(&tracking) {
     output.getRecording().setSourceFrame(&image);

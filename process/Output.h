@@ -3,9 +3,9 @@
 #include "geometry/Scale2D.h"
 #include "imaging/Image.h"
 #include "process/PointSource.h"
-#include "process/Recording.h"
 #include "process/Setting.h"
 #include "process/Trail.h"
+#include "process/records/Recording.h"
 
 #include <boost/serialization/version.hpp>
 

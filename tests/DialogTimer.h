@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ManualTimer.h"
-#include "ui/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 
 // A manual timer that the dialogs made during its life schedule their apply on: a test moves it
 // past Dialog::applyDelay instead of waiting half a second.

@@ -4,7 +4,7 @@
 #include "imaging/Image.h"
 #include "process/Output.h"
 #include "process/Process.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // Helpers for tests with real toolkit widgets: finding shown windows and widgets by their labels,
 // and changing a widget as a user does, so that its callback fires as the toolkit fires it.
 
-#include "ui/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

@@ -10,15 +10,15 @@
 #include "imaging/Capture.h"
 #include "process/MovingTexture.h"
 #include "process/PointSource.h"
-#include "process/Preparation.h"
-#include "process/Record.h"
-#include "process/Recording.h"
-#include "process/RecordsCsv.h"
+#include "process/filters/Preparation.h"
+#include "process/records/Record.h"
+#include "process/records/Recording.h"
+#include "process/records/RecordsCsv.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
-#include "ui/RecordsPlot.h"
-#include "ui/RecordsTable.h"
-#include "ui/RecordsWindow.h"
+#include "ui/records/RecordsPlot.h"
+#include "ui/records/RecordsTable.h"
+#include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>

@@ -1,7 +1,7 @@
 #include "TempDirectory.h"
 
 #include "app/ProjectSession.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include <gtest/gtest.h>
 

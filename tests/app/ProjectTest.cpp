@@ -3,11 +3,11 @@
 #include "TempDirectory.h"
 #include "TestHost.h"
 #include "fuzz/FuzzInput.h"
-#include "process/Filter.h"
 #include "process/MovingTexture.h"
-#include "process/Preparation.h"
-#include "process/Record.h"
-#include "process/Threshold.h"
+#include "process/filters/Filter.h"
+#include "process/filters/Preparation.h"
+#include "process/filters/Threshold.h"
+#include "process/records/Record.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

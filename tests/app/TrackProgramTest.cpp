@@ -4,9 +4,9 @@
 #include "app/TrackHost.h"
 #include "geometry/Point2D.h"
 #include "process/MovingTexture.h"
-#include "process/Record.h"
-#include "process/Recording.h"
-#include "process/RecordsCsv.h"
+#include "process/records/Record.h"
+#include "process/records/Recording.h"
+#include "process/records/RecordsCsv.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

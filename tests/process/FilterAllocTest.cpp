@@ -1,12 +1,12 @@
 #include "PictureTesting.h"
 #include "TestHost.h"
 #include "imaging/Image.h"
-#include "process/Canny.h"
-#include "process/Denoise.h"
-#include "process/Dilate.h"
-#include "process/Erode.h"
-#include "process/Preparation.h"
-#include "process/Threshold.h"
+#include "process/filters/Canny.h"
+#include "process/filters/Denoise.h"
+#include "process/filters/Dilate.h"
+#include "process/filters/Erode.h"
+#include "process/filters/Preparation.h"
+#include "process/filters/Threshold.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>

@@ -1,5 +1,5 @@
-#include "process/FilterRegistry.h"
-#include "process/Filter.h"
+#include "process/filters/FilterRegistry.h"
+#include "process/filters/Filter.h"
 
 #include "ArchiveTesting.h"
 

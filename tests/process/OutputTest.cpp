@@ -7,8 +7,8 @@
 #include "TestHost.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
-#include "process/Record.h"
-#include "process/Tracking.h"
+#include "process/records/Record.h"
+#include "process/tracking/Tracking.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>

@@ -1,13 +1,13 @@
-#include "process/Preparation.h"
+#include "process/filters/Preparation.h"
 #include "ArchiveTesting.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
 #include "imaging/Image.h"
-#include "process/Canny.h"
-#include "process/Denoise.h"
-#include "process/Dilate.h"
-#include "process/Erode.h"
-#include "process/Threshold.h"
+#include "process/filters/Canny.h"
+#include "process/filters/Denoise.h"
+#include "process/filters/Dilate.h"
+#include "process/filters/Erode.h"
+#include "process/filters/Threshold.h"
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/nvp.hpp>

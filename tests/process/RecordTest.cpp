@@ -1,6 +1,6 @@
-#include "process/Record.h"
+#include "process/records/Record.h"
 
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include "ArchiveTesting.h"
 

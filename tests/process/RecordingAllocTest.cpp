@@ -1,7 +1,7 @@
 #include "MovablePoint.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

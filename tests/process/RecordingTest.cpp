@@ -1,4 +1,4 @@
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include "ArchiveTesting.h"
 #include "MessageCapture.h"

@@ -1,4 +1,4 @@
-#include "process/RecordsCsv.h"
+#include "process/records/RecordsCsv.h"
 
 #include "geometry/LengthScale.h"
 

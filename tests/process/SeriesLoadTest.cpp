@@ -1,4 +1,4 @@
-#include "process/Record.h"
+#include "process/records/Record.h"
 
 #include <boost/archive/polymorphic_text_iarchive.hpp>
 #include <boost/archive/polymorphic_text_oarchive.hpp>

@@ -1,13 +1,13 @@
-#include "process/Canny.h"
-#include "process/Dilate.h"
-#include "process/Erode.h"
 #include "process/Output.h"
-#include "process/Recording.h"
 #include "process/Setting.h"
-#include "process/TermCriteria.h"
-#include "process/Threshold.h"
-#include "process/Tracker.h"
-#include "process/Tracking.h"
+#include "process/filters/Canny.h"
+#include "process/filters/Dilate.h"
+#include "process/filters/Erode.h"
+#include "process/filters/Threshold.h"
+#include "process/records/Recording.h"
+#include "process/tracking/TermCriteria.h"
+#include "process/tracking/Tracker.h"
+#include "process/tracking/Tracking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "process/TermCriteria.h"
+#include "process/tracking/TermCriteria.h"
 
 #include "ArchiveTesting.h"
 

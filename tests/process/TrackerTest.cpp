@@ -1,4 +1,4 @@
-#include "process/Tracker.h"
+#include "process/tracking/Tracker.h"
 
 #include "ArchiveTesting.h"
 #include "MovingTexture.h"

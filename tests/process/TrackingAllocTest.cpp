@@ -1,9 +1,9 @@
 #include "MovingTexture.h"
 #include "geometry/Point2D.h"
-#include "process/KeyFrame.h"
-#include "process/Preparation.h"
-#include "process/Tracker.h"
-#include "process/Tracking.h"
+#include "process/filters/Preparation.h"
+#include "process/tracking/KeyFrame.h"
+#include "process/tracking/Tracker.h"
+#include "process/tracking/Tracking.h"
 
 #include <gtest/gtest.h>
 

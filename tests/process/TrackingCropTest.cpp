@@ -1,8 +1,8 @@
-#include "process/Tracking.h"
+#include "process/tracking/Tracking.h"
 
 #include "MovingTexture.h"
-#include "process/Dilate.h"
-#include "process/Preparation.h"
+#include "process/filters/Dilate.h"
+#include "process/filters/Preparation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "process/Tracking.h"
+#include "process/tracking/Tracking.h"
 
 #include "ArchiveTesting.h"
 #include "MessageCapture.h"
 #include "MovingTexture.h"
 #include "TestHost.h"
-#include "process/Preparation.h"
+#include "process/filters/Preparation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "AlertCapture.h"
 #include "DialogTimer.h"
 #include "FltkWait.h"

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "geometry/LengthScale.h"
-#include "ui/CannyDialog.h"
-#include "ui/ErodeDialog.h"
-#include "ui/OutputDialog.h"
-#include "ui/RecordingDialog.h"
-#include "ui/ScaleDialog.h"
-#include "ui/TermCriteriaDialog.h"
-#include "ui/ThresholdDialog.h"
-#include "ui/TrackingDialog.h"
+#include "ui/dialogs/CannyDialog.h"
+#include "ui/dialogs/ErodeDialog.h"
+#include "ui/dialogs/OutputDialog.h"
+#include "ui/dialogs/RecordingDialog.h"
+#include "ui/dialogs/ScaleDialog.h"
+#include "ui/dialogs/TermCriteriaDialog.h"
+#include "ui/dialogs/ThresholdDialog.h"
+#include "ui/dialogs/TrackingDialog.h"
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>

@@ -1,10 +1,10 @@
-#include "ui/FilterDialogRegistry.h"
+#include "ui/dialogs/FilterDialogRegistry.h"
 
 #include "ArchiveTesting.h"
 #include "TestHost.h"
-#include "process/Filter.h"
-#include "process/FilterRegistry.h"
-#include "ui/Dialog.h"
+#include "process/filters/Filter.h"
+#include "process/filters/FilterRegistry.h"
+#include "ui/dialogs/Dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "DialogTimer.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
-#include "ui/CannyDialog.h"
-#include "ui/DilateDialog.h"
-#include "ui/ErodeDialog.h"
-#include "ui/ThresholdDialog.h"
+#include "ui/dialogs/CannyDialog.h"
+#include "ui/dialogs/DilateDialog.h"
+#include "ui/dialogs/ErodeDialog.h"
+#include "ui/dialogs/ThresholdDialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>

@@ -1,4 +1,4 @@
-#include "ui/OutputDialog.h"
+#include "ui/dialogs/OutputDialog.h"
 #include "AlertCapture.h"
 #include "DialogTimer.h"
 #include "MessageCapture.h"
@@ -7,7 +7,7 @@
 #include "WidgetTesting.h"
 #include "process/Output.h"
 #include "ui/ErrorReport.h"
-#include "ui/OutputEditor.h"
+#include "ui/editors/OutputEditor.h"
 
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Int_Input.H>

@@ -1,4 +1,4 @@
-#include "ui/PlotLayout.h"
+#include "ui/records/PlotLayout.h"
 
 #include <gtest/gtest.h>
 

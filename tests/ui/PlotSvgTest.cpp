@@ -1,6 +1,6 @@
-#include "ui/PlotSvg.h"
+#include "ui/records/PlotSvg.h"
 #include "TempDirectory.h"
-#include "ui/PlotLayout.h"
+#include "ui/records/PlotLayout.h"
 
 #include <gtest/gtest.h>
 

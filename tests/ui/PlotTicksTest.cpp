@@ -1,4 +1,4 @@
-#include "ui/PlotTicks.h"
+#include "ui/records/PlotTicks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ui/PreparationDialog.h"
+#include "ui/dialogs/PreparationDialog.h"
 #include "FltkWait.h"
 #include "WidgetTesting.h"
-#include "ui/CannyDialog.h"
+#include "ui/dialogs/CannyDialog.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>

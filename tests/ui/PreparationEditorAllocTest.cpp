@@ -1,9 +1,9 @@
 #include "PictureTesting.h"
 #include "TestHost.h"
 #include "imaging/Image.h"
-#include "process/Preparation.h"
-#include "ui/PreparationDialog.h"
-#include "ui/PreparationEditor.h"
+#include "process/filters/Preparation.h"
+#include "ui/dialogs/PreparationDialog.h"
+#include "ui/editors/PreparationEditor.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>

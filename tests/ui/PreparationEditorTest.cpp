@@ -1,4 +1,4 @@
-#include "ui/PreparationEditor.h"
+#include "ui/editors/PreparationEditor.h"
 
 #include "AlertCapture.h"
 #include "ArchiveTesting.h"
@@ -7,16 +7,16 @@
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "imaging/Image.h"
-#include "process/Canny.h"
-#include "process/Dilate.h"
-#include "process/Erode.h"
-#include "process/Preparation.h"
-#include "process/Threshold.h"
-#include "ui/CannyDialog.h"
-#include "ui/DilateDialog.h"
-#include "ui/ErodeDialog.h"
-#include "ui/PreparationDialog.h"
-#include "ui/ThresholdDialog.h"
+#include "process/filters/Canny.h"
+#include "process/filters/Dilate.h"
+#include "process/filters/Erode.h"
+#include "process/filters/Preparation.h"
+#include "process/filters/Threshold.h"
+#include "ui/dialogs/CannyDialog.h"
+#include "ui/dialogs/DilateDialog.h"
+#include "ui/dialogs/ErodeDialog.h"
+#include "ui/dialogs/PreparationDialog.h"
+#include "ui/dialogs/ThresholdDialog.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>

@@ -1,4 +1,4 @@
-#include "ui/RecordingDialog.h"
+#include "ui/dialogs/RecordingDialog.h"
 
 #include "AlertCapture.h"
 #include "DialogTimer.h"

@@ -1,10 +1,10 @@
-#include "ui/RecordingEditor.h"
+#include "ui/editors/RecordingEditor.h"
 
 #include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "process/MovablePoint.h"
-#include "process/Recording.h"
+#include "process/records/Recording.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Float_Input.H>

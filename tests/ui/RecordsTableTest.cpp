@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
-#include "process/RecordColumns.h"
-#include "process/RecordsCsv.h"
-#include "ui/RecordsTable.h"
+#include "process/records/RecordColumns.h"
+#include "process/records/RecordsCsv.h"
+#include "ui/records/RecordsTable.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

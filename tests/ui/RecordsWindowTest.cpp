@@ -7,10 +7,10 @@
 #include "FltkWait.h"
 #include "TempDirectory.h"
 #include "TestHost.h"
-#include "process/RecordsCsv.h"
-#include "ui/RecordsPlot.h"
-#include "ui/RecordsTable.h"
-#include "ui/RecordsWindow.h"
+#include "process/records/RecordsCsv.h"
+#include "ui/records/RecordsPlot.h"
+#include "ui/records/RecordsTable.h"
+#include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

@@ -6,8 +6,8 @@
 #include "DialogTimer.h"
 #include "WidgetTesting.h"
 #include "ui/ErrorReport.h"
-#include "ui/ScaleDialog.h"
-#include "ui/SetupDialog.h"
+#include "ui/dialogs/ScaleDialog.h"
+#include "ui/dialogs/SetupDialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>

@@ -1,17 +1,17 @@
-#include "ui/StageEditors.h"
+#include "ui/editors/StageEditors.h"
 
 #include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
 #include "process/Output.h"
-#include "process/Preparation.h"
-#include "process/Recording.h"
-#include "process/Tracking.h"
-#include "ui/OutputEditor.h"
-#include "ui/PreparationDialog.h"
-#include "ui/PreparationEditor.h"
-#include "ui/RecordingEditor.h"
-#include "ui/TrackingEditor.h"
+#include "process/filters/Preparation.h"
+#include "process/records/Recording.h"
+#include "process/tracking/Tracking.h"
+#include "ui/dialogs/PreparationDialog.h"
+#include "ui/editors/OutputEditor.h"
+#include "ui/editors/PreparationEditor.h"
+#include "ui/editors/RecordingEditor.h"
+#include "ui/editors/TrackingEditor.h"
 
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Window.H>

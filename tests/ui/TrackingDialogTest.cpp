@@ -1,13 +1,13 @@
-#include "ui/TrackingDialog.h"
+#include "ui/dialogs/TrackingDialog.h"
 
 #include "AlertCapture.h"
 #include "DialogTimer.h"
 #include "TestHost.h"
 #include "WidgetTesting.h"
-#include "process/Tracking.h"
+#include "process/tracking/Tracking.h"
 #include "ui/ErrorReport.h"
-#include "ui/TermCriteriaDialog.h"
-#include "ui/TrackingEditor.h"
+#include "ui/dialogs/TermCriteriaDialog.h"
+#include "ui/editors/TrackingEditor.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

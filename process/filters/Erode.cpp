@@ -1,0 +1,23 @@
+#include "process/filters/Erode.h"
+
+#include "imaging/Serialization.h"
+
+#include <opencv2/imgproc.hpp>
+
+Image& Erode::apply(Image& image) {
+    if (!image.hasData())
+        return image;
+    inPlace(image, work, [this](cv::Mat& region) {
+        // An empty kernel selects the library's 3x3 rectangle anchored at its centre.
+        cv::erode(region, region, cv::Mat(), cv::Point(-1, -1), static_cast<int>(iterations));
+    });
+    return image;
+}
+
+template <class Archive> void Erode::serialize(Archive& archive, unsigned) {
+    using boost::serialization::make_nvp;
+    archive& make_nvp("Filter", boost::serialization::base_object<Filter>(*this));
+    rangedNvp(archive, Settings::iterations, iterations);
+}
+
+ODREL_SERIALIZE_INSTANCES(Erode);

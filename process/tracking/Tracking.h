@@ -1,0 +1,277 @@
+#pragma once
+
+#include "geometry/Point2D.h"
+#include "geometry/Vector2D.h"
+#include "process/PointSource.h"
+#include "process/Setting.h"
+#include "process/filters/Preparation.h"
+#include "process/tracking/KeyFrame.h"
+#include "process/tracking/Tracker.h"
+
+#include <boost/serialization/version.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// The innermost point source: follows the user's point through the prepared frames. The point
+// is surrounded by a cluster of random points in a square window; the tracker follows the
+// cluster for one frame, the point moves by the cluster's dominant displacement, and a new
+// cluster is seeded around the moved point.
+//
+// With refinement against the key frame (the default), the moved point is only the prediction:
+// the point of the frame where it was picked is searched from that key frame into the current
+// frame from the prediction on, and the result is the point, so that the small errors of the
+// frame-to-frame steps do not add up. The key frame is renewed with the current frame at the
+// current point when the object's look has changed: when the search fails, when its result lies
+// farther than renewalTolerance from the prediction, or when the match score of the two windows
+// falls below the renewal threshold.
+//
+// The point is lost when no cluster point is found or the match score falls below lostMatch; it
+// stays lost (getPoint answers false) until the next setPoint, and the message log gets the
+// "Message" "The point was lost" once.
+class Tracking : public PointSource {
+public:
+    // Below this match score the window around the point no longer shows what the key frame
+    // shows: the point is lost.
+    static constexpr double lostMatch = 0.5;
+    // A key-frame result this far (pixels) from the prediction is taken as a failed search. On
+    // scenes that keep their look the two lie within 0.06 pixels of each other, and the match
+    // stays above 0.96, even on noisy frames and with the default filters.
+    static constexpr double renewalTolerance = 0.25;
+    static constexpr double defaultRenewalThreshold = 0.93;
+
+    // The stage's settings, each described once (the tracker's own are Tracker::Settings and
+    // TermCriteria::Settings). The dialog shows the density in per cent.
+    struct Settings {
+        // The cluster's points grow with the square of the window.
+        static constexpr Setting clusterWinSize{
+            Setting::Kind::Count,
+            "Tracking",
+            "ClusterWinSize",
+            20,
+            0,
+            50,
+            "Tracking - Cluster Window Size out of range",
+            "Cluster Window Size",
+            "0 to 50 px: the side of the square around the point whose points are followed with "
+            "it; 0 follows the point alone",
+            "[px] x [px]",
+            "0 to 50 px",
+            1,
+            1};
+        static constexpr Setting clusterDensity{
+            Setting::Kind::Number,
+            "Tracking",
+            "ClusterDensity",
+            0.3,
+            0,
+            1,
+            "Tracking - Density out of range",
+            "Density",
+            "0 to 100 %: the share of the cluster window's pixels followed",
+            "[%]",
+            "0 to 100 %",
+            1,
+            100};
+        static constexpr Setting pixelRange{
+            Setting::Kind::Count,
+            "Tracking",
+            "PixelRange",
+            10,
+            0,
+            1000,
+            "Tracking - Range out of range",
+            "Range",
+            "0 to 1000 px: how far the cluster's points may move apart from the point's own step "
+            "and still count; 0 acts as 1",
+            "[px]",
+            "0 to 1000 px",
+            1,
+            1};
+        static constexpr Setting keyFrameRefined{
+            Setting::Kind::Switch,
+            "Tracking",
+            "RefineAgainstKeyFrame",
+            1,
+            0,
+            1,
+            nullptr,
+            "Refine Against Key Frame",
+            "Measure the point against the frame where it was picked, so that its error does not "
+            "grow with the length of the recording",
+            nullptr,
+            nullptr,
+            1,
+            1};
+        static constexpr Setting renewalThreshold{
+            Setting::Kind::Number,
+            "Tracking",
+            "RenewalThreshold",
+            defaultRenewalThreshold,
+            0,
+            1,
+            "Tracking - Renewal Threshold out of range",
+            "Renewal Threshold",
+            "0 to 1: below this match score of the point's window against the key frame's, the "
+            "key frame is renewed with the current frame",
+            "[match score]",
+            "0 to 1, in steps of 0.01",
+            0.01,
+            1};
+        static constexpr const Setting* all[] = {&clusterWinSize, &clusterDensity, &pixelRange,
+                                                 &keyFrameRefined, &renewalThreshold};
+    };
+    // The seed of the cluster's random offsets at every setPoint.
+    static constexpr std::uint_fast32_t randomSeed = 1;
+
+    // How the last frame went.
+    struct Quality {
+        // Cluster points the tracker found, and those it searched.
+        std::size_t found = 0;
+        std::size_t searched = 0;
+        // Normalised cross-correlation of the window around the point with the key frame's
+        // (1 for the same look); 0 without a key frame.
+        double match = 0.0;
+        // 1 for the frame of the pick, one more with every renewal; 0 without a key frame.
+        unsigned keyFrame = 0;
+        bool renewed = false;
+        bool lost = false;
+    };
+
+    // Search window 24, pyramid level 3, criteria "Limit Both" with 20 iterations and epsilon
+    // 0.03, cluster window 20, density 0.3, range 10.
+    Tracking();
+    ~Tracking() override;
+
+    const Process* getNext() const override { return &preparation; }
+    Process* getNext() override { return &preparation; }
+    // Prepares the frame in place, runs the tracker on it and moves the point by the dominant
+    // displacement of the cluster points found before and after the step.
+    void process(Image& image) override;
+    // True, with the point, while at least one of the tracker's points is found and the point is
+    // not lost.
+    bool getPoint(Point2D& point) const override;
+    // Seeds a new cluster around the point, the point itself last; the next frame that is
+    // searched becomes the key frame. The cluster's offsets come from a generator that every
+    // pick starts again from randomSeed (std::minstd_rand; per point the y offset is drawn
+    // first, each as the number drawn modulo the window), so the same frames and pick give the
+    // same points in every stage and every run.
+    void setPoint(const Point2D& point) override;
+    // Empties the tracker and forgets the key frame; getPoint then answers false until the next
+    // setPoint.
+    void reset() override;
+    bool isLost() const override { return lost; }
+    const Quality& getQuality() const { return quality; }
+
+    const Tracker& getTracker() const { return tracker; }
+    Tracker& getTracker() { return tracker; }
+    // The setters of the numbers throw std::invalid_argument with the setting's range error
+    // outside its range (Settings).
+    // Side in pixels of the square window in which the cluster is seeded.
+    unsigned getClusterWinSize() const { return clusterWinSize; }
+    void setClusterWinSize(unsigned size) {
+        clusterWinSize = Settings::clusterWinSize.checked(size);
+    }
+    // Share of the window's pixels that receive a cluster point.
+    double getClusterDensity() const { return clusterDensity; }
+    void setClusterDensity(double density) {
+        clusterDensity = Settings::clusterDensity.checked(density);
+    }
+    // Width in pixels of the bins of the dominant displacement; 0 acts as 1.
+    unsigned getPixelRange() const { return pixelRange; }
+    void setPixelRange(unsigned range) { pixelRange = Settings::pixelRange.checked(range); }
+    // Refine the point against the key frame (default on).
+    bool isKeyFrameRefined() const { return keyFrameRefined; }
+    void setKeyFrameRefined(bool on);
+    // The match score below which the key frame is renewed, 0 to 1.
+    double getRenewalThreshold() const { return renewalThreshold; }
+    void setRenewalThreshold(double threshold) {
+        renewalThreshold = Settings::renewalThreshold.checked(threshold);
+    }
+    // Whether every frame is prepared whole (the default), or only the part the tracker reads
+    // (Tracker::readRegion, Preparation::processPart), the rest of the frame left as it came:
+    // for frames nobody sees, such as those a video plays through as fast as possible between
+    // two redraws. The points are the same either way. Not stored: the program sets it.
+    bool isWholeFramePrepared() const { return wholeFramePrepared; }
+    void setWholeFramePrepared(bool on) { wholeFramePrepared = on; }
+    class UnseenFrames;
+    // The part of a frame (in the coordinates of its region of interest) that process() reads
+    // of it: the whole region when frames are prepared whole, otherwise what the tracker reads
+    // widened by the filters' reach. A host that hands over only that part of a frame gets the
+    // same points.
+    cv::Rect partRead(const Image& frame) const;
+
+    // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
+    // be empty: sorted by that component, cut into bins of width range (0 acts as 1) that start
+    // at the smallest value (bin 0 up to and including it plus range, each further bin the next
+    // range above), the median of the bin holding the most values (the lowest of bins holding
+    // equally many). Leaves the displacements sorted by that component.
+    static double dominantComponent(std::vector<Vector2D>& displacements, int component,
+                                    unsigned range);
+
+    // Persistent form: "PointSource", "Preparation", "Tracker", "ClusterWinSize",
+    // "ClusterDensity", "PixelRange", and from class version 1 on "RefineAgainstKeyFrame" and
+    // "RenewalThreshold" (older projects load with refinement on and the default threshold). The
+    // point is not stored and the loaded tracker has no points, so a loaded stage reports no
+    // point until the next setPoint. Loading refuses a number outside its range (Settings: a
+    // cluster window above 50, a density or a renewal threshold outside 0 to 1 and a range above
+    // 1000) with std::runtime_error "Tracking::serialize - <item> out of range".
+    template <class Archive> void serialize(Archive& archive, unsigned version);
+
+private:
+    // A tracker point found before a step, by its index among the tracker's points.
+    struct Recorded {
+        std::size_t index;
+        Vector2D position;
+    };
+
+    // Seeds the cluster around the point.
+    void seedCluster(const Point2D& point);
+    // What the tracker reads of the frame when frames are prepared only in part.
+    cv::Rect trackersPart(const Image& frame) const;
+    // The point of this frame from the prediction: refined against the key frame, which is taken
+    // or renewed here. False when the point is lost.
+    bool refine(const Point2D& prediction, Point2D& refined);
+    void lose();
+
+    Preparation preparation;
+    Tracker tracker;
+    Point2D point;
+    unsigned clusterWinSize = static_cast<unsigned>(Settings::clusterWinSize.byDefault);
+    unsigned pixelRange = static_cast<unsigned>(Settings::pixelRange.byDefault);
+    double clusterDensity = Settings::clusterDensity.byDefault;
+    bool keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
+    bool wholeFramePrepared = true;
+    double renewalThreshold = Settings::renewalThreshold.byDefault;
+    KeyFrame keyFrame;
+    // The next frame that is searched becomes the key frame.
+    bool keyFramePending = false;
+    bool lost = false;
+    Quality quality;
+    // Draws the cluster's offsets; seeded at every setPoint.
+    std::minstd_rand clusterRandom{randomSeed};
+
+    // Work areas of a step, kept from frame to frame.
+    std::vector<Recorded> recorded;
+    std::vector<Vector2D> displacements;
+    std::vector<cv::Point2f> keyDisplacements;
+};
+
+BOOST_CLASS_VERSION(Tracking, 1)
+
+// While it lives, the frames that the stage processes are prepared only where the tracker reads
+// them; afterwards every frame is prepared whole again, also when processing threw.
+class Tracking::UnseenFrames {
+public:
+    explicit UnseenFrames(Tracking& tracking) : tracking(tracking) {
+        tracking.setWholeFramePrepared(false);
+    }
+    ~UnseenFrames() { tracking.setWholeFramePrepared(true); }
+    UnseenFrames(const UnseenFrames&) = delete;
+    UnseenFrames& operator=(const UnseenFrames&) = delete;
+
+private:
+    Tracking& tracking;
+};

@@ -1,3 +1,0 @@
-#include "ui/StageEditor.h"
-
-void StageEditor::frameShown(const Image&) {}

@@ -1,6 +1,0 @@
-#include "ui/StageUpdate.h"
-
-void StageUpdate::execute() {
-    apply();
-    processImage();
-}

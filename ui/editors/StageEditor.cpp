@@ -1,0 +1,3 @@
+#include "ui/editors/StageEditor.h"
+
+void StageEditor::frameShown(const Image&) {}

@@ -1,0 +1,6 @@
+#include "ui/editors/StageUpdate.h"
+
+void StageUpdate::execute() {
+    apply();
+    processImage();
+}

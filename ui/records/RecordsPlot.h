@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/records/PlotLayout.h"
+
+#include <FL/Fl_Widget.H>
+
+#include <string>
+#include <vector>
+
+// A plot of the followed point's x and y against the time since its series' first Record,
+// drawn with the toolkit's own drawing calls from a PlotLayout: framed axes with nice tick
+// values, labelled with their units, one line per shown series and coordinate, and a legend.
+// Positions are shown in pixels or, through the scale, in length units.
+class RecordsPlot : public Fl_Widget {
+public:
+    using Sample = PlotLayout::Sample;
+
+    RecordsPlot(int x, int y, int width, int height);
+
+    // Takes the samples of every series, in series order, and redraws.
+    void setSamples(std::vector<Sample> samples);
+    // Appends samples of the last series or of new ones, and redraws.
+    void addSamples(const std::vector<Sample>& more);
+    const std::vector<Sample>& getSamples() const { return samples; }
+    // The series drawn: those numbered in shown (by their CSV number) and the current one, the
+    // series in progress (0: none).
+    void setShownSeries(std::vector<unsigned> shown, unsigned current);
+    bool isShown(unsigned series) const;
+    // Positions times unitsPerPixel, labelled "[unitName]"; 1 and "px" at the start.
+    void setUnits(double unitsPerPixel, const std::string& unitName);
+    const std::string& getUnitName() const { return unitName; }
+
+    // The plot as drawn at its present size.
+    PlotLayout layout() const;
+    // How many times the plot was drawn.
+    unsigned long getDrawCount() const { return draws; }
+
+    static constexpr unsigned char xColour[3] = {PlotLayout::xColour.r, PlotLayout::xColour.g,
+                                                 PlotLayout::xColour.b};
+    static constexpr unsigned char yColour[3] = {PlotLayout::yColour.r, PlotLayout::yColour.g,
+                                                 PlotLayout::yColour.b};
+
+protected:
+    void draw() override;
+
+private:
+    std::vector<Sample> samples;
+    std::vector<unsigned> shownSeries;
+    unsigned currentSeries = 0;
+    double unitsPerPixel = 1;
+    std::string unitName = "px";
+    unsigned long draws = 0;
+};
