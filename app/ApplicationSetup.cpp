@@ -6,7 +6,7 @@
 
 namespace {
 
-// Applies the general settings: the view keeps the picture's aspect ratio or stretches it, and
+// Applies the general settings: the window takes the picture's shape or keeps its own, and
 // the current frame is shown again.
 class UpdateGeneralSetup : public Dialog::Action {
 public:

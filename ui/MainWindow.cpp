@@ -121,39 +121,83 @@ void MainWindow::seekTo(long frame) {
         ErrorReport::guard([this, frame] { seekHandler(frame); });
 }
 
-MainWindow::SubWindow::SubWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {}
+MainWindow::SubWindow::SubWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {
+    // Without a picture the view is one band.
+    color(bandColour);
+}
 
-MainWindow::SubWindow::~SubWindow() = default;
+MainWindow::SubWindow::~SubWindow() {
+    Fl::remove_timeout(fitLater, this);
+}
 
 void MainWindow::SubWindow::setAspectRatioFixed(bool fixed) {
     aspectRatioFixed = fixed;
+    fittedShape = cv::Size();
+    fitWindow();
     redraw();
+}
+
+void MainWindow::SubWindow::fitLater(void* view) {
+    static_cast<SubWindow*>(view)->fitWindow();
+}
+
+void MainWindow::SubWindow::fitWindow() {
+    fitPending = false;
+    Fl_Window* top = window();
+    if (!aspectRatioFixed || !image.hasData() || !top || w() <= 0 || h() <= 0)
+        return;
+    const cv::Size shape = image.get().size();
+    fittedShape = shape;
+    // The view takes every change of the window's size, so the window changes by what the view
+    // must change.
+    int width = w();
+    int height = std::max(
+        1, static_cast<int>(std::lround(static_cast<double>(width) * shape.height / shape.width)));
+    int screenX = 0, screenY = 0, screenW = 0, screenH = 0;
+    Fl::screen_work_area(screenX, screenY, screenW, screenH, top->x(), top->y());
+    const int room = screenH - (top->h() - h());
+    if (height > room && room > 0) {
+        height = room;
+        width = std::max(1, static_cast<int>(std::lround(static_cast<double>(room) * shape.width /
+                                                         shape.height)));
+    }
+    if (width != w() || height != h())
+        top->size(top->w() - w() + width, top->h() - h() + height);
 }
 
 cv::Rect MainWindow::SubWindow::getPictureArea() const {
     const cv::Rect whole(0, 0, w(), h());
-    if (!aspectRatioFixed || !image.hasData())
+    if (!image.hasData())
         return whole;
     const cv::Rect roi = image.getROI();
     if (roi.width <= 0 || roi.height <= 0 || w() <= 0 || h() <= 0)
         return whole;
     const double scale =
         std::min(static_cast<double>(w()) / roi.width, static_cast<double>(h()) / roi.height);
-    const int width = std::max(1, static_cast<int>(std::lround(roi.width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(roi.height * scale)));
+    const int width = std::clamp(static_cast<int>(std::lround(roi.width * scale)), 1, w());
+    const int height = std::clamp(static_cast<int>(std::lround(roi.height * scale)), 1, h());
     return cv::Rect((w() - width) / 2, (h() - height) / 2, width, height);
 }
 
 cv::Point MainWindow::SubWindow::toImage(int x, int y) const {
     const cv::Rect roi = image.getROI();
     const cv::Rect area = getPictureArea();
-    const double sx = static_cast<double>(roi.width) / area.width;
-    const double sy = static_cast<double>(roi.height) / area.height;
-    return cv::Point(static_cast<int>((x - area.x) * sx + roi.x),
-                     static_cast<int>((y - area.y) * sy + roi.y));
+    // The part is scaled to the area as the imaging library resizes: the centre of a screen
+    // pixel lies at (x - area.x + 0.5) * roi.width / area.width in the part, and the picture
+    // pixel there is the one the screen pixel mostly shows.
+    const double px = (x - area.x + 0.5) * roi.width / area.width;
+    const double py = (y - area.y + 0.5) * roi.height / area.height;
+    return cv::Point(roi.x + std::clamp(static_cast<int>(std::floor(px)), 0, roi.width - 1),
+                     roi.y + std::clamp(static_cast<int>(std::floor(py)), 0, roi.height - 1));
 }
 
 void MainWindow::SubWindow::draw() {
+    // A picture of another shape resizes the window when the aspect ratio is fixed; a window is
+    // not resized while it draws, so that waits for the toolkit's next turn.
+    if (aspectRatioFixed && !fitPending && image.hasData() && image.get().size() != fittedShape) {
+        fitPending = true;
+        Fl::add_timeout(0.0, fitLater, this);
+    }
     if ((damage() & FL_DAMAGE_ALL) && image.hasData()) {
         const cv::Rect area = getPictureArea();
         if (area.width > 0 && area.height > 0) {
@@ -165,7 +209,7 @@ void MainWindow::SubWindow::draw() {
         Fl_Window::draw();
         return;
     }
-    drawBackgroundAround(drawnArea);
+    drawBands(drawnArea);
     if (screen.hasData()) {
         screen.draw(drawnArea.x, drawnArea.y);
         return;
@@ -207,22 +251,20 @@ void MainWindow::SubWindow::scaleIntoBuffer(const cv::Rect& area) {
         cv::cvtColor(target, target, cv::COLOR_BGRA2RGBA);
 }
 
-void MainWindow::SubWindow::drawBackgroundAround(const cv::Rect& area) {
+void MainWindow::SubWindow::drawBands(const cv::Rect& area) {
     if (area == cv::Rect(0, 0, w(), h()))
         return;
-    fl_push_clip(0, 0, w(), h());
-    fl_color(color());
+    fl_color(bandColour);
     fl_rectf(0, 0, w(), area.y);
     fl_rectf(0, area.y + area.height, w(), h() - area.y - area.height);
     fl_rectf(0, area.y, area.x, area.height);
     fl_rectf(area.x + area.width, area.y, w() - area.x - area.width, area.height);
-    fl_pop_clip();
 }
 
 int MainWindow::SubWindow::handle(int event) {
     if (event == FL_PUSH && image.hasData()) {
         if (Fl::event_button() == FL_LEFT_MOUSE) {
-            // With a fixed aspect ratio the background around the picture picks nothing.
+            // The bands around the picture pick and zoom nothing.
             selecting = getPictureArea().contains(cv::Point(Fl::event_x(), Fl::event_y()));
             selection = cv::Point(Fl::event_x(), Fl::event_y());
         } else if (Fl::event_button() == FL_RIGHT_MOUSE) {
@@ -241,21 +283,35 @@ int MainWindow::SubWindow::handle(int event) {
 }
 
 void MainWindow::SubWindow::selectionEnded(int x, int y) {
-    // The rectangle between the press and the release point, in view coordinates.
-    const cv::Point corner(std::min(selection.x, x), std::min(selection.y, y));
-    const cv::Point size(std::abs(x - selection.x), std::abs(y - selection.y));
-    const cv::Rect roi = image.getROI();
+    // The rectangle between the press and the release point, in view coordinates, kept to the
+    // picture area: a drag past the picture zooms up to its edge.
     const cv::Rect area = getPictureArea();
+    const auto keep = [&area](int vx, int vy) {
+        return cv::Point(std::clamp(vx, area.x, area.x + area.width),
+                         std::clamp(vy, area.y, area.y + area.height));
+    };
+    const cv::Point press = keep(selection.x, selection.y);
+    const cv::Point release = keep(x, y);
+    const cv::Point corner(std::min(press.x, release.x), std::min(press.y, release.y));
+    const cv::Point size(std::abs(release.x - press.x), std::abs(release.y - press.y));
+    // The zoom runs between the picture's pixel edges nearest to the rectangle's edges.
+    const cv::Rect roi = image.getROI();
     const double sx = static_cast<double>(roi.width) / area.width;
     const double sy = static_cast<double>(roi.height) / area.height;
-    const cv::Point origin = toImage(corner.x, corner.y);
-    const int width = static_cast<int>(size.x * sx);
-    const int height = static_cast<int>(size.y * sy);
-    if (width > 0 && height > 0) {
-        image.setROI(cv::Rect(origin.x, origin.y, width, height));
+    const auto edge = [](int view, int start, double scale, int origin) {
+        return origin + static_cast<int>(std::lround((view - start) * scale));
+    };
+    const cv::Rect zoom(
+        cv::Point(edge(corner.x, area.x, sx, roi.x), edge(corner.y, area.y, sy, roi.y)),
+        cv::Point(edge(corner.x + size.x, area.x, sx, roi.x),
+                  edge(corner.y + size.y, area.y, sy, roi.y)));
+    if (zoom.width > 0 && zoom.height > 0) {
+        image.setROI(zoom);
         redraw();
         return;
     }
+    // Too small a rectangle is a click at its corner.
+    const cv::Point origin = toImage(corner.x, corner.y);
     MessageLog::instance().write("Message", std::string("A new Origin was set"));
     if (pickHandler)
         pickHandler(Point2D(origin.x, origin.y));

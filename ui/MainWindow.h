@@ -76,11 +76,18 @@ private:
     SeekHandler seekHandler;
 };
 
-// The image view: shows the zoomed part of its picture (the picture's region of interest) in
-// the whole view, or undistorted and centred when the aspect ratio is fixed. A left click picks
-// the point to follow, a left drag zooms into a rectangle, a right click shows the whole picture.
+// The image view: shows the zoomed part of its picture (the picture's region of interest, the
+// whole picture at first) at its own aspect ratio, as large as the view allows and centred; the
+// bands left beside or above and below it are drawn in bandColour. A zoom shows exactly the
+// dragged part, at that part's own shape. A left click on the picture picks the point to follow,
+// a left drag over it zooms into the dragged rectangle, a right click shows the whole picture;
+// a press on a band does neither.
 class MainWindow::SubWindow : public Fl_Window {
 public:
+    // The colour of the bands around the picture: dark grey, red, green and blue 32 (a toolkit
+    // colour holds red, green and blue in its top three bytes).
+    static constexpr Fl_Color bandColour = 0x20202000;
+
     SubWindow(int x, int y, int w, int h);
     ~SubWindow() override;
 
@@ -88,14 +95,20 @@ public:
     // Who is told of the point a click picks; without one a click picks nothing.
     void setPickHandler(PickHandler handler) { pickHandler = std::move(handler); }
 
-    // With a fixed aspect ratio the zoomed part keeps its shape inside the view and the rest of
-    // the view shows the background; otherwise it is stretched to fill the view.
+    // With a fixed aspect ratio the window around the view takes the shape of the whole picture:
+    // it keeps its width and takes the height that gives the view the picture's shape (less
+    // width where that height would not fit on the screen), when the option is set and whenever
+    // a picture of another shape is shown. The user may still resize the window; the picture
+    // keeps its shape in the view either way.
     void setAspectRatioFixed(bool fixed);
     bool isAspectRatioFixed() const { return aspectRatioFixed; }
 
-    // The rectangle of the view, in view coordinates, that shows the zoomed part of the picture.
+    // The rectangle of the view, in view coordinates, that shows the zoomed part of the picture:
+    // the largest of the part's shape inside the view (sides rounded to whole pixels), centred
+    // (the odd pixel of a band goes right or below). The whole view without a picture.
     cv::Rect getPictureArea() const;
-    // The picture pixel under a view position, truncated towards zero.
+    // The picture pixel drawn at a view position: the one under the centre of that screen
+    // pixel, kept inside the zoomed part. Meant for positions inside the picture area.
     cv::Point toImage(int x, int y) const;
 
     int handle(int event) override;
@@ -104,14 +117,17 @@ protected:
     void draw() override;
 
 private:
+    static void fitLater(void* view);
+    void fitWindow();
     void scaleIntoBuffer(const cv::Rect& area);
-    void drawBackgroundAround(const cv::Rect& area);
+    void drawBands(const cv::Rect& area);
     void selectionEnded(int x, int y);
 
     Image image;
     // The zoomed part scaled to the picture area: in the server's own layout in screen when
     // the server takes the library's BGRA (ScreenImage), else in buffer in the toolkit's
-    // colour order. Kept for partial redraws; buffer grows only.
+    // colour order. Kept for partial redraws; buffer grows only, and screen keeps its pixels
+    // while the area keeps its size, so a steady stream of frames allocates nothing here.
     Image buffer;
     ScreenImage screen;
     // The zoomed part brought to 8 bits, for pictures of other depths.
@@ -121,5 +137,9 @@ private:
     cv::Point selection;
     bool selecting = false;
     bool aspectRatioFixed = false;
+    // The picture size the window was last fitted to, while the aspect ratio is fixed; and
+    // whether a fit waits for the toolkit's next turn (a window is not resized while drawing).
+    cv::Size fittedShape;
+    bool fitPending = false;
     PickHandler pickHandler;
 };

@@ -6,18 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <memory>
-
 namespace {
-
-// The image structure describes pixels it does not own: they are taken back before Xlib frees
-// the structure.
-struct Unowned {
-    void operator()(XImage* image) const {
-        image->data = nullptr;
-        XDestroyImage(image);
-    }
-};
 
 // Asked of the server once: the visual stays for the program's life.
 bool serverTakesBgra() {
@@ -67,15 +56,27 @@ void ScreenImage::fill(const cv::Mat& picture) {
 void ScreenImage::draw(int x, int y) const {
     if (pixels.empty())
         return;
-    std::unique_ptr<XImage, Unowned> image(XCreateImage(
-        fl_display, fl_visual->visual, static_cast<unsigned>(fl_visual->depth), ZPixmap, 0,
-        reinterpret_cast<char*>(pixels.data), static_cast<unsigned>(pixels.cols),
-        static_cast<unsigned>(pixels.rows), 32, static_cast<int>(pixels.step)));
-    if (!image)
+    // The structure that describes the pixels lives on the stack and is set up by Xlib without
+    // allocating (XCreateImage would allocate one for every drawing). The bytes lie in memory as
+    // blue, green, red, unused: a 32-bit pixel of least significant byte first, whatever the
+    // server's own order (Xlib converts when they differ).
+    XImage image{};
+    image.width = pixels.cols;
+    image.height = pixels.rows;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels.data);
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = fl_visual->depth;
+    image.bytes_per_line = static_cast<int>(pixels.step);
+    image.bits_per_pixel = 32;
+    image.red_mask = fl_visual->red_mask;
+    image.green_mask = fl_visual->green_mask;
+    image.blue_mask = fl_visual->blue_mask;
+    if (!XInitImage(&image))
         return;
-    // The bytes lie in memory as blue, green, red, unused: a 32-bit pixel of least significant
-    // byte first, whatever the server's own order (Xlib converts when they differ).
-    image->byte_order = LSBFirst;
-    XPutImage(fl_display, fl_window, fl_gc, image.get(), 0, 0, x, y,
-              static_cast<unsigned>(pixels.cols), static_cast<unsigned>(pixels.rows));
+    XPutImage(fl_display, fl_window, fl_gc, &image, 0, 0, x, y, static_cast<unsigned>(pixels.cols),
+              static_cast<unsigned>(pixels.rows));
 }

@@ -229,8 +229,9 @@ TEST_F(ApplicationTest, AClickInTheViewStartsASeriesAtTheTimeOfTheCurrentFrame) 
         application.getSession().getOutput().getRecording().getCurrentSeries();
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series[0].getTimeStamp(), "20261221T130004.920000");
-    EXPECT_EQ(series[0].getPoint().getX(), 10); // trunc(100 * 64 / 640)
-    EXPECT_EQ(series[0].getPoint().getY(), 6);  // trunc(57 * 48 / 456)
+    // The 64 x 48 picture is shown 608 x 456 from x 16.
+    EXPECT_EQ(series[0].getPoint().getX(), 8); // trunc((100 - 16 + 0.5) * 64 / 608)
+    EXPECT_EQ(series[0].getPoint().getY(), 6); // trunc((57 + 0.5) * 48 / 456)
 }
 
 TEST_F(ApplicationTest, ConvertsBetweenPixelsAndWorldUnitsWithTheDefaultScale) {

@@ -103,6 +103,19 @@ class Picture:
         check(len(pixels) == width * height * 3, "truncated PPM")
         return Picture(width, height, pixels)
 
+    @staticmethod
+    def filled(width, height, colour):
+        return Picture(width, height, bytes(colour) * (width * height))
+
+    def pasted(self, other, x, y):
+        """This picture with other drawn over it, its top left corner at (x, y)."""
+        pixels = bytearray(self.pixels)
+        for row in range(other.height):
+            start = ((y + row) * self.width + x) * 3
+            pixels[start:start + other.width * 3] = \
+                other.pixels[row * other.width * 3:(row + 1) * other.width * 3]
+        return Picture(self.width, self.height, bytes(pixels))
+
     def crop(self, x, y, width, height):
         rows = [self.pixels[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3]
                 for r in range(height)]
@@ -124,18 +137,53 @@ class Picture:
         return self.pixels == first * (self.width * self.height)
 
 
+# The colour of the bands the view draws around the picture.
+BAND = (32, 32, 32)
+
+
+def placement(part_width, part_height, view_width, view_height):
+    """Where the view shows a part (the picture or a zoom) of the given size: the largest
+    rectangle of the part's shape inside the view, its free side rounded to the nearest whole
+    pixel, centred with the odd pixel of a band to the right or below; (x, y, width, height)."""
+    if part_width * view_height >= part_height * view_width:
+        width = view_width
+        height = (2 * part_height * view_width + part_width) // (2 * part_width)
+    else:
+        height = view_height
+        width = (2 * part_width * view_height + part_height) // (2 * part_height)
+    return ((view_width - width) // 2, (view_height - height) // 2, width, height)
+
+
+def view_position(point, part, area):
+    """The view pixel that shows the centre of picture pixel point, for the part (x, y, width,
+    height of the picture) shown in area (from placement)."""
+    return (area[0] + int((point[0] - part[0] + 0.5) * area[2] / part[2]),
+            area[1] + int((point[1] - part[1] + 0.5) * area[3] / part[3]))
+
+
+def picture_size(picture_file):
+    result = subprocess.run(["identify", "-format", "%w %h", picture_file], capture_output=True,
+                            text=True, check=True)
+    width, height = result.stdout.split()
+    return int(width), int(height)
+
+
 def expected_view(picture_file, width, height, crop=None, filtered=True):
-    """The picture (or a crop x, y, w, h of it) as the program shows it, with its default
-    preparation (Threshold 48 "To Zero", then Erode with a 3 x 3 square) unless filtered is
-    false, scaled bilinearly to width x height as the view scales it."""
+    """The picture (or a crop x, y, w, h of it) as the program shows it in a view of width x
+    height, with its default preparation (Threshold 48 "To Zero", then Erode with a 3 x 3 square)
+    unless filtered is false: scaled bilinearly to its placement in the view, the bands around it
+    in the band colour."""
+    part = crop or (0, 0) + picture_size(picture_file)
+    area = placement(part[2], part[3], width, height)
     command = ["convert", picture_file]
     if filtered:
         command += ["-fx", "u > 48/255 ? u : 0", "-morphology", "Erode", "Square:1"]
     if crop:
         command += ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"]
-    command += ["-interpolate", "bilinear", "-interpolative-resize", "%dx%d!" % (width, height),
+    command += ["-interpolate", "bilinear", "-interpolative-resize", "%dx%d!" % area[2:],
                 "-depth", "8", "ppm:-"]
-    return Picture.from_ppm(subprocess.run(command, capture_output=True, check=True).stdout)
+    shown = Picture.from_ppm(subprocess.run(command, capture_output=True, check=True).stdout)
+    return Picture.filled(width, height, BAND).pasted(shown, area[0], area[1])
 
 
 class Odrel:

@@ -7,7 +7,7 @@ import subprocess
 import sys
 import time
 
-from odrel_e2e import Odrel, check, main, wait_for, window_name, xdotool
+from odrel_e2e import Odrel, check, main, placement, view_position, wait_for, window_name, xdotool
 
 
 def green(pixel):
@@ -40,11 +40,17 @@ def test(binary, data):
         odrel.open_image(picture)
         wait_for(lambda: not odrel.view().is_uniform(), what="the picture in the view")
 
-        # A click at (200, 150) of the 640 x 456 view picks the picture point (200, 157); the
-        # point is drawn there, which the view shows at (200, 149).
-        odrel.click(200, 150)
-        wait_for(lambda: green(odrel.view().pixel(200, 149)), what="the green point")
-        check(not green(odrel.view().pixel(200, 170)), "the point is larger than drawn")
+        # The 640 x 480 picture lies 608 x 456 from x 16 of the 640 x 456 view. A click on the
+        # view pixel that shows the picture point (200, 157) picks it, and the point is drawn
+        # there.
+        part = (0, 0, 640, 480)
+        area = placement(640, 480, 640, 456)
+        point = view_position((200, 157), part, area)
+        check(point == (206, 149), "the picture point (200, 157) is shown at %r" % (point,))
+        odrel.click(*point)
+        wait_for(lambda: green(odrel.view().pixel(*point)), what="the green point")
+        check(not green(odrel.view().pixel(point[0], point[1] + 21)),
+              "the point is larger than drawn")
 
         # The scale dialog shows the default scale.
         odrel.keys("alt+s")
@@ -60,7 +66,7 @@ def test(binary, data):
         wait_for(lambda: scale not in odrel.other_windows(), what="the scale dialog to close")
 
         # Ticking "Draw Scale" in the output dialog draws the bar from (64, 48) of the frame.
-        bar = (64, int(240 * 456 / 480))
+        bar = view_position((64, 240), part, area)
         check(not green(odrel.view().pixel(*bar)), "the scale bar is drawn before it is ticked")
         open_processes_entry(odrel, 3)
         dialog = wait_for(lambda: next((w for w in odrel.other_windows()

@@ -9,8 +9,8 @@ import tempfile
 import time
 from xml.etree import ElementTree
 
-from odrel_e2e import (Odrel, check, expected_view, main, visible_windows, wait_for,
-                       xdotool)
+from odrel_e2e import (Odrel, check, expected_view, main, placement, view_position,
+                       visible_windows, wait_for, xdotool)
 
 
 def settings(project_file):
@@ -103,8 +103,9 @@ def test(binary, data):
 
         def scale_drawn():
             view = odrel.view()
-            # The bar runs down from (64, 48) of the 640 x 480 frame, shown at 640 x 456.
-            r, g, b = view.pixel(64, int(240 * 456 / 480))
+            # The bar runs down from (64, 48) of the 640 x 480 frame, shown 608 x 456 from x 16.
+            r, g, b = view.pixel(*view_position((64, 240), (0, 0, 640, 480),
+                                                placement(640, 480, 640, 456)))
             return g > 200 and r < 60 and b < 60
 
         wait_for(scale_drawn, what="the scale bar drawn by the loaded Output")

@@ -9,6 +9,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_RGB_Image.H>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <memory>
@@ -118,24 +121,26 @@ TEST_F(MainWindowTest, ThePositionSliderSeeksOnlyWhenMovedAndIsInactiveWithoutAL
 TEST_F(MainWindowTest, AClickPicksThePointUnderItAndLogsANewOrigin) {
     click(view(), FL_LEFT_MOUSE, 100, 50);
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].getX(), 100);
-    EXPECT_EQ(points[0].getY(), 52); // trunc(50 * 480 / 456)
+    // The 640 x 480 picture is shown 608 x 456 from x 16; the pixel under the click's centre.
+    EXPECT_EQ(points[0].getX(), 88); // trunc((100 - 16 + 0.5) * 640 / 608)
+    EXPECT_EQ(points[0].getY(), 53); // trunc((50 + 0.5) * 480 / 456)
     EXPECT_EQ(log.text(), "<Message>A new Origin was set</Message>\n");
 }
 
 TEST_F(MainWindowTest, AClickInAZoomMapsThroughTheZoom) {
     window.getImage().setROI(cv::Rect(320, 240, 320, 240));
-    click(view(), FL_LEFT_MOUSE, 640 - 1, 456 - 1);
+    // The 320 x 240 part is shown 608 x 456 from x 16: its last pixel ends at x 623.
+    click(view(), FL_LEFT_MOUSE, 623, 456 - 1);
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].getX(), 320 + 319); // trunc(639 * 0.5 + 320)
-    EXPECT_EQ(points[0].getY(), 240 + 239); // trunc(455 * 240 / 456 + 240)
+    EXPECT_EQ(points[0].getX(), 320 + 319); // trunc((623 - 16 + 0.5) * 320 / 608 + 320)
+    EXPECT_EQ(points[0].getY(), 240 + 239); // trunc((455 + 0.5) * 240 / 456 + 240)
 }
 
 TEST_F(MainWindowTest, AHorizontalDragCountsAsAClickAtItsLeftEnd) {
     drag(view(), 300, 50, 100, 50);
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].getX(), 100);
-    EXPECT_EQ(points[0].getY(), 52);
+    EXPECT_EQ(points[0].getX(), 88);
+    EXPECT_EQ(points[0].getY(), 53);
     EXPECT_EQ(window.getImage().getROI(), cv::Rect(0, 0, 640, 480));
 }
 
@@ -151,8 +156,10 @@ class MainWindowDragTest : public MainWindowTest, public testing::WithParamInter
 TEST_P(MainWindowDragTest, ADragZoomsIntoTheMappedRectangle) {
     const Drag d = GetParam();
     drag(view(), d.x0, d.y0, d.x1, d.y1);
-    // Corner: the mapped (100, 100); size: the mapped 200 x 100.
-    EXPECT_EQ(window.getImage().getROI(), cv::Rect(100, 105, 200, 105));
+    // The view's rectangle from (100, 100) to (300, 200), in the picture shown 608 x 456 from
+    // x 16: the picture's edges nearest to (100 - 16) * 640 / 608 = 88.4, 284 * 640 / 608 =
+    // 298.9, 100 * 480 / 456 = 105.3 and 200 * 480 / 456 = 210.5.
+    EXPECT_EQ(window.getImage().getROI(), cv::Rect(88, 105, 299 - 88, 211 - 105));
     EXPECT_TRUE(points.empty());
     EXPECT_TRUE(log.text().empty());
 }
@@ -163,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, MainWindowDragTest,
 
 TEST_F(MainWindowTest, ADragPastThePictureIsClippedToIt) {
     drag(view(), 600, 400, 900, 700);
-    EXPECT_EQ(window.getImage().getROI(), cv::Rect(600, 421, 40, 59));
+    // From the edges nearest to (600 - 16) * 640 / 608 = 614.7 and 400 * 480 / 456 = 421.1 to
+    // the picture's own right and bottom edges.
+    EXPECT_EQ(window.getImage().getROI(), cv::Rect(615, 421, 640 - 615, 480 - 421));
 }
 
 TEST_F(MainWindowTest, ARightClickShowsTheWholePictureAgain) {
@@ -182,35 +191,6 @@ TEST_F(MainWindowTest, MouseEventsOnAnEmptyViewDoNothing) {
     EXPECT_TRUE(points.empty());
     EXPECT_FALSE(window.getImage().hasData());
     EXPECT_TRUE(log.text().empty());
-}
-
-TEST_F(MainWindowTest, WithAFixedAspectRatioThePictureKeepsItsShapeCentred) {
-    view().setAspectRatioFixed(true);
-    // 640 x 480 in 640 x 456: scaled by 456 / 480 to 608 x 456, 16 pixels of background each side.
-    EXPECT_EQ(view().getPictureArea(), cv::Rect(16, 0, 608, 456));
-    Image portrait(100, 200, 1, 0);
-    window.getImage().swap(portrait);
-    EXPECT_EQ(view().getPictureArea(), cv::Rect(206, 0, 228, 456));
-    view().setAspectRatioFixed(false);
-    EXPECT_EQ(view().getPictureArea(), cv::Rect(0, 0, 640, 456));
-}
-
-TEST_F(MainWindowTest, WithAFixedAspectRatioClicksMapThroughThePictureArea) {
-    view().setAspectRatioFixed(true);
-    click(view(), FL_LEFT_MOUSE, 16 + 100, 50);
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].getX(), 105); // trunc(100 * 640 / 608)
-    EXPECT_EQ(points[0].getY(), 52);  // trunc(50 * 480 / 456)
-    // The background beside the picture picks nothing.
-    click(view(), FL_LEFT_MOUSE, 5, 50);
-    EXPECT_EQ(points.size(), 1u);
-}
-
-TEST_F(MainWindowTest, WithAFixedAspectRatioDragsMapThroughThePictureArea) {
-    view().setAspectRatioFixed(true);
-    drag(view(), 16 + 300, 200, 16 + 100, 100);
-    // trunc(100 * 640 / 608) = 105, trunc(200 * 640 / 608) = 210, trunc(100 * 480 / 456) = 105.
-    EXPECT_EQ(window.getImage().getROI(), cv::Rect(105, 105, 210, 105));
 }
 
 // What the view draws, rendered off the screen (other windows on the display cannot cover it),
@@ -266,18 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MainWindowDrawTest,
                                          Colour{4, 0, cv::Scalar(200, 100, 10, 0), 10, 100, 200},
                                          Colour{1, 2, cv::Scalar(4000), 255, 255, 255}));
 
-TEST_F(MainWindowTest, AFixedAspectRatioDrawsTheBackgroundBesideThePicture) {
-    window.getImage().get().setTo(cv::Scalar(0, 0, 255));
-    view().setAspectRatioFixed(true);
-    const std::vector<unsigned char> rgb = render(view());
-    unsigned char r = 0, g = 0, b = 0;
-    Fl::get_color(view().color(), r, g, b);
-    EXPECT_EQ(pixelAt(view(), rgb, 5, 200), std::vector<unsigned char>({r, g, b}));
-    EXPECT_EQ(pixelAt(view(), rgb, 630, 200), std::vector<unsigned char>({r, g, b}));
-    EXPECT_EQ(pixelAt(view(), rgb, 20, 200), std::vector<unsigned char>({255, 0, 0}));
-    EXPECT_EQ(pixelAt(view(), rgb, 620, 200), std::vector<unsigned char>({255, 0, 0}));
-}
-
 // Closing the main window ends the program; Escape, which closes the toolkit's other windows,
 // leaves it open.
 TEST_F(MainWindowTest, EscapeLeavesTheWindowOpenAndClosingItHidesIt) {
@@ -298,6 +266,213 @@ TEST_F(MainWindowTest, AnEmptiedViewKeepsShowingTheLastPicture) {
     Image().swap(window.getImage());
     const std::vector<unsigned char> rgb = render(view());
     EXPECT_EQ(pixelAt(view(), rgb, 100, 100), std::vector<unsigned char>({0, 255, 0}));
+}
+
+// A black picture with a white disc of the given radius about (cx, cy).
+Image discPicture(int width, int height, int cx, int cy, int radius) {
+    Image picture(width, height, 3, 0);
+    picture.get().setTo(cv::Scalar::all(0));
+    cv::circle(picture.get(), cv::Point(cx, cy), radius, cv::Scalar::all(255), cv::FILLED,
+               cv::LINE_8);
+    return picture;
+}
+
+// The bounding box of the drawn pixels brighter than half.
+cv::Rect brightBox(MainWindow::SubWindow& view, const std::vector<unsigned char>& rgb) {
+    int left = view.w(), top = view.h(), right = -1, bottom = -1;
+    for (int y = 0; y < view.h(); ++y)
+        for (int x = 0; x < view.w(); ++x)
+            if (pixelAt(view, rgb, x, y)[1] > 127) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+const std::vector<unsigned char> band{32, 32, 32};
+const std::vector<unsigned char> black{0, 0, 0};
+
+// The band pixels just outside the area and the picture pixels just inside it.
+void expectBandsAround(MainWindow::SubWindow& view, const std::vector<unsigned char>& rgb,
+                       const cv::Rect& area) {
+    const int cx = area.x + area.width / 2;
+    const int cy = area.y + area.height / 2;
+    if (area.x > 0) {
+        EXPECT_EQ(pixelAt(view, rgb, 0, cy), band);
+        EXPECT_EQ(pixelAt(view, rgb, area.x - 1, cy), band);
+        EXPECT_EQ(pixelAt(view, rgb, area.x + area.width, cy), band);
+        EXPECT_EQ(pixelAt(view, rgb, view.w() - 1, cy), band);
+    }
+    if (area.y > 0) {
+        EXPECT_EQ(pixelAt(view, rgb, cx, 0), band);
+        EXPECT_EQ(pixelAt(view, rgb, cx, area.y - 1), band);
+        EXPECT_EQ(pixelAt(view, rgb, cx, area.y + area.height), band);
+        EXPECT_EQ(pixelAt(view, rgb, cx, view.h() - 1), band);
+    }
+    for (const cv::Point corner :
+         {area.tl(), cv::Point(area.x + area.width - 1, area.y),
+          cv::Point(area.x, area.y + area.height - 1), area.br() - cv::Point(1, 1)})
+        EXPECT_EQ(pixelAt(view, rgb, corner.x, corner.y), black) << corner;
+}
+
+// Clicks at the given view positions; each must pick the picture pixel whose drawn square, part
+// pixel p of the part shown in area covering area.x + p * area.width / part.width up to the next,
+// holds the centre of the clicked screen pixel.
+void expectClicksPickThePixelDrawnThere(MainWindow::SubWindow& view, std::vector<Point2D>& points,
+                                        const cv::Rect& part, const cv::Rect& area) {
+    const std::vector<cv::Point> positions{
+        area.tl(), area.br() - cv::Point(1, 1), (area.tl() + area.br()) / 2,
+        cv::Point(area.x + area.width / 3, area.y + area.height * 4 / 5)};
+    for (const cv::Point& at : positions) {
+        points.clear();
+        click(view, FL_LEFT_MOUSE, at.x, at.y);
+        ASSERT_EQ(points.size(), 1u) << at;
+        const double px = points[0].getX() - part.x;
+        const double py = points[0].getY() - part.y;
+        const double sx = static_cast<double>(area.width) / part.width;
+        const double sy = static_cast<double>(area.height) / part.height;
+        EXPECT_LE(area.x + px * sx, at.x + 0.5) << at;
+        EXPECT_GT(area.x + (px + 1) * sx, at.x + 0.5) << at;
+        EXPECT_LE(area.y + py * sy, at.y + 0.5) << at;
+        EXPECT_GT(area.y + (py + 1) * sy, at.y + 0.5) << at;
+    }
+}
+
+struct Placement {
+    cv::Size picture;
+    cv::Size view;
+    cv::Rect area; // worked out by hand: the largest of the picture's shape, centred
+};
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.picture << " in " << p.view;
+}
+
+class MainWindowPlacementTest : public MainWindowTest,
+                                public testing::WithParamInterface<Placement> {};
+
+// The picture keeps its shape in a view of any shape: a disc stays round, the bands are drawn in
+// the band colour, and a click picks the pixel drawn under it; a click on a band picks nothing.
+TEST_P(MainWindowPlacementTest, ThePictureIsShownAtItsOwnShapeBetweenBands) {
+    const Placement p = GetParam();
+    window.size(p.view.width, p.view.height + MainWindow::menuHeight + MainWindow::bottomHeight);
+    ASSERT_EQ(view().w(), p.view.width);
+    ASSERT_EQ(view().h(), p.view.height);
+    const int radius = std::min(p.picture.width, p.picture.height) / 4;
+    Image shown = discPicture(p.picture.width, p.picture.height, p.picture.width / 2,
+                              p.picture.height / 2, radius);
+    window.getImage().swap(shown);
+    EXPECT_EQ(view().getPictureArea(), p.area);
+
+    const std::vector<unsigned char> rgb = render(view());
+    expectBandsAround(view(), rgb, p.area);
+    const cv::Rect disc = brightBox(view(), rgb);
+    EXPECT_NEAR(disc.width, disc.height, 1);
+    EXPECT_NEAR(disc.width, 2.0 * radius * p.area.width / p.picture.width, 2.0);
+
+    expectClicksPickThePixelDrawnThere(view(), points, cv::Rect(cv::Point(), p.picture), p.area);
+    points.clear();
+    if (p.area.x > 0)
+        click(view(), FL_LEFT_MOUSE, p.area.x - 1, p.area.y + 10);
+    if (p.area.y > 0)
+        click(view(), FL_LEFT_MOUSE, p.area.x + 10, p.area.y + p.area.height);
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(window.getImage().getROI(), cv::Rect(cv::Point(), p.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeShapes, MainWindowPlacementTest,
+                         testing::Values(
+                             // The start window's view, 640 x 456.
+                             Placement{{1280, 720}, {640, 456}, {0, 48, 640, 360}},
+                             Placement{{640, 480}, {640, 456}, {16, 0, 608, 456}},
+                             Placement{{480, 480}, {640, 456}, {92, 0, 456, 456}},
+                             // Resized wider: 1280 * 400 / 720 = 711.1, 640 * 400 / 480 = 533.3.
+                             Placement{{1280, 720}, {800, 400}, {44, 0, 711, 400}},
+                             Placement{{640, 480}, {800, 400}, {133, 0, 533, 400}},
+                             Placement{{480, 480}, {800, 400}, {200, 0, 400, 400}},
+                             // Resized taller: 720 * 500 / 1280 = 281.25.
+                             Placement{{1280, 720}, {500, 700}, {0, 209, 500, 281}},
+                             Placement{{640, 480}, {500, 700}, {0, 162, 500, 375}},
+                             Placement{{480, 480}, {500, 700}, {0, 100, 500, 500}}));
+
+// A zoom into a tall rectangle shows that rectangle at its own shape, between bands, and clicks
+// map through it.
+TEST_F(MainWindowTest, AZoomOfAnotherShapeIsShownAtItsOwnShape) {
+    Image shown = discPicture(640, 480, 200, 250, 60);
+    window.getImage().swap(shown);
+    // The picture lies 608 x 456 from x 16, at 0.95 of its size: the view's (111, 95) to
+    // (301, 380) are the picture's (100, 100) to (300, 400).
+    drag(view(), 301, 380, 111, 95);
+    ASSERT_EQ(window.getImage().getROI(), cv::Rect(100, 100, 200, 300));
+    // 200 x 300 at 456 / 300 = 1.52: 304 x 456, from x (640 - 304) / 2.
+    const cv::Rect area(168, 0, 304, 456);
+    EXPECT_EQ(view().getPictureArea(), area);
+    const std::vector<unsigned char> rgb = render(view());
+    expectBandsAround(view(), rgb, area);
+    const cv::Rect disc = brightBox(view(), rgb);
+    EXPECT_NEAR(disc.width, disc.height, 1);
+    EXPECT_NEAR(disc.width, 121 * 1.52, 2.0);
+    // The disc's centre, part pixel (100, 150), is drawn about (168 + 100.5 * 1.52, 150.5 * 1.52).
+    EXPECT_NEAR(disc.x + disc.width / 2.0, 168 + 100.5 * 1.52, 1.0);
+    EXPECT_NEAR(disc.y + disc.height / 2.0, 150.5 * 1.52, 1.0);
+    click(view(), FL_LEFT_MOUSE, 320, 228);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].getX(), 200); // trunc(100 + (320 - 168 + 0.5) / 1.52)
+    EXPECT_EQ(points[0].getY(), 250); // trunc(100 + (228 + 0.5) / 1.52)
+    expectClicksPickThePixelDrawnThere(view(), points, cv::Rect(100, 100, 200, 300), area);
+    // A press on a band neither picks nor zooms.
+    points.clear();
+    click(view(), FL_LEFT_MOUSE, 100, 200);
+    drag(view(), 100, 100, 300, 300);
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(window.getImage().getROI(), cv::Rect(100, 100, 200, 300));
+}
+
+// The view letterboxes the picture whatever the window's shape; the option sizes the window so
+// that the view takes the whole picture's shape, at its width, or the screen's height.
+TEST_F(MainWindowTest, AFixedAspectRatioSizesTheWindowToThePicturesShape) {
+    const int bars = MainWindow::menuHeight + MainWindow::bottomHeight;
+    Image square(480, 480, 3, 0);
+    window.getImage().swap(square);
+    view().setAspectRatioFixed(true);
+    EXPECT_EQ(view().w(), 640);
+    EXPECT_EQ(view().h(), 640);
+    EXPECT_EQ(window.h(), 640 + bars);
+    EXPECT_EQ(view().getPictureArea(), cv::Rect(0, 0, 640, 640));
+    // A picture of another shape sizes it again once it has been drawn.
+    Image wide(1280, 720, 3, 0);
+    window.getImage().swap(wide);
+    render(view());
+    Fl::check();
+    EXPECT_EQ(view().w(), 640);
+    EXPECT_EQ(view().h(), 360);
+    // A tall picture is held to the screen's height.
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    Fl::screen_work_area(sx, sy, sw, sh, window.x(), window.y());
+    Image tall(1080, 1920, 3, 0);
+    window.getImage().swap(tall);
+    render(view());
+    Fl::check();
+    EXPECT_EQ(view().h(), sh - bars);
+    EXPECT_NEAR(view().w(), (sh - bars) * 1080.0 / 1920.0, 0.5);
+    // Without the option the window keeps its size.
+    window.size(640, 456 + bars);
+    view().setAspectRatioFixed(false);
+    Image other(1280, 720, 3, 0);
+    window.getImage().swap(other);
+    render(view());
+    Fl::check();
+    EXPECT_EQ(view().w(), 640);
+    EXPECT_EQ(view().h(), 456);
+    EXPECT_EQ(view().getPictureArea(), cv::Rect(0, 48, 640, 360));
+}
+
+TEST_F(MainWindowTest, AnEmptyViewIsOneBand) {
+    Image().swap(window.getImage());
+    const std::vector<unsigned char> rgb = render(view());
+    EXPECT_EQ(pixelAt(view(), rgb, 0, 0), band);
+    EXPECT_EQ(pixelAt(view(), rgb, 320, 228), band);
 }
 
 } // namespace
