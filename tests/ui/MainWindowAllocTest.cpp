@@ -37,6 +37,25 @@ cv::Vec3b shownAt(MainWindow::SubWindow& view, int x, int y) {
     return cv::Vec3b(pixel & 0xff, (pixel >> 8) & 0xff, (pixel >> 16) & 0xff);
 }
 
+// Waits, up to 10 s, until the view is mapped on the screen and the events of its showing are
+// handled: on a loaded machine the window system may take its time.
+bool waitUntilViewable(MainWindow::SubWindow& view) {
+    for (int turn = 0; turn < 500; ++turn) {
+        Fl::wait(0.02);
+        if (!view.shown())
+            continue;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(fl_display, fl_xid(&view), &attributes) &&
+            attributes.map_state == IsViewable) {
+            XSync(fl_display, False);
+            while (Fl::wait(0.05) > 0) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // A steady stream of frames of one size drawn into a view on the screen allocates only what the
@@ -50,8 +69,7 @@ TEST(MainWindowAllocTest, DrawingAFrameAllocatesOnlyWhatTheLibraryCallsDo) {
     ASSERT_TRUE(ScreenImage::available());
     MainWindow window(640, 456 + MainWindow::menuHeight + MainWindow::bottomHeight, "Odrel");
     window.show();
-    for (int turn = 0; turn < 10; ++turn)
-        Fl::wait(0.02);
+    ASSERT_TRUE(waitUntilViewable(window.getView()));
     // 16:9 frames, shown 640 x 360 between bands of 48 pixels above and below.
     const std::vector<cv::Scalar> colours{cv::Scalar(200, 0, 0), cv::Scalar(0, 200, 0)};
     std::vector<Image> stream;
