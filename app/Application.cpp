@@ -2,8 +2,8 @@
 
 #include "geometry/Point2D.h"
 #include "imaging/Capture.h"
-#include "imaging/HighGuiCapture.h"
 #include "imaging/FramePacer.h"
+#include "imaging/HighGuiCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
@@ -71,15 +71,7 @@ Application::Application(int argc, char** argv)
       editors([this] { processImage(); }, step.getImage(),
               [this]() -> const LengthScale& { return session.getScale(); }),
       playback(step, *this, ToolkitTimer::shared()),
-      camera(
-          [this] {
-              playback.close();
-              endSeriesForNewSource();
-          },
-          [this](Image& frame) {
-              step.getImage().swap(frame);
-              processImage();
-          }),
+      camera([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); }),
       records([this]() -> const Recording& { return session.getOutput().getRecording(); },
               [this]() -> const LengthScale& { return session.getScale(); },
               ToolkitTimer::shared()) {
@@ -216,6 +208,16 @@ void Application::openImageFile(const std::string& fileName) {
 
 void Application::openCapture() {
     camera.open(std::make_unique<HighGuiCapture>());
+}
+
+void Application::cameraOpening() {
+    playback.close();
+    endSeriesForNewSource();
+}
+
+void Application::takeCameraFrame(Image& frame) {
+    step.getImage().swap(frame);
+    processImage();
 }
 
 void Application::closeSources() {

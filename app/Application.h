@@ -157,6 +157,9 @@ private:
     void showTrackingStatus();
     // Ends playback and closes the camera.
     void closeSources();
+    // What the camera has the window do: end what showed before it, and process its frames.
+    void cameraOpening();
+    void takeCameraFrame(Image& frame);
     static void startFileDue(void* application);
 
     int argc;

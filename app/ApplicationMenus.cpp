@@ -51,8 +51,8 @@ void Application::buildMenus() {
     Fl_Menu_Bar& menu = window->getMenuBar();
     menu.clear();
     menu.add("&File/&New Project", FL_CTRL + 'n', runCommand<&Application::newProject>, this, 0);
-    menu.add("&File/_&Open/&Capture...", FL_CTRL + 'o',
-             runCommand<&Application::openCapture>, this, 0);
+    menu.add("&File/_&Open/&Capture...", FL_CTRL + 'o', runCommand<&Application::openCapture>, this,
+             0);
     menu.add("&File/_&Open/&Video...", FL_CTRL + FL_SHIFT + 'o',
              runCommand<&Application::openVideo>, this, 0);
     menu.add("&File/_&Open/_&Image...", FL_CTRL + 'i', runCommand<&Application::openImage>, this,

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FltkWait.h"
-#include "MenuCommand.h"
 #include "ManualTimer.h"
+#include "MenuCommand.h"
 #include "PictureTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
