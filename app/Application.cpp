@@ -3,16 +3,15 @@
 #include "geometry/Point2D.h"
 #include "imaging/Capture.h"
 #include "imaging/FramePacer.h"
+#include "imaging/HighGuiCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
-#include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_File_Chooser.H>
 
 #include <boost/serialization/string.hpp>
 #include <cstdio>
@@ -71,7 +70,11 @@ Application::Application(int argc, char** argv)
       step(session.getOutput(), session.getProject().getTracking()),
       editors([this] { processImage(); }, step.getImage(),
               [this]() -> const LengthScale& { return session.getScale(); }),
-      playback(step, *this, ToolkitTimer::shared()) {
+      playback(step, *this, ToolkitTimer::shared()),
+      camera([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); }),
+      records([this]() -> const Recording& { return session.getOutput().getRecording(); },
+              [this]() -> const LengthScale& { return session.getScale(); },
+              ToolkitTimer::shared()) {
     current = this;
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.
@@ -84,9 +87,7 @@ Application::Application(int argc, char** argv)
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
-    timer->remove(recordsDue, this);
-    recordsWindow.reset();
-    closeCapture();
+    closeSources();
     generalDialog.reset();
     scaleDialog.reset();
     window.reset();
@@ -102,8 +103,7 @@ Application& Application::instance() {
 
 void Application::setTimer(Timer& newTimer) {
     playback.setTimer(newTimer);
-    timer->remove(recordsDue, this);
-    timer = &newTimer;
+    records.setTimer(newTimer);
 }
 
 int Application::run() {
@@ -142,11 +142,11 @@ void Application::processImage() {
     // size is dropped.
     if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
         shown.setROI(zoom);
-    playback.redrawWindow(capture != nullptr);
+    playback.redrawWindow(camera.isOpen());
 }
 
 void Application::sourceReplaced() {
-    closeCapture();
+    closeSources();
     endSeriesForNewSource();
     // Emptying the view drops the zoom of the previous picture.
     Image().swap(window->getImage());
@@ -184,7 +184,7 @@ void Application::showTrackingStatus() {
 }
 
 void Application::openImage() {
-    const std::string fileName = chooseImageFile("Open an image file");
+    const std::string fileName = choosers.chooseImageFile("Open an image file");
     if (!fileName.empty())
         openImageFile(fileName);
 }
@@ -204,6 +204,25 @@ void Application::openImageFile(const std::string& fileName) {
     sourceReplaced();
     step.getImage().swap(loaded);
     processImage();
+}
+
+void Application::openCapture() {
+    camera.open(std::make_unique<HighGuiCapture>());
+}
+
+void Application::cameraOpening() {
+    playback.close();
+    endSeriesForNewSource();
+}
+
+void Application::takeCameraFrame(Image& frame) {
+    step.getImage().swap(frame);
+    processImage();
+}
+
+void Application::closeSources() {
+    playback.close();
+    camera.close();
 }
 
 void Application::endSeriesForNewSource() {

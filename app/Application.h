@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/Camera.h"
+#include "app/FileChoosers.h"
 #include "app/Playback.h"
 #include "app/PlaybackDisplay.h"
 #include "app/ProjectSession.h"
+#include "app/RecordsFeed.h"
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/FrameStep.h"
@@ -12,20 +15,18 @@
 #include <memory>
 #include <string>
 
-class Capture;
-class Fl_File_Chooser;
 class MainWindow;
-class RecordsWindow;
 class ScaleDialog;
 class SetupDialog;
 
-// The window application: the main window's wiring (menus, dialogs, choosers, the camera, the
-// Records window) around the parts it owns: the project session (the project, its file and its
-// questions), the frame step (the current frame through the chain) and the playback of videos.
-// Every frame goes through processImage(), which runs the step and shows its result in the
-// view. All of it runs on the toolkit's thread. The application hands out what the others need
-// of it: the picked point from the view to the chain, and the processing of the current frame,
-// that frame and the project's scale to the stage editors and the Records window.
+// The window application: the main window's wiring around the parts it owns. The project session
+// holds the project, its file and its questions; the frame step takes the current frame through
+// the chain; the playback plays videos, the camera takes its frames, the choosers ask for files
+// and the Records feed keeps the Records window. The application builds the menus, whose
+// commands it runs, and the Setup dialogs, and connects the parts: every frame goes through
+// processImage(), which runs the step and shows its result in the view; the picked point goes
+// from the view to the chain; the stage editors and the Records window get the processing of the
+// current frame, that frame and the project's scale. All of it runs on the toolkit's thread.
 class Application : private PlaybackDisplay {
 public:
     // A modal question with two or three buttons (button2 may be null); returns the index of the
@@ -64,27 +65,23 @@ public:
     MainWindow& getWindow() { return *window; }
     // The project, its file and its questions; the chain and the scale are its project's.
     ProjectSession& getSession() { return session; }
-    // The video or sequence played into the current frame.
+    // The video or sequence played into the current frame (Playback::open plays a file, also a
+    // picture of a numbered sequence). Opening an image, the camera or another video ends
+    // playback; a file that cannot be played throws and leaves the source as it was.
     Playback& getPlayback() { return playback; }
+    // The camera; opening it ends playback and the series in progress.
+    Camera& getCamera() { return camera; }
+    // The project, picture, video and CSV file choosers of the menu commands.
+    FileChoosers& getChoosers() { return choosers; }
+    // The Records window of View/Records... and its upkeep.
+    RecordsFeed& getRecords() { return records; }
+    // The editors of the chain's stages; they go with the chain when a project is opened.
+    StageEditors& getEditors() { return editors; }
 
-    // Frame sources. openImage asks for a file and stops the camera once the file is read;
-    // openCapture (re)opens the first camera and takes its frames whenever the toolkit is idle.
-    void openImage();
-    void openCapture();
-    // Closes the open source and takes the frames of the given one whenever the toolkit is idle.
-    void openCapture(std::unique_ptr<Capture> source);
-    bool isCaptureOpen() const { return capture != nullptr; }
-    // Opens the picture without asking, as openImage does with the chosen file.
-    void openImageFile(const std::string& fileName);
-    // openVideo asks for a video file and plays it; openVideoFile plays the given one (also a
-    // picture of a numbered sequence, which plays the sequence) with Playback::open. Opening an
-    // image, the camera or another video ends playback. A file that cannot be played throws
-    // and leaves the source as it was.
-    void openVideo();
-    void openVideoFile(const std::string& fileName);
-    // Opens a file named on the command line: a picture as openImageFile does, anything else
-    // (videos, a picture of a numbered sequence) as openVideoFile does. std::runtime_error
-    // "Application::openFile - No such file \"<name>\"" when there is no such file.
+    // Opens a file named on the command line: a picture without asking, as File/Open/Image does
+    // with the chosen file, anything else (videos, a picture of a numbered sequence) with
+    // Playback::open. std::runtime_error "Application::openFile - No such file \"<name>\"" when
+    // there is no such file.
     void openFile(const std::string& fileName);
     // Opens the file with openFile once the event loop runs, so after the main window is shown;
     // an error is reported and the program goes on.
@@ -97,53 +94,9 @@ public:
     // Opens the project file in place of the current project (ProjectSession::load) and takes
     // the current frame through its chain.
     void loadProject(const std::string& fileName);
-
-    // Menus, choosers and prompts.
-    void buildMenus();
-    // Run the project or image file chooser; the empty string when nothing was chosen. A name
-    // typed without extension gets the one of the selected pattern.
-    std::string chooseProjectFile(const std::string& title);
-    std::string chooseImageFile(const std::string& title);
-    std::string chooseVideoFile(const std::string& title);
-    std::string chooseRecordsFile(const std::string& title);
     // 0 "Cancel" (also when saving was chosen but the file was not written), 1 saved,
     // 2 "Don't Save" or nothing to save (hasUnsavedData). A save that fails throws.
     int askForSaving();
-
-    // Menu commands. New Project, Open Project and quitting ask first (askForSaving) and do
-    // nothing on Cancel; opening a picture, a video or the camera keeps every Record and asks
-    // nothing. New Project forgets the Records and keeps the settings: what is left is the new
-    // project's start, with nothing unsaved.
-    void newProject();
-    void openProject();
-    void saveCurrentProject();
-    void saveProjectAs();
-    void quit();
-    // The program's name and version first, then what it does and the versions of the toolkit,
-    // the imaging library and Boost it was built with.
-    void about();
-    // A short text for a newcomer: open, click, record, export, and the keys.
-    void gettingStarted();
-    // Shows the Records window (created on first use) with the Records as they stand; while it
-    // is shown it takes new Records at most recordsPerSecond times a second, between frames.
-    void showRecords();
-    static constexpr double recordsPerSecond = 10;
-    // The Records window; null until the first showRecords().
-    RecordsWindow* getRecordsWindow() const { return recordsWindow.get(); }
-    // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale
-    // every time; the general one keeps its own state.
-    void setupGeneral();
-    void setupScale();
-    // Shows the set-up of a stage of the chain (Setup/Processes), its editor made on first use.
-    void setupStage(Process& stage);
-    // The editors of the chain's stages; they go with the chain when a project is opened.
-    StageEditors& getEditors() { return editors; }
-    // Writes the finished series and the one in progress to a chosen CSV file (RecordsCsv);
-    // ".csv" is appended to a name without it, and an existing file is overwritten only when
-    // the user agrees.
-    void exportRecords();
-    // Asks for a frame number (from 1) and seeks to it.
-    void goToFrame();
 
 protected:
     // Whether anything a project file holds has changed since the project was last saved,
@@ -158,6 +111,42 @@ private:
     void redraw() override;
     bool guard(const std::function<void()>& work) override;
 
+    void buildMenus();
+    // Menu commands. New Project, Open Project and quitting ask first (askForSaving) and do
+    // nothing on Cancel; opening a picture, a video or the camera keeps every Record and asks
+    // nothing. New Project forgets the Records and keeps the settings: what is left is the new
+    // project's start, with nothing unsaved.
+    void newProject();
+    void openProject();
+    void saveCurrentProject();
+    void saveProjectAs();
+    void quit();
+    // openImage asks for a picture and stops the camera once the file is read; openCapture
+    // (re)opens the first camera; openVideo asks for a video file and plays it.
+    void openImage();
+    void openCapture();
+    void openVideo();
+    // Writes the finished series and the one in progress to a chosen CSV file (RecordsCsv);
+    // ".csv" is appended to a name without it, and an existing file is overwritten only when
+    // the user agrees.
+    void exportRecords();
+    // Asks for a frame number (from 1) and seeks to it.
+    void goToFrame();
+    // Shows the Records window (RecordsFeed::show).
+    void showRecords();
+    // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale
+    // every time; the general one keeps its own state.
+    void setupGeneral();
+    void setupScale();
+    // The program's name and version first, then what it does and the versions of the toolkit,
+    // the imaging library and Boost it was built with.
+    void about();
+    // A short text for a newcomer: open, click, record, export, and the keys.
+    void gettingStarted();
+
+    // Reads the picture; one that cannot be read throws and leaves the source, the frame and the
+    // view as they were.
+    void openImageFile(const std::string& fileName);
     // Asks the question box set with setQuestion.
     static int askQuestion(const std::string& text, const char* button0, const char* button1,
                            const char* button2);
@@ -166,20 +155,12 @@ private:
     void endSeriesForNewSource();
     // Shows the tracking stage's state of the frame processed last in the status line.
     void showTrackingStatus();
-    static void cameraIdle(void* application);
-    void takeCameraFrame();
-    void closeCapture();
+    // Ends playback and closes the camera.
+    void closeSources();
+    // What the camera has the window do: end what showed before it, and process its frames.
+    void cameraOpening();
+    void takeCameraFrame(Image& frame);
     static void startFileDue(void* application);
-    static void recordsDue(void* application);
-    // Gives the Records window the Records when they changed since it last took them.
-    void refreshRecords();
-    // A file chooser, created on first use, and the title it shows: the toolkit's chooser keeps
-    // only a pointer to its title.
-    struct Chooser {
-        std::unique_ptr<Fl_File_Chooser> dialog;
-        std::string title;
-    };
-    std::string runChooser(Chooser& chooser, const char* filter, const std::string& title);
 
     int argc;
     char** argv;
@@ -191,23 +172,13 @@ private:
     FrameStep step;
     // After the frame step: the editors refer to its frame and the project's stages.
     StageEditors editors;
-    std::unique_ptr<Capture> capture;
     std::unique_ptr<MainWindow> window;
     // After the window, which it tells what to show.
     Playback playback;
+    Camera camera;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
-    std::unique_ptr<RecordsWindow> recordsWindow;
-    // What the Records window shows: the recording, its finished series, the current one's
-    // Records and the scale's length units per pixel, to tell when they changed.
-    const void* recordsShownOf = nullptr;
-    std::size_t finishedShown = 0;
-    std::size_t currentShown = 0;
-    double scaleShown = 0;
-    Chooser projectChooser;
-    Chooser imageChooser;
-    Chooser videoChooser;
-    Chooser recordsChooser;
-    Timer* timer = &ToolkitTimer::shared();
+    RecordsFeed records;
+    FileChoosers choosers;
     std::string startFile;
 };

@@ -42,7 +42,7 @@ void fastToggled(Fl_Widget* widget, void* data) {
 
 void stageChosen(Fl_Widget*, void* data) {
     if (Process* stage = static_cast<Process*>(data))
-        ErrorReport::guard([stage] { Application::instance().setupStage(*stage); });
+        ErrorReport::guard([stage] { Application::instance().getEditors().show(*stage); });
 }
 
 } // namespace
@@ -51,8 +51,8 @@ void Application::buildMenus() {
     Fl_Menu_Bar& menu = window->getMenuBar();
     menu.clear();
     menu.add("&File/&New Project", FL_CTRL + 'n', runCommand<&Application::newProject>, this, 0);
-    menu.add("&File/_&Open/&Capture...", FL_CTRL + 'o',
-             runCommand<static_cast<void (Application::*)()>(&Application::openCapture)>, this, 0);
+    menu.add("&File/_&Open/&Capture...", FL_CTRL + 'o', runCommand<&Application::openCapture>, this,
+             0);
     menu.add("&File/_&Open/&Video...", FL_CTRL + FL_SHIFT + 'o',
              runCommand<&Application::openVideo>, this, 0);
     menu.add("&File/_&Open/_&Image...", FL_CTRL + 'i', runCommand<&Application::openImage>, this,
@@ -95,7 +95,7 @@ void Application::newProject() {
 
 void Application::openProject() {
     // Asked once the file is chosen, so that a chooser closed without a choice asks nothing.
-    const std::string fileName = chooseProjectFile("Open a project file");
+    const std::string fileName = choosers.chooseProjectFile("Open a project file");
     if (fileName.empty() || askForSaving() == 0)
         return;
     loadProject(fileName);
@@ -107,11 +107,15 @@ void Application::saveCurrentProject() {
 }
 
 void Application::saveProjectAs() {
-    const std::string fileName = chooseProjectFile("Save project file");
+    const std::string fileName = choosers.chooseProjectFile("Save project file");
     if (fileName.empty())
         return;
     session.save(fileName);
     setTitle(fileName);
+}
+
+void Application::showRecords() {
+    records.show();
 }
 
 void Application::quit() {

@@ -60,7 +60,3 @@ void Application::setupScale() {
     scaleDialog->setAngle(scale.angle);
     scaleDialog->show();
 }
-
-void Application::setupStage(Process& stage) {
-    editors.show(stage);
-}

@@ -13,29 +13,10 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace {
-
-const char* const videoFilter = "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm";
-const char* const recordsFilter = "*.csv";
-
-} // namespace
-
-std::string Application::chooseVideoFile(const std::string& title) {
-    return runChooser(videoChooser, videoFilter, title);
-}
-
-std::string Application::chooseRecordsFile(const std::string& title) {
-    return runChooser(recordsChooser, recordsFilter, title);
-}
-
 void Application::openVideo() {
-    const std::string fileName = chooseVideoFile("Open a video file");
+    const std::string fileName = choosers.chooseVideoFile("Open a video file");
     if (!fileName.empty())
-        openVideoFile(fileName);
-}
-
-void Application::openVideoFile(const std::string& fileName) {
-    playback.open(fileName);
+        playback.open(fileName);
 }
 
 void Application::goToFrame() {
@@ -63,7 +44,7 @@ void Application::openFile(const std::string& fileName) {
         !VideoFileCapture::isSequenceFile(fileName))
         openImageFile(fileName);
     else
-        openVideoFile(fileName);
+        playback.open(fileName);
 }
 
 void Application::openAtStart(const std::string& fileName) {
@@ -77,7 +58,7 @@ void Application::startFileDue(void* data) {
 }
 
 void Application::exportRecords() {
-    const std::string chosen = chooseRecordsFile("Export records");
+    const std::string chosen = choosers.chooseRecordsFile("Export records");
     if (chosen.empty())
         return;
     const std::string fileName = RecordsCsv::withExtension(chosen);

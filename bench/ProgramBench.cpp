@@ -135,7 +135,7 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const std:
     Run run;
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();
-    application.openVideoFile(file);
+    application.getPlayback().open(file);
     MainWindow& window = application.getWindow();
     // The point is picked on the first frame, as a user would before the video moves on.
     while (!window.getImage().hasData() && secondsSince(start) < longestRunSeconds)

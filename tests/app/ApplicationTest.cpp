@@ -5,6 +5,7 @@
 #include "AlertCapture.h"
 #include "DialogTimer.h"
 #include "FltkWait.h"
+#include "MenuCommand.h"
 #include "MessageCapture.h"
 #include "TempDirectory.h"
 #include "WidgetTesting.h"
@@ -177,12 +178,14 @@ protected:
     void TearDown() override { Application::setQuestion(nullptr); }
 
     Image& view() { return application.getWindow().getImage(); }
+    // Runs the command of the main window's menu item at path, as the user does.
+    void command(const char* path) { runCommandOf(application.getWindow().getMenuBar(), path); }
 
     void loadStill(const cv::Mat& picture) {
         const std::string name = directory.path("still.png");
         cv::imwrite(name, picture);
         answerChooser(name, 0);
-        application.openImage();
+        command("&File/&Open/&Image...");
     }
 
     // These tests are about the frame flow, not the filters: frames pass the preparation
@@ -350,7 +353,7 @@ TEST_F(ApplicationTest, OpeningAnImageDropsTheZoomOfThePreviousPicture) {
 
 TEST_F(ApplicationTest, AChooserThatIsCancelledOpensNothing) {
     answerChooser("", 0);
-    application.openImage();
+    command("&File/&Open/&Image...");
     EXPECT_FALSE(application.getImage().hasData());
     EXPECT_FALSE(view().hasData());
 }
@@ -359,10 +362,12 @@ TEST_F(ApplicationTest, AnImageThatCannotBeReadLeavesEverythingAsItWas) {
     loadStill(filled(64, 48, 90));
     std::ofstream(directory.path("bad.jpg")) << "not a picture";
     CaptureLog log;
-    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    application.getCamera().open(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
     answerChooser(directory.path("bad.jpg"), 0);
-    EXPECT_THROW(application.openImage(), std::runtime_error);
-    EXPECT_TRUE(application.isCaptureOpen());
+    command("&File/&Open/&Image...");
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], "Image - C'tor failed");
+    EXPECT_TRUE(application.getCamera().isOpen());
     EXPECT_FALSE(log.destroyed);
     // The camera gave no frame, so the view still shows the picture.
     ASSERT_TRUE(view().hasData());
@@ -402,7 +407,7 @@ TEST_F(ApplicationTest, ASixteenBitPictureIsShownConvertedWithAMessage) {
     const std::string name = directory.path("deep.png");
     ASSERT_TRUE(cv::imwrite(name, deep));
     MessageCapture log;
-    application.openImageFile(name);
+    application.openFile(name);
     ASSERT_TRUE(view().hasData());
     EXPECT_EQ(view().get().depth(), CV_8U);
     EXPECT_EQ(view().get().at<unsigned char>(0, 0), 255);
@@ -416,9 +421,9 @@ TEST_F(ApplicationTest, ASixteenBitPictureIsShownConvertedWithAMessage) {
 
 TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {
     CaptureLog log;
-    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    application.getCamera().open(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
     loadStill(filled(64, 48, 90));
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     EXPECT_TRUE(log.destroyed);
     const int queries = log.queries;
     runEventsFor(0.1);
@@ -427,14 +432,14 @@ TEST_F(ApplicationTest, OpeningAnImageStopsTheCamera) {
 
 TEST_F(ApplicationTest, TheCameraIdleCallbackShowsFramesAndKeepsTheLastWhenThereAreNoMore) {
     CaptureLog log;
-    application.openCapture(std::make_unique<TestCapture>(
+    application.getCamera().open(std::make_unique<TestCapture>(
         std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20), filled(64, 48, 30)}, log));
     runEventsFor(0.2);
     EXPECT_GT(log.queries, 3); // it keeps asking after the frames ran out
     ASSERT_TRUE(view().hasData());
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 30);
     EXPECT_TRUE(alerts.texts().empty());
-    EXPECT_TRUE(application.isCaptureOpen());
+    EXPECT_TRUE(application.getCamera().isOpen());
 }
 
 TEST_F(ApplicationTest, CameraFramesAreProcessedWithTheZoomCarriedOverAndKeptAsTheyCame) {
@@ -442,7 +447,7 @@ TEST_F(ApplicationTest, CameraFramesAreProcessedWithTheZoomCarriedOverAndKeptAsT
     std::vector<cv::Mat> frames;
     for (int i = 0; i < 50; ++i)
         frames.push_back(filled(64, 48, i));
-    application.openCapture(std::make_unique<TestCapture>(frames, log));
+    application.getCamera().open(std::make_unique<TestCapture>(frames, log));
     Fl::wait(0); // one pass of the loop takes one frame
     ASSERT_TRUE(view().hasData());
     view().setROI(cv::Rect(8, 8, 16, 16));
@@ -459,7 +464,7 @@ TEST_F(ApplicationTest, CameraFramesAreProcessedWithTheZoomCarriedOverAndKeptAsT
 
 TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrames) {
     CaptureLog log;
-    application.openCapture(std::make_unique<TestCapture>(
+    application.getCamera().open(std::make_unique<TestCapture>(
         std::vector<cv::Mat>{filled(64, 48, 10), filled(64, 48, 20)}, log, 3));
     runEventsFor(0.2);
     EXPECT_EQ(log.queries, 3);
@@ -468,7 +473,7 @@ TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrame
     EXPECT_EQ(view().get().at<cv::Vec3b>(0, 0)[0], 20);
     // Opening the camera again takes frames again.
     CaptureLog again;
-    application.openCapture(
+    application.getCamera().open(
         std::make_unique<TestCapture>(std::vector<cv::Mat>{filled(64, 48, 70)}, again));
     runEventsFor(0.1);
     EXPECT_TRUE(log.destroyed);
@@ -479,8 +484,8 @@ TEST_F(ApplicationTest, AnErrorWithACameraFrameIsReportedOnceAndStopsTakingFrame
 TEST_F(ApplicationTest, OpeningTheCameraAgainReplacesTheOpenOne) {
     CaptureLog first;
     CaptureLog second;
-    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, first));
-    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, second));
+    application.getCamera().open(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, first));
+    application.getCamera().open(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, second));
     EXPECT_TRUE(first.destroyed);
     const int before = first.queries;
     // One idle callback: each pass of the loop asks the open camera once.
@@ -651,7 +656,7 @@ class ApplicationChooserTest : public ApplicationTest,
 
 TEST_P(ApplicationChooserTest, ANameWithoutExtensionGetsTheSelectedPatternsOne) {
     answerChooser(directory.path(GetParam().typed), GetParam().filterIndex);
-    const std::string chosen = application.chooseProjectFile("Save project file");
+    const std::string chosen = application.getChoosers().chooseProjectFile("Save project file");
     const std::string ending = std::string("/") + GetParam().endsWith;
     ASSERT_GE(chosen.size(), ending.size());
     EXPECT_EQ(chosen.substr(chosen.size() - ending.size()), ending) << chosen;
@@ -666,26 +671,26 @@ INSTANTIATE_TEST_SUITE_P(Names, ApplicationChooserTest,
 
 TEST_F(ApplicationTest, TheImageChooserUsesItsOwnPatterns) {
     answerChooser(directory.path("picture"), 1);
-    const std::string chosen = application.chooseImageFile("Open an image file");
+    const std::string chosen = application.getChoosers().chooseImageFile("Open an image file");
     EXPECT_EQ(chosen.substr(chosen.size() - 12), "/picture.png");
 }
 
 TEST_F(ApplicationTest, TheProjectChooserShowsTheTitleOfEachUse) {
     std::string title;
     answerChooser("", 0, &title);
-    application.chooseProjectFile("Open a project file");
+    application.getChoosers().chooseProjectFile("Open a project file");
     EXPECT_EQ(title, "Open a project file");
     answerChooser("", 0, &title);
-    application.chooseProjectFile("Save project file");
+    application.getChoosers().chooseProjectFile("Save project file");
     EXPECT_EQ(title, "Save project file");
     answerChooser("", 0, &title);
-    application.chooseProjectFile("Open a project file");
+    application.getChoosers().chooseProjectFile("Open a project file");
     EXPECT_EQ(title, "Open a project file");
 }
 
 TEST_F(ApplicationTest, SaveProjectAsTitlesTheWindowWithTheChosenName) {
     answerChooser(directory.path("run"), 1);
-    application.saveProjectAs();
+    command("&File/&Save Project As...");
     EXPECT_EQ(application.getFileName(), directory.path("run.txt"));
 }
 
@@ -738,7 +743,7 @@ TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
         shown = pressButtonOfMessageBox("Close");
         return !shown.empty();
     });
-    application.about();
+    command("&Help/&About...");
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "Odrel V0.9");
     EXPECT_GT(shown.size(), std::string("Odrel V0.9\n").size());
     const std::string fltk = "FLTK " + std::to_string(FL_MAJOR_VERSION) + "." +
@@ -757,7 +762,7 @@ TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
         shown = pressButtonOfMessageBox("Close");
         return !shown.empty();
     });
-    application.gettingStarted();
+    command("&Help/&Getting Started...");
     for (const char* step : {"Open", "Click", "recorded", "Export"})
         EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;
     const struct {
@@ -878,7 +883,7 @@ TEST_F(ApplicationSavingTest, RunShowsTheWindowAgainWhenTheSavePromptIsCancelled
         static void tick(void* data) {
             auto* application = static_cast<Application*>(data);
             if (application->getWindow().shown())
-                application->quit();
+                runCommandOf(application->getWindow().getMenuBar(), "&File/&Quit");
             Fl::repeat_timeout(0.05, tick, data);
         }
     };
@@ -900,13 +905,13 @@ TEST_F(ApplicationSavingTest, RunEndsWithTheMainWindowWhateverElseIsOpen) {
             auto* quitter = static_cast<Quitter*>(data);
             Application& application = *quitter->application;
             if (application.getWindow().shown()) {
-                if (!application.getRecordsWindow())
-                    application.showRecords();
+                if (!application.getRecords().getWindow())
+                    runCommandOf(application.getWindow().getMenuBar(), "&View/&Records...");
                 else
-                    application.quit();
-            } else if (application.getRecordsWindow()->shown()) {
+                    runCommandOf(application.getWindow().getMenuBar(), "&File/&Quit");
+            } else if (application.getRecords().getWindow()->shown()) {
                 ++quitter->closedForTheLoop;
-                application.getRecordsWindow()->hide();
+                application.getRecords().getWindow()->hide();
             }
             Fl::repeat_timeout(0.05, tick, data);
         }
@@ -917,18 +922,18 @@ TEST_F(ApplicationSavingTest, RunEndsWithTheMainWindowWhateverElseIsOpen) {
     EXPECT_EQ(quitter.application->run(), 0);
     Fl::remove_timeout(Quitter::tick, &quitter);
     EXPECT_EQ(quitter.closedForTheLoop, 0);
-    ASSERT_NE(quitter.application->getRecordsWindow(), nullptr);
+    ASSERT_NE(quitter.application->getRecords().getWindow(), nullptr);
     EXPECT_FALSE(quitter.application->getWindow().shown());
 }
 
 TEST_F(ApplicationTest, QuitHidesTheMainWindow) {
     application.getWindow().show();
-    application.quit();
+    command("&File/&Quit");
     EXPECT_FALSE(application.getWindow().shown());
 }
 
 TEST_F(ApplicationTest, TheScaleDialogShowsAndAppliesTheScale) {
-    application.setupScale();
+    command("&Setup/&Scale...");
     auto* dialog = dynamic_cast<ScaleDialog*>(findWindow("Scale Setup"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_DOUBLE_EQ(dialog->getM(), 120.0);
@@ -941,13 +946,13 @@ TEST_F(ApplicationTest, TheScaleDialogShowsAndAppliesTheScale) {
     EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 100.0);
     EXPECT_DOUBLE_EQ(application.getSession().getScale().n, 200.0);
     EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 30.0);
-    application.setupScale();
+    command("&Setup/&Scale...");
     EXPECT_EQ(findWindow("Scale Setup"), dialog);
     dialog->hide();
 }
 
 TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
-    application.setupGeneral();
+    command("&Setup/&General...");
     Fl_Window* dialog = findWindow("General Setup");
     ASSERT_NE(dynamic_cast<SetupDialog*>(dialog), nullptr);
     auto* box = findWidget<Fl_Check_Button>(*dialog, "Fixed window aspect-ratio");
@@ -963,16 +968,6 @@ TEST_F(ApplicationTest, TheGeneralSetupFixesTheViewsAspectRatio) {
 
 } // namespace
 
-namespace {
-
-void runCommandOf(Fl_Menu_Bar& menu, const char* path) {
-    const Fl_Menu_Item* item = menu.find_item(path);
-    ASSERT_NE(item, nullptr) << path;
-    item->do_callback(&menu, item->user_data());
-}
-
-} // namespace
-
 TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries) {
     Project saved;
     saved.scale.m = 60.0;
@@ -983,7 +978,7 @@ TEST_F(ApplicationTest, OpenProjectTakesOverTheChainThatWasReadAndItsMenuEntries
     // The fixture's filters are not saved: "Don't Save".
     answers = {2};
     answerChooser(directory.path("run.xml"), 0);
-    application.openProject();
+    command("&File/&Open/&Project...");
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 60.0);
     EXPECT_TRUE(application.getSession().getOutput().isScaleDrawn());
@@ -1111,7 +1106,7 @@ protected:
         cv::Mat texture(48, 64, CV_8UC3);
         cv::randu(texture, 0, 256);
         cv::imwrite(directory.path("still.png"), texture);
-        application.openImageFile(directory.path("still.png"));
+        application.openFile(directory.path("still.png"));
         recordSeries();
         application.getSession().getOutput().endSeries();
         ASSERT_TRUE(application.getSession().save(directory.path("start.xml")));
@@ -1361,9 +1356,9 @@ TEST_F(ApplicationPromptTest, AfterNewProjectNothingIsAsked) {
 TEST_F(ApplicationPromptTest, OpeningAPictureOrTheCameraKeepsTheRecordsAndAsksNothing) {
     make(Change::FinishedSeries);
     make(Change::SeriesInProgress);
-    application.openImageFile(directory.path("still.png"));
+    application.openFile(directory.path("still.png"));
     CaptureLog log;
-    application.openCapture(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
+    application.getCamera().open(std::make_unique<TestCapture>(std::vector<cv::Mat>{}, log));
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(recording().getFinishedSeries().size(), 3u);
     EXPECT_EQ(recording().getFinishedSeries().back().size(), 3u);
@@ -1379,7 +1374,7 @@ TEST_F(ApplicationPromptTest, ANewSourceFollowsNothingUntilThePointIsPicked) {
     cv::Mat other(48, 64, CV_8UC3);
     cv::randu(other, 0, 256);
     cv::imwrite(directory.path("other.png"), other);
-    application.openImageFile(directory.path("other.png"));
+    application.openFile(directory.path("other.png"));
     Point2D followed;
     EXPECT_FALSE(application.getSession().getOutput().getPoint(followed));
     EXPECT_TRUE(recording().getCurrentSeries().empty());

@@ -4,6 +4,7 @@
 
 #include "FltkWait.h"
 #include "ManualTimer.h"
+#include "MenuCommand.h"
 #include "PictureTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
@@ -182,6 +183,8 @@ protected:
     }
 
     Image& view() { return application.getWindow().getImage(); }
+    // Runs the command of the main window's menu item at path, as the user does.
+    void command(const char* path) { runCommandOf(application.getWindow().getMenuBar(), path); }
 
     // Runs the event loop until the view shows a picture: a video's first frame is taken once
     // the toolkit is idle.
@@ -224,9 +227,9 @@ protected:
 TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
     const std::string video = writeVideo("run.avi", 10, 20.0);
     const Clock::time_point opened = Clock::now();
-    application.openVideoFile(video);
+    application.getPlayback().open(video);
     EXPECT_TRUE(application.getPlayback().isPlaying());
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     const std::vector<Shown> shown = playToEnd();
     ASSERT_FALSE(application.getPlayback().isPlaying());
     ASSERT_EQ(shown.size(), 10u);
@@ -240,10 +243,10 @@ TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
 TEST_F(ApplicationVideoTest, TheLastFrameStaysAsThePictureAndPlaybackStops) {
     CapturedLog log;
     const std::string video = writeVideo("run.avi", 4, 50.0);
-    application.openVideoFile(video);
+    application.getPlayback().open(video);
     playToEnd();
     EXPECT_FALSE(application.getPlayback().isPlaying());
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     EXPECT_EQ(numberOf(view()), 3);
     ASSERT_EQ(numberOf(application.getImage()), 3);
     // Nothing more arrives, and the last frame is processed again on a copy, as a picture.
@@ -271,7 +274,7 @@ TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrame
     for (int n = 0; n < 3; ++n)
         writer.write(frame);
     writer.release();
-    application.openVideoFile(file("halves.avi"));
+    application.getPlayback().open(file("halves.avi"));
     waitForFrame();
     const auto leftHalf = [](const Image& image) {
         return cv::mean(image.get().colRange(0, 16))[0];
@@ -300,7 +303,7 @@ TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
     for (int n = 0; n < 50; ++n)
         writer.write(frame);
     writer.release();
-    application.openVideoFile(file("square.avi"));
+    application.getPlayback().open(file("square.avi"));
     waitForFrame();
     if (paused)
         application.getPlayback().pausePlayback();
@@ -326,10 +329,10 @@ TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
 INSTANTIATE_TEST_SUITE_P(PlayingAndPaused, ApplicationVideoClickTest, testing::Bool());
 
 TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
-    application.openVideoFile(writeVideo("one.avi", 1, 25.0));
+    application.getPlayback().open(writeVideo("one.avi", 1, 25.0));
     waitForFrame();
     EXPECT_FALSE(application.getPlayback().isPlaying());
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     EXPECT_EQ(numberOf(application.getImage()), 0);
     EXPECT_EQ(numberOf(view()), 0);
 }
@@ -337,12 +340,12 @@ TEST_F(ApplicationVideoTest, AOneFrameVideoIsShownLikeAPicture) {
 TEST_F(ApplicationVideoTest, OpeningAnImageEndsPlayback) {
     const std::string still = file("still.png");
     cv::imwrite(still, numberedFrame(9, cv::Size(64, 48)));
-    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 10, 25.0));
     runEventsFor(0.1);
     answerChooser(still, 0);
-    application.openImage();
+    command("&File/&Open/&Image...");
     EXPECT_FALSE(application.getPlayback().isPlaying());
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     runEventsFor(0.5);
     EXPECT_EQ(numberOf(view()), 9);
     EXPECT_EQ(numberOf(application.getImage()), 9);
@@ -357,20 +360,20 @@ public:
 };
 
 TEST_F(ApplicationVideoTest, OpeningTheCameraEndsPlayback) {
-    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 10, 25.0));
     runEventsFor(0.1);
-    application.openCapture(std::make_unique<NoFrames>());
+    application.getCamera().open(std::make_unique<NoFrames>());
     EXPECT_FALSE(application.getPlayback().isPlaying());
-    EXPECT_TRUE(application.isCaptureOpen());
+    EXPECT_TRUE(application.getCamera().isOpen());
     const int shown = numberOf(view());
     runEventsFor(0.5);
     EXPECT_EQ(numberOf(view()), shown);
 }
 
 TEST_F(ApplicationVideoTest, OpeningAnotherVideoPlaysItFromItsFirstFrame) {
-    application.openVideoFile(writeVideo("first.avi", 10, 25.0));
+    application.getPlayback().open(writeVideo("first.avi", 10, 25.0));
     runEventsFor(0.1);
-    application.openVideoFile(writeVideo("second.avi", 3, 25.0, cv::Size(32, 16)));
+    application.getPlayback().open(writeVideo("second.avi", 3, 25.0, cv::Size(32, 16)));
     // The view was emptied: the zoom of the first video does not reach the second.
     EXPECT_FALSE(view().hasData());
     const std::vector<Shown> shown = playToEnd();
@@ -381,9 +384,9 @@ TEST_F(ApplicationVideoTest, OpeningAnotherVideoPlaysItFromItsFirstFrame) {
 }
 
 TEST_F(ApplicationVideoTest, AFileThatCannotBePlayedLeavesPlaybackAsItWas) {
-    application.openVideoFile(writeVideo("run.avi", 6, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 6, 25.0));
     std::ofstream(file("notes.avi")) << "not a video";
-    EXPECT_THROW(application.openVideoFile(file("notes.avi")), std::runtime_error);
+    EXPECT_THROW(application.getPlayback().open(file("notes.avi")), std::runtime_error);
     EXPECT_TRUE(application.getPlayback().isPlaying());
     std::vector<int> numbers;
     for (const Shown& s : playToEnd())
@@ -395,12 +398,12 @@ TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
     const std::string video = writeVideo("run.avi", 3, 25.0);
     ChooserSeen seen{6, "", ""};
     answerChooser("", 0, &seen);
-    application.openVideo();
+    command("&File/&Open/&Video...");
     EXPECT_EQ(seen.title, "Open a video file");
     EXPECT_EQ(seen.filter, "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm");
     EXPECT_FALSE(application.getPlayback().isPlaying());
     answerChooser(video, 0);
-    application.openVideo();
+    command("&File/&Open/&Video...");
     EXPECT_TRUE(application.getPlayback().isPlaying());
     waitForFrame();
     EXPECT_EQ(numberOf(view()), 0);
@@ -410,7 +413,7 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
     const std::string still = file("still.jpg");
     cv::imwrite(still, numberedFrame(5, cv::Size(64, 48)));
     application.openFile(still);
-    EXPECT_FALSE(application.isCaptureOpen());
+    EXPECT_FALSE(application.getCamera().isOpen());
     EXPECT_EQ(numberOf(application.getImage()), 5);
 
     application.openFile(writeVideo("run.avi", 3, 25.0));
@@ -496,7 +499,7 @@ TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere
     Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
-    application.openVideoFile(writeVideo("run.avi", 10, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 10, 25.0));
     waitForFrame();
     application.setPoint(Point2D(10, 10));
     application.getSession().setScale(0, 1600, 45);
@@ -546,7 +549,7 @@ std::vector<std::pair<std::string, double>> recordVideo(Application& application
     recording.reset();
     recording.setRecordingFrequency(25.0);
     application.getPlayback().setAsFastAsPossible(pace == Pace::AsFastAsPossible);
-    application.openVideoFile(video);
+    application.getPlayback().open(video);
     // Paused before the first frame is taken, then stepped onto it: the click is on frame 0.
     application.getPlayback().pausePlayback();
     application.getPlayback().stepFrame();
@@ -587,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(Paces, ApplicationVideoPaceTest,
 const char* const dot = " \xc2\xb7 ";
 
 TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
-    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
     waitForFrame();
     application.getPlayback().togglePause();
     EXPECT_TRUE(application.getPlayback().isPaused());
@@ -623,7 +626,7 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
-    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
     application.getPlayback().pausePlayback();
     application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
@@ -666,15 +669,15 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
-    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
     application.getPlayback().pausePlayback();
     application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().stepFrame();
     application.getPlayback().stepFrame();
     ASSERT_EQ(recording.getCurrentSeries().size(), 3u);
-    application.showRecords();
-    RecordsWindow* window = application.getRecordsWindow();
+    command("&View/&Records...");
+    RecordsWindow* window = application.getRecords().getWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->shown());
     EXPECT_EQ(window->getTable().rows(), 3);
@@ -698,7 +701,7 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     timer.advance(0.3);
     EXPECT_EQ(window->getTable().rows(), 5);
     // Opened again, it shows the Records as they stand.
-    application.showRecords();
+    command("&View/&Records...");
     EXPECT_EQ(window->getTable().rows(), 6);
 }
 
@@ -711,13 +714,13 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
-    application.openVideoFile(writeVideo("run.avi", 12, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
     application.getPlayback().pausePlayback();
     application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().stepFrame();
-    application.showRecords();
-    RecordsWindow* window = application.getRecordsWindow();
+    command("&View/&Records...");
+    RecordsWindow* window = application.getRecords().getWindow();
     ASSERT_NE(window, nullptr);
     // The window is mapped and drawn first; on a busy machine its first draws may come late.
     unsigned long settled = ~0ul;
@@ -758,7 +761,7 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     Recording& recording = application.getSession().getOutput().getRecording();
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(50.0);
-    application.openVideoFile(writeVideo("run.avi", 4, 50.0));
+    application.getPlayback().open(writeVideo("run.avi", 4, 50.0));
     application.getPlayback().pausePlayback();
     application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
@@ -801,7 +804,7 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
 TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     application.getPlayback().setAsFastAsPossible(true);
     const CapturedLog log;
-    application.openVideoFile(writeVideo("run.avi", 12, 1.0));
+    application.getPlayback().open(writeVideo("run.avi", 12, 1.0));
     std::vector<int> numbers{numberOf(view())};
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
     while (application.getPlayback().isPlaying() && Clock::now() < end) {
@@ -830,7 +833,7 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleTheViewTakesAFrameAtMostThirtyTimes
     application.setTimer(timer);
     application.getPlayback().setAsFastAsPossible(true);
     const int frames = 20;
-    application.openVideoFile(writeVideo("run.avi", frames, 25.0));
+    application.getPlayback().open(writeVideo("run.avi", frames, 25.0));
     std::vector<long> shownFrames;
     std::vector<double> shownAt;
     const uchar* shown = view().hasData() ? view().get().data : nullptr;
@@ -893,7 +896,7 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShows
         recording.reset();
         recording.setRecordingFrequency(25.0);
         application.getPlayback().setAsFastAsPossible(fast);
-        application.openVideoFile(name);
+        application.getPlayback().open(name);
         application.getPlayback().pausePlayback();
         application.getPlayback().stepFrame();
         application.setPoint(Point2D(640.5, 360.5));
@@ -1002,7 +1005,7 @@ TEST_F(ApplicationExportTest, WritesTheSeriesInProgressToTheChosenFile) {
     record();
     ChooserSeen seen{1, "", ""};
     answerChooser(file("run"), 0, &seen);
-    application.exportRecords();
+    command("&File/&Export Records...");
     EXPECT_EQ(seen.title, "Export records");
     EXPECT_EQ(seen.filter, "*.csv");
     EXPECT_EQ(content("run.csv"), exported);
@@ -1014,7 +1017,7 @@ TEST_F(ApplicationExportTest, AppendsTheExtensionWhateverPatternIsSelected) {
     record();
     // Index 1 is the toolkit's All Files entry, behind the one pattern.
     answerChooser(file("run.txt"), 1);
-    application.exportRecords();
+    command("&File/&Export Records...");
     EXPECT_EQ(content("run.txt.csv"), exported);
 }
 
@@ -1023,18 +1026,18 @@ TEST_F(ApplicationExportTest, OverwritesAFileOnlyWhenTheUserAgrees) {
     std::ofstream(file("run.csv")) << "kept\n";
     answers = {0};
     answerChooser(file("run.csv"), 0);
-    application.exportRecords();
+    command("&File/&Export Records...");
     EXPECT_EQ(content("run.csv"), "kept\n");
     answers = {1};
     answerChooser(file("run.csv"), 0);
-    application.exportRecords();
+    command("&File/&Export Records...");
     EXPECT_EQ(content("run.csv"), exported);
 }
 
 TEST_F(ApplicationExportTest, ACancelledChooserWritesNothing) {
     record();
     answerChooser("", 0);
-    application.exportRecords();
+    command("&File/&Export Records...");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
                             std::filesystem::directory_iterator()),
               1);
@@ -1059,7 +1062,7 @@ TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne
                                : cv::Mat(size, CV_8UC3, cv::Scalar::all(0)));
     }
     CapturedLog log;
-    application.openVideoFile(name);
+    application.getPlayback().open(name);
     waitForFrame();
     application.getPlayback().togglePause();
     ASSERT_EQ(application.getPlayback().getFrameIndex(), 0);

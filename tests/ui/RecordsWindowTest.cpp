@@ -212,6 +212,22 @@ TEST_F(RecordsWindowTest, TheSameRecordsAgainAreNoUpdate) {
     EXPECT_EQ(window.getUpdateCount(), updates + 1);
 }
 
+// Another project's Records with as many finished series and nothing in progress are other
+// Records: the window shows them, not those it showed before.
+TEST_F(RecordsWindowTest, OtherFinishedSeriesOfTheSameCountAreShown) {
+    std::vector<RecordsCsv::Series> other{
+        {at("2006-01-02 10:00:00", 1, 1), at("2006-01-02 10:00:01", 2, 1)},
+        {at("2006-01-02 11:00:00", 5, 5), at("2006-01-02 11:00:02", 5, 6.5)}};
+    window.setRecords(finished, {});
+    const unsigned long updates = window.getUpdateCount();
+    window.setRecords(other, {});
+    EXPECT_EQ(window.getUpdateCount(), updates + 1);
+    RecordsTable& table = window.getTable();
+    ASSERT_EQ(table.rows(), 4);
+    EXPECT_EQ(table.cell(3, 2), "2");
+    EXPECT_EQ(table.cell(3, 4), "6.5");
+}
+
 // The plot shows the series in progress and the finished ones checked in the list.
 TEST_F(RecordsWindowTest, ThePlotShowsTheSeriesInProgressAndTheFinishedOnesChecked) {
     Fl_Check_Browser& list = window.getSeriesList();

@@ -50,6 +50,22 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The first stamp of the finished series and the last one, with the last series' size: finished
+// series never change, so other finished series of the same count (another project's) differ
+// here.
+std::string endsOf(const std::vector<RecordsCsv::Series>& finished) {
+    const auto first =
+        std::find_if(finished.begin(), finished.end(),
+                     [](const RecordsCsv::Series& series) { return !series.empty(); });
+    const auto last =
+        std::find_if(finished.rbegin(), finished.rend(),
+                     [](const RecordsCsv::Series& series) { return !series.empty(); });
+    if (first == finished.end())
+        return std::string();
+    return first->front().getTimeStamp() + " " + last->back().getTimeStamp() + " " +
+           std::to_string(last->size());
+}
+
 } // namespace
 
 RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale)
@@ -86,7 +102,8 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                       [](const RecordsCsv::Series& series) { return !series.empty(); }));
     const bool sameStart = !current.empty() && current.size() >= currentSize && currentSize > 0 &&
                            current.front().getTimeStamp() == currentStart;
-    const bool sameFinished = finished.size() == finishedSeries && perPixel == distanceScale;
+    const bool sameFinished = finished.size() == finishedSeries &&
+                              endsOf(finished) == finishedEnds && perPixel == distanceScale;
     const bool sameCurrent =
         current.size() == currentSize &&
         (current.empty() ? currentStart.empty() : current.front().getTimeStamp() == currentStart);
@@ -106,6 +123,7 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
         table->setRows(std::move(rows));
     }
     finishedSeries = finished.size();
+    finishedEnds = endsOf(finished);
     currentSize = current.size();
     currentStart = current.empty() ? std::string() : current.front().getTimeStamp();
     distanceScale = perPixel;

@@ -76,6 +76,7 @@ private:
     // What the window shows: the finished series (non-empty ones), the series in progress by
     // its size and first stamp, and the length units per pixel its distances were made with.
     std::size_t finishedSeries = 0;
+    std::string finishedEnds;
     unsigned finishedShown = 0;
     std::size_t currentSize = 0;
     std::string currentStart;

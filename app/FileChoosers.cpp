@@ -1,0 +1,73 @@
+#include "app/FileChoosers.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/filename.H>
+
+namespace {
+
+const char* const projectFilter = "*.xml|*.txt|*.bin";
+const char* const imageFilter =
+    "*.jpg|*.png|*.tif|*.bmp|*.dib|*.jpe|*.jpeg|*.tiff|*.pbm|*.pgm|*.ppm|*.sr|*.ras";
+const char* const videoFilter = "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm";
+const char* const recordsFilter = "*.csv";
+
+// The pattern at index of a filter whose patterns are separated by "|"; empty when there is no
+// such pattern (the toolkit's own entries, such as All Files, come after the filter's).
+std::string patternAt(const std::string& filter, int index) {
+    std::string::size_type start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = filter.find('|', start);
+        if (start == std::string::npos)
+            return "";
+        ++start;
+    }
+    const std::string::size_type end = filter.find('|', start);
+    return filter.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+} // namespace
+
+FileChoosers::FileChoosers() = default;
+
+FileChoosers::~FileChoosers() = default;
+
+std::string FileChoosers::chooseProjectFile(const std::string& title) {
+    return run(project, projectFilter, title);
+}
+
+std::string FileChoosers::chooseImageFile(const std::string& title) {
+    return run(image, imageFilter, title);
+}
+
+std::string FileChoosers::chooseVideoFile(const std::string& title) {
+    return run(video, videoFilter, title);
+}
+
+std::string FileChoosers::chooseRecordsFile(const std::string& title) {
+    return run(records, recordsFilter, title);
+}
+
+std::string FileChoosers::run(Chooser& chooser, const char* filter, const std::string& title) {
+    chooser.title = title;
+    if (!chooser.dialog)
+        chooser.dialog = std::make_unique<Fl_File_Chooser>(".", filter, Fl_File_Chooser::CREATE,
+                                                           chooser.title.c_str());
+    Fl_File_Chooser& dialog = *chooser.dialog;
+    dialog.label(chooser.title.c_str());
+    dialog.preview(0);
+    dialog.previewButton->hide();
+    dialog.show();
+    while (dialog.shown())
+        Fl::wait();
+    const char* chosen = dialog.value(1);
+    if (!chosen || !*chosen)
+        return "";
+    const std::string name = chosen;
+    if (*fl_filename_ext(name.c_str()))
+        return name;
+    const std::string pattern = patternAt(filter, dialog.filter_value());
+    if (pattern.empty())
+        return name;
+    return name + fl_filename_ext(pattern.c_str());
+}

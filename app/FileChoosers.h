@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class Fl_File_Chooser;
+
+// The window's file choosers: one for projects, pictures, videos and the Records' CSV files each.
+// A chooser is made on first use and lives as long as this, so that it remembers its directory.
+class FileChoosers {
+public:
+    FileChoosers();
+    ~FileChoosers();
+    FileChoosers(const FileChoosers&) = delete;
+    FileChoosers& operator=(const FileChoosers&) = delete;
+
+    // Run the chooser with the title; the empty string when nothing was chosen. A name typed
+    // without extension gets the one of the selected pattern.
+    std::string chooseProjectFile(const std::string& title);
+    std::string chooseImageFile(const std::string& title);
+    std::string chooseVideoFile(const std::string& title);
+    std::string chooseRecordsFile(const std::string& title);
+
+private:
+    // A chooser and the title it shows: the toolkit's chooser keeps only a pointer to its title.
+    struct Chooser {
+        std::unique_ptr<Fl_File_Chooser> dialog;
+        std::string title;
+    };
+    static std::string run(Chooser& chooser, const char* filter, const std::string& title);
+
+    Chooser project;
+    Chooser image;
+    Chooser video;
+    Chooser records;
+};
