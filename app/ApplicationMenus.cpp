@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Version.h"
 #include "process/Process.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -8,10 +9,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_.H>
 #include <FL/fl_ask.H>
-
-#include <boost/version.hpp>
-
-#include <opencv2/core/version.hpp>
 
 #include <string>
 #include <vector>
@@ -124,15 +121,10 @@ void Application::quit() {
 
 void Application::about() {
     // The toolkit's version is the library's the program runs with, the others' the headers'.
-    const int fltk = Fl::api_version();
-    const std::string libraries =
-        "FLTK " + std::to_string(fltk / 10000) + "." + std::to_string(fltk / 100 % 100) + "." +
-        std::to_string(fltk % 100) + ", OpenCV " + CV_VERSION + ", Boost " +
-        std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000) +
-        "." + std::to_string(BOOST_VERSION % 100);
-    fl_message("%s V0.9\nFollows a point through camera pictures, videos and still pictures and "
+    const std::string libraries = Version::toolkit(Fl::api_version()) + ", " + Version::libraries();
+    fl_message("%s V%s\nFollows a point through camera pictures, videos and still pictures and "
                "measures how far it moves.\nMade by the Odrel developers.\n\nBuilt with %s.",
-               getProgramName(), libraries.c_str());
+               getProgramName(), Version::number().c_str(), libraries.c_str());
 }
 
 void Application::gettingStarted() {

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Version.h"
+
 #include <FL/Fl.H>
 
 namespace {
@@ -30,6 +32,11 @@ int CommandLine::takeArgument(int, char** argv, int& i) {
             ++i;
             return 1;
         }
+        if (argument == "--version") {
+            line.versionWanted = true;
+            ++i;
+            return 1;
+        }
         // Options are the toolkit's; "-" alone is a file name.
         if (argument.size() > 1 && argument[0] == '-')
             return 0;
@@ -45,7 +52,17 @@ int CommandLine::takeArgument(int, char** argv, int& i) {
 std::string CommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [toolkit options] [FILE]\n"
+           "       " +
+           programName +
+           " --version\n"
            "Opens FILE at start: a picture, a video, or a picture of a numbered sequence\n"
-           "(name_000001.jpg), which plays the sequence. Toolkit options:\n" +
+           "(name_000001.jpg), which plays the sequence.\n"
+           "  --version       prints the version and the libraries' and ends\n"
+           "Toolkit options:\n" +
            Fl::help + "\n";
+}
+
+std::string CommandLine::version() {
+    return Version::program() + "\nBuilt with " + Version::toolkit(Fl::api_version()) + ", " +
+           Version::libraries() + ".\n";
 }

@@ -2,10 +2,10 @@
 
 #include <string>
 
-// The program's command line: odrel [toolkit options] [FILE]. The toolkit's own window options
-// (-geometry, -display, -scheme, ...) are handed to the toolkit, which applies them when the
-// main window is shown; one further argument names a picture or video to open at start. After
-// "--" every argument is taken as the file, also one that starts with "-".
+// The program's command line: odrel [toolkit options] [FILE], or odrel --version. The toolkit's
+// own window options (-geometry, -display, -scheme, ...) are handed to the toolkit, which
+// applies them when the main window is shown; one further argument names a picture or video to
+// open at start. After "--" every argument is taken as the file, also one that starts with "-".
 class CommandLine {
 public:
     // Parses argv[1] to argv[argc - 1]; the toolkit takes note of its options.
@@ -17,9 +17,14 @@ public:
     const std::string& getError() const { return error; }
     // The file to open at start; empty when none was named.
     const std::string& getFileName() const { return fileName; }
+    // "--version": the version text is wanted, and nothing else is done.
+    bool isVersionWanted() const { return versionWanted; }
 
     // The usage text: the synopsis and the toolkit's options, one a line.
     static std::string usage(const std::string& programName);
+    // The version text: the program's version, then the libraries' it is built with, as
+    // Help/About shows them.
+    static std::string version();
 
 private:
     static int takeArgument(int argc, char** argv, int& i);
@@ -27,4 +32,5 @@ private:
     std::string fileName;
     std::string error;
     bool optionsEnded = false;
+    bool versionWanted = false;
 };

@@ -1,5 +1,7 @@
 #include "app/TrackCommandLine.h"
 
+#include "app/Version.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -77,7 +79,7 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
         }
         take(option, value);
     }
-    if (!error.empty() || helpWanted)
+    if (!error.empty() || helpWanted || versionWanted)
         return;
     if (!pointGiven)
         fail("no point: --point X,Y[@FRAME] names the point to follow");
@@ -88,6 +90,8 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
 void TrackCommandLine::take(const std::string& option, const std::string& value) {
     if (option == "--help" || option == "-h")
         helpWanted = true;
+    else if (option == "--version")
+        versionWanted = true;
     else if (option == "--project")
         project = value;
     else if (option == "--point")
@@ -137,6 +141,9 @@ std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]\n"
            "       [--save OUT.xml] [--quiet] VIDEO\n"
+           "       " +
+           programName +
+           " --help | --version\n"
            "Follows the point X,Y (pixels, from the top left corner) of the video VIDEO from\n"
            "frame FRAME on (counted from 0; default 0) as fast as the machine allows, in the\n"
            "video's own time, and writes the Records as CSV, as File/Export Records does.\n"
@@ -149,7 +156,12 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --save OUT.xml  also save the project with its Records\n"
            "  --quiet         no progress on standard error\n"
            "  --help          this text\n"
+           "  --version       the version and the libraries'\n"
            "Exit status: 0 done; 1 the analysis failed (a video or project that cannot be\n"
            "read, a point lost before its first Record, a file that cannot be written); 2 a\n"
            "bad command line.\n";
+}
+
+std::string TrackCommandLine::version() {
+    return Version::program() + "\nBuilt with " + Version::libraries() + ".\n";
 }

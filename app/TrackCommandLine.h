@@ -5,6 +5,7 @@
 // odrel-track's command line:
 //   odrel-track [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]
 //               [--save OUT.xml] [--quiet] VIDEO
+//   odrel-track --help | --version
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
 // whole: "12.5,7" and "3,4@10" are points, "12x,7", "3,4@1.5" and "nan,1" are not. What is
@@ -19,6 +20,8 @@ public:
     const std::string& getError() const { return error; }
     // "--help" or "-h": the usage text is wanted, and nothing else is done.
     bool isHelpWanted() const { return helpWanted; }
+    // "--version": the version text is wanted, and nothing else is done.
+    bool isVersionWanted() const { return versionWanted; }
 
     const std::string& getVideo() const { return video; }
     // The project the set-up comes from; empty for the default project.
@@ -36,6 +39,8 @@ public:
 
     // The synopsis and the options, one a line, ending in the exit codes.
     static std::string usage(const std::string& programName);
+    // The program's version, then the libraries' it is built with.
+    static std::string version();
 
 private:
     void take(const std::string& option, const std::string& value);
@@ -53,5 +58,6 @@ private:
     std::string save;
     bool quiet = false;
     bool helpWanted = false;
+    bool versionWanted = false;
     std::string error;
 };

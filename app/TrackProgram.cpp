@@ -112,6 +112,10 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
         out << TrackCommandLine::usage(programName);
         return success;
     }
+    if (line.isVersionWanted()) {
+        out << TrackCommandLine::version();
+        return success;
+    }
     if (!line.isValid())
         return refuse(err, line.getError());
     if (!line.getSave().empty() && ProjectFile::kindOf(line.getSave()) == ProjectFile::Kind::None)

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
                       << CommandLine::usage(std::filesystem::path(argv[0]).filename().string());
             return 2;
         }
+        if (commandLine.isVersionWanted()) {
+            std::cout << CommandLine::version();
+            return 0;
+        }
         ToolkitLock::install([] { Fl::lock(); }, [] { Fl::unlock(); });
         ErrorHandler::install();
         LibraryThreads::configure();

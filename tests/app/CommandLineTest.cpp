@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <FL/Fl.H>
+#include <boost/version.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/core/version.hpp>
 
 #include <ostream>
 #include <string>
@@ -65,6 +67,36 @@ TEST(CommandLineUsageTest, NamesTheSynopsisAndTheToolkitOptions) {
     EXPECT_NE(text.find(Fl::help), std::string::npos);
     EXPECT_NE(text.find("-g[eometry]"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text.find("\n       odrel --version\n"), std::string::npos);
+}
+
+// "--version" asks for the version alone, wherever it stands; after "--" it is a file's name.
+TEST(CommandLineVersionTest, IsWantedAsAnOptionOnly) {
+    EXPECT_FALSE(parse({}).isVersionWanted());
+    EXPECT_FALSE(parse({"run.avi"}).isVersionWanted());
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--version"},
+                                                      {"-scheme", "plastic", "--version"},
+                                                      {"run.avi", "--version"}}) {
+        const CommandLine line = parse(arguments);
+        EXPECT_TRUE(line.isValid()) << line.getError();
+        EXPECT_TRUE(line.isVersionWanted());
+    }
+    const CommandLine named = parse({"--", "--version"});
+    EXPECT_FALSE(named.isVersionWanted());
+    EXPECT_EQ(named.getFileName(), "--version");
+    EXPECT_EQ(parse({"--versions"}).getError(),
+              "unknown option or option without its value: \"--versions\"");
+}
+
+TEST(CommandLineVersionTest, NamesTheProjectsVersionAndTheLibraries) {
+    const int fltk = Fl::api_version();
+    const std::string expected =
+        "Odrel V" ODREL_TEST_VERSION "\nBuilt with FLTK " + std::to_string(fltk / 10000) + "." +
+        std::to_string(fltk / 100 % 100) + "." + std::to_string(fltk % 100) + ", OpenCV " +
+        CV_VERSION + ", Boost " + std::to_string(BOOST_VERSION / 100000) + "." +
+        std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100) +
+        ".\n";
+    EXPECT_EQ(CommandLine::version(), expected);
 }
 
 } // namespace

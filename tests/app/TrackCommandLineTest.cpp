@@ -104,4 +104,19 @@ TEST(TrackCommandLine, HelpNeedsNothingElse) {
     EXPECT_NE(usage.find("Exit status"), std::string::npos);
 }
 
+TEST(TrackCommandLine, VersionNeedsNothingElse) {
+    const TrackCommandLine alone = parse({"--version"});
+    EXPECT_TRUE(alone.isValid()) << alone.getError();
+    EXPECT_TRUE(alone.isVersionWanted());
+    EXPECT_FALSE(alone.isHelpWanted());
+    EXPECT_TRUE(parse({"--point", "1,2", "--version", "v.avi"}).isVersionWanted());
+    EXPECT_FALSE(parse({"--point", "1,2", "v.avi"}).isVersionWanted());
+    const TrackCommandLine named = parse({"--point", "1,2", "--", "--version"});
+    EXPECT_FALSE(named.isVersionWanted());
+    EXPECT_EQ(named.getVideo(), "--version");
+    EXPECT_NE(parse({"--version=1"}).getError().find("--version takes no value"),
+              std::string::npos);
+    EXPECT_NE(TrackCommandLine::usage("odrel-track").find("\n  --version "), std::string::npos);
+}
+
 } // namespace

@@ -161,6 +161,17 @@ TEST_F(TrackProgramTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// The version and the libraries' go to standard output; no video is read, none is needed.
+TEST_F(TrackProgramTest, VersionGoesToStandardOutput) {
+    const Outcome outcome = run({"--version"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.rfind("Odrel V" ODREL_TEST_VERSION "\nBuilt with OpenCV ", 0), 0u)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find(", Boost "), std::string::npos);
+    EXPECT_EQ(outcome.out.back(), '\n');
+    EXPECT_EQ(outcome.err, "");
+}
+
 TEST_F(TrackProgramTest, FollowsTheTextureInTheVideosOwnTime) {
     const Outcome outcome = run({"--point", "80,60", "--every-frame", "--quiet", video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
