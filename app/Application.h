@@ -78,11 +78,14 @@ public:
     // The editors of the chain's stages; they go with the chain when a project is opened.
     StageEditors& getEditors() { return editors; }
 
-    // Opens a file named on the command line: a picture without asking, as File/Open/Image does
-    // with the chosen file, anything else (videos, a picture of a numbered sequence) with
-    // Playback::open. std::runtime_error "Application::openFile - No such file \"<name>\"" when
-    // there is no such file.
+    // Opens a file named on the command line (or by the desktop): a project (".xml", ".txt" or
+    // ".bin") as File/Open/Project does with the chosen file, asking first when anything is
+    // unsaved; a picture without asking, as File/Open/Image does; anything else (videos, a
+    // picture of a numbered sequence) with Playback::open. std::runtime_error
+    // "Application::openFile - No such file \"<name>\"" when there is no such file.
     void openFile(const std::string& fileName);
+    // Whether the name ends in a project file's extension.
+    static bool hasProjectExtension(const std::string& fileName);
     // Opens the file with openFile once the event loop runs, so after the main window is shown;
     // an error is reported and the program goes on.
     void openAtStart(const std::string& fileName);

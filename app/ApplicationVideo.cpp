@@ -40,11 +40,24 @@ void Application::openFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::exists(fileName, error))
         throw std::runtime_error("Application::openFile - No such file \"" + fileName + "\"");
-    if (VideoFileCapture::hasPictureExtension(fileName) &&
-        !VideoFileCapture::isSequenceFile(fileName))
+    if (hasProjectExtension(fileName)) {
+        // As File/Open/Project does once the file is chosen: what is unsaved is asked for first.
+        if (askForSaving() == 0)
+            return;
+        loadProject(fileName);
+        setTitle(fileName);
+    } else if (VideoFileCapture::hasPictureExtension(fileName) &&
+               !VideoFileCapture::isSequenceFile(fileName)) {
         openImageFile(fileName);
-    else
+    } else {
         playback.open(fileName);
+    }
+}
+
+bool Application::hasProjectExtension(const std::string& fileName) {
+    // In the letter case that project files are saved and read with.
+    const std::string extension = std::filesystem::path(fileName).extension().string();
+    return extension == ".xml" || extension == ".txt" || extension == ".bin";
 }
 
 void Application::openAtStart(const std::string& fileName) {

@@ -55,8 +55,8 @@ std::string CommandLine::usage(const std::string& programName) {
            "       " +
            programName +
            " --version\n"
-           "Opens FILE at start: a picture, a video, or a picture of a numbered sequence\n"
-           "(name_000001.jpg), which plays the sequence.\n"
+           "Opens FILE at start: a project (.xml, .txt, .bin), a picture, a video, or a\n"
+           "picture of a numbered sequence (name_000001.jpg), which plays the sequence.\n"
            "  --version       prints the version and the libraries' and ends\n"
            "Toolkit options:\n" +
            Fl::help + "\n";

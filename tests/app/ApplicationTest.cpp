@@ -1367,6 +1367,29 @@ TEST_F(ApplicationPromptTest, OpeningAPictureOrTheCameraKeepsTheRecordsAndAsksNo
     EXPECT_EQ(questions.size(), 1u);
 }
 
+// A project named on the command line, or opened from the desktop, is opened as File/Open/Project
+// opens it: after the question when anything is unsaved.
+TEST_F(ApplicationPromptTest, AProjectNamedAtStartIsOpenedAsAProject) {
+    application.openFile(directory.path("other.xml"));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(application.getSession().getScale().m, 60.0);
+    EXPECT_EQ(application.getFileName(), directory.path("other.xml"));
+
+    make(Change::FinishedSeries);
+    answers = {0};
+    application.openFile(directory.path("start.xml"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(application.getSession().getScale().m, 60.0);
+    EXPECT_FALSE(recording().getFinishedSeries().empty());
+}
+
+TEST(ApplicationFileKindTest, ProjectsAreToldByTheirExtension) {
+    for (const char* name : {"a.xml", "dir.bin/a.txt", "a.b.bin"})
+        EXPECT_TRUE(Application::hasProjectExtension(name)) << name;
+    for (const char* name : {"a.avi", "a.xml.avi", "notes.txt/a.png", "xml", "a.XML"})
+        EXPECT_FALSE(Application::hasProjectExtension(name)) << name;
+}
+
 // The point followed on one source is not looked for on the next one's frames: it would make a
 // Record of the jump between the two.
 TEST_F(ApplicationPromptTest, ANewSourceFollowsNothingUntilThePointIsPicked) {
