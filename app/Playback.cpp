@@ -153,6 +153,9 @@ bool Playback::showNextFrame() {
     Image frame = video->queryFrame();
     if (!frame.hasData())
         return false;
+    // A gap in a picture sequence is told once, with the frame after it.
+    if (!video->getNotice().empty())
+        logMessage(video->getNotice());
     ++framesPlayed;
     step.getImage().swap(frame);
     // The frame before goes back to the reader, which decodes a later one into its pixels.

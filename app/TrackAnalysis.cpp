@@ -1,11 +1,13 @@
 #include "app/TrackAnalysis.h"
 
 #include "geometry/Point2D.h"
+#include "process/MessageLog.h"
 #include "process/records/Record.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/serialization/string.hpp>
 
 #include <filesystem>
 #include <locale>
@@ -115,9 +117,19 @@ void TrackAnalysis::run(const Progress& progress) {
         progress(framesAnalysed);
     const Tracking& tracking = project->getTracking();
     while (!tracking.isLost()) {
-        Image next = video->queryFrame();
+        Image next;
+        try {
+            Image decoded = video->queryFrame();
+            next.swap(decoded);
+        } catch (const std::exception& error) {
+            // The frames before the error were measured: their Records stand.
+            stoppedBy = error.what();
+            break;
+        }
         if (!next.hasData())
             break;
+        if (!video->getNotice().empty())
+            MessageLog::instance().write("Message", video->getNotice());
         takeFrame(next);
         ++framesAnalysed;
         if (progress)

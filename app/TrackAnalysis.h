@@ -40,7 +40,10 @@ public:
     long getFramesToAnalyse() const;
     double getFramesPerSecond() const { return video->getFramesPerSecond(); }
 
-    // Seeks to the frame of the pick and analyses to the end. A decoding error passes through.
+    // Seeks to the frame of the pick and analyses to the end. A decoding error of the pick's frame
+    // passes through; one after it (a frame size that changes, say) ends the analysis there, the
+    // Records before it kept (getStoppedBy). The reader's notices (a gap in a picture sequence)
+    // go to the message log as a "Message".
     // std::runtime_error "The point was lost at frame <n>, before its first Record" when the
     // series holds nothing but the seed when the point is lost.
     void run(const Progress& progress);
@@ -48,6 +51,8 @@ public:
     long getFramesAnalysed() const { return framesAnalysed; }
     // The frame (counted from 0) where the point was lost; -1 when it never was.
     long getLostAt() const { return lostAt; }
+    // The error that ended the analysis before the end of the video; empty when none did.
+    const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
     void writeCsv(std::ostream& out) const;
     // The same written safely to a file (RecordsCsv::save).
@@ -67,4 +72,5 @@ private:
     std::unique_ptr<TrackHost> host;
     long framesAnalysed = 0;
     long lostAt = -1;
+    std::string stoppedBy;
 };

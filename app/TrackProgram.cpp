@@ -7,29 +7,103 @@
 #include "imaging/ErrorHandler.h"
 #include "imaging/LibraryThreads.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace {
 
 const char* const programName = "odrel-track";
 
-// A stream buffer that takes everything and keeps nothing.
-class Discard : public std::streambuf {
+// A stream buffer for the message log: the Recording's and the reader's "Message" items go to a
+// stream as lines "odrel-track: <text>", everything else is dropped.
+class LogMessages : public std::streambuf {
+public:
+    std::ostream* target = nullptr;
+    bool imageRecordingStopped = false;
+
 protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    int overflow(int c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            pending += traits_type::to_char_type(c);
+            takeMessages();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        pending.append(text, static_cast<std::size_t>(count));
+        takeMessages();
+        return count;
+    }
+
+private:
+    void takeMessages() {
+        static const std::string open = "<Message>";
+        static const std::string close = "</Message>";
+        for (;;) {
+            const std::string::size_type start = pending.find(open);
+            if (start == std::string::npos) {
+                // Only the end can be the start of an item still being written.
+                if (pending.size() > open.size())
+                    pending.erase(0, pending.size() - open.size());
+                return;
+            }
+            const std::string::size_type end = pending.find(close, start);
+            if (end == std::string::npos) {
+                pending.erase(0, start);
+                return;
+            }
+            const std::string text =
+                unescaped(pending.substr(start + open.size(), end - start - open.size()));
+            pending.erase(0, end + close.size());
+            if (text.rfind("Recording - Image recording stopped", 0) == 0)
+                imageRecordingStopped = true;
+            // The Recording's and the reader's messages tell what the run did not do; the
+            // others (the frame's size, a lost point) the summary says or the CSV shows.
+            const bool told =
+                text.rfind("Recording - ", 0) == 0 || text.rfind("VideoFileCapture - ", 0) == 0;
+            if (target && told)
+                *target << programName << ": " << text << "\n";
+        }
+    }
+    static std::string unescaped(const std::string& text) {
+        static const std::pair<const char*, char> entities[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
+        std::string plain;
+        for (std::string::size_type i = 0; i < text.size();) {
+            bool replaced = false;
+            for (const auto& entity : entities) {
+                const std::string name = entity.first;
+                if (text.compare(i, name.size(), name) == 0) {
+                    plain += entity.second;
+                    i += name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced)
+                plain += text[i++];
+        }
+        return plain;
+    }
+
+    std::string pending;
 };
 
-// While it lives, std::cout (where the stages' message log goes) writes nowhere.
+// While it lives, std::cout (where the stages' message log goes) writes to the LogMessages.
 struct LogSilenced {
-    Discard discard;
+    LogMessages messages;
     std::streambuf* previous;
-    LogSilenced() : previous(std::cout.rdbuf(&discard)) {}
+    LogSilenced() : previous(std::cout.rdbuf(&messages)) {}
     ~LogSilenced() { std::cout.rdbuf(previous); }
     LogSilenced(const LogSilenced&) = delete;
     LogSilenced& operator=(const LogSilenced&) = delete;
@@ -38,10 +112,41 @@ struct LogSilenced {
 // Silences the log from now until the program ends: the log's archive writes a last line when
 // it is destroyed at the program's end, after the log it was made for, which must not reach the
 // CSV on standard output either.
-// Returns the buffer std::cout wrote to before.
-std::streambuf* silenceLog() {
+LogSilenced& silenceLog() {
     static LogSilenced silenced;
-    return silenced.previous;
+    return silenced;
+}
+
+// Points the log's messages at a stream while it lives.
+struct MessagesTo {
+    LogMessages& messages;
+    MessagesTo(LogMessages& messages, std::ostream& err) : messages(messages) {
+        messages.target = &err;
+        messages.imageRecordingStopped = false;
+    }
+    ~MessagesTo() { messages.target = nullptr; }
+    MessagesTo(const MessagesTo&) = delete;
+    MessagesTo& operator=(const MessagesTo&) = delete;
+};
+
+// Why an output named on the command line cannot be written, found before any frame is read;
+// empty when it can. The directory is tried by making a file in it, as the final write will.
+std::string outputProblem(const std::string& option, const std::string& fileName) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(fileName, error))
+        return option + " names a directory: \"" + fileName + "\"";
+    const fs::path parent = fs::path(fileName).parent_path();
+    const fs::path directory = parent.empty() ? fs::path(".") : parent;
+    if (!fs::is_directory(directory, error))
+        return "the directory of " + option + " does not exist: \"" + directory.string() + "\"";
+    std::string probe = (directory / ".odrel-track-XXXXXX").string();
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0)
+        return "the directory of " + option + " cannot be written: \"" + directory.string() + "\"";
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    return std::string();
 }
 
 int refuse(std::ostream& err, const std::string& text) {
@@ -55,7 +160,8 @@ std::string fixed(double value, int digits) {
     return text;
 }
 
-int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, bool terminal) {
+int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
+            const LogMessages& messages) {
     TrackAnalysis analysis(line);
     try {
         analysis.checkArguments();
@@ -84,6 +190,9 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
     out.flush();
     if (!out)
         throw std::runtime_error("Cannot write the Records to standard output");
+    // Said whatever --quiet asks: the Records are not all the video could give.
+    if (!analysis.getStoppedBy().empty())
+        err << programName << ": " << analysis.getStoppedBy() << "; the Records end there\n";
     if (!line.isQuiet()) {
         if (analysis.getLostAt() >= 0)
             err << programName << ": the point was lost at frame " << analysis.getLostAt()
@@ -100,6 +209,8 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
                 << ": no Records: the point did not move beyond the recording's threshold, or its "
                    "period was not reached (--every-frame records every frame)\n";
     }
+    if (!analysis.getStoppedBy().empty() || messages.imageRecordingStopped)
+        return TrackProgram::incomplete;
     return TrackProgram::success;
 }
 
@@ -121,14 +232,23 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     if (!line.getSave().empty() && ProjectFile::kindOf(line.getSave()) == ProjectFile::Kind::None)
         return refuse(err,
                       "--save needs a name with .xml, .txt or .bin: \"" + line.getSave() + "\"");
+    // A typo in an output's directory is found now, not after the whole analysis.
+    for (const auto& [option, fileName] :
+         {std::make_pair("-o", line.getCsv()), std::make_pair("--save", line.getSave())}) {
+        const std::string problem =
+            fileName.empty() ? std::string() : outputProblem(option, fileName);
+        if (!problem.empty())
+            return refuse(err, problem);
+    }
     try {
         ErrorHandler::install();
         LibraryThreads::configure();
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
-        std::streambuf* const standardOutput = silenceLog();
-        std::ostream csv(&out == &std::cout ? standardOutput : out.rdbuf());
-        return analyse(line, csv, err, terminal);
+        LogSilenced& log = silenceLog();
+        const MessagesTo messagesToErr(log.messages, err);
+        std::ostream csv(&out == &std::cout ? log.previous : out.rdbuf());
+        return analyse(line, csv, err, terminal, log.messages);
     } catch (const std::exception& error) {
         err << "Error: " << error.what() << "\n";
         return analysisFailed;

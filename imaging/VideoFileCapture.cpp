@@ -3,12 +3,19 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -60,6 +67,37 @@ std::string sequenceName(const std::string& stem, unsigned long number,
     return stem + text + extension;
 }
 
+// Set on the thread that decodes when the video library's scaler refused a frame since the flag
+// was cleared. OpenCV 4.6 (FFmpeg back end) keeps the scaler it made for the first frame's size;
+// when the size changes mid-stream the scaler refuses every later frame ("Slice parameters ...
+// are invalid") and the capture hands back the last converted frame as if it were new, with the
+// size the video states. Its log is the only place that tells.
+thread_local bool conversionRefused = false;
+
+void listenToLibraryLog(void* object, int level, const char* format, std::va_list arguments) {
+    if (object && level <= AV_LOG_ERROR) {
+        const AVClass* const kind = *static_cast<const AVClass* const*>(object);
+        if (kind && kind->class_name && std::strcmp(kind->class_name, "SWScaler") == 0)
+            conversionRefused = true;
+    }
+    av_log_default_callback(object, level, format, arguments);
+}
+
+// Installed once, after the library opened its first video: OpenCV sets its own log level then.
+void listenToLibraryLogOnce() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(listenToLibraryLog); });
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::runtime_error sizeChanged(long index, int width, int height, const std::string& to) {
+    return std::runtime_error("VideoFileCapture - The video's frame size changed at frame " +
+                              std::to_string(index) + ": " + sizeText(width, height) + " to " + to);
+}
+
 std::runtime_error tooLarge() {
     return std::runtime_error("VideoFileCapture - The frames are larger than 67108864 pixels");
 }
@@ -102,9 +140,16 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         sequenceExtension = fileName.substr(dot);
         sequenceFirst = std::stoul(fileName.substr(dot - numberDigits, numberDigits));
         framesPerSecond = sequenceFramesPerSecond;
-        while (isRegularFile(
-            sequenceName(sequenceStem, sequenceFirst + frameCount, sequenceExtension)))
-            ++frameCount;
+        // The count reaches the last file before sequenceGapLimit missing numbers in a row.
+        for (long index = 0, missing = 0; missing < sequenceGapLimit; ++index) {
+            if (isRegularFile(
+                    sequenceName(sequenceStem, sequenceFirst + index, sequenceExtension))) {
+                frameCount = index + 1;
+                missing = 0;
+            } else {
+                ++missing;
+            }
+        }
         const boost::posix_time::ptime stamp = stampOfStem(sequenceStem);
         if (!stamp.is_special()) {
             startTime = stamp;
@@ -115,6 +160,7 @@ VideoFileCapture::VideoFileCapture(const std::string& name)
         video.open(std::filesystem::absolute(fileName).string(), cv::CAP_FFMPEG);
         if (!video.isOpened())
             throw cannotRead(fileName);
+        listenToLibraryLogOnce();
         const double rate = video.get(cv::CAP_PROP_FPS);
         if (std::isfinite(rate) && rate > 0 && rate <= largestFramesPerSecond)
             framesPerSecond = rate;
@@ -155,6 +201,8 @@ Image VideoFileCapture::queryFrame() {
     changed.notify_all();
     frameIndex = decoded.index;
     mediaTime = decoded.mediaTime;
+    notice.swap(decoded.notice);
+    decoded.notice.clear();
     frameCount = std::max(frameCount, frameIndex + 1);
     Image frame(std::move(decoded.pixels));
     frame.setTime(startTime + mediaTime);
@@ -258,34 +306,74 @@ void VideoFileCapture::readAhead() {
 }
 
 bool VideoFileCapture::readFrame(Decoded& frame) {
-    frame.index = readIndex;
-    if (!isSequence) {
-        // The end of the video and a damaged frame both end playback, as with any player.
-        if (!video.read(frame.pixels) || frame.pixels.empty())
-            return false;
-        toEightBits(frame.pixels);
-        frame.mediaTime = mediaTimeOf(readIndex, video.get(cv::CAP_PROP_POS_MSEC));
-    } else {
-        const std::string name = sequenceName(
-            sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex), sequenceExtension);
-        // A missing number ends the sequence; so does a file that is no picture, like a
-        // damaged frame ends a video. The first picture's own error (too large, say) is the
-        // sequence's.
-        if (!isRegularFile(name))
-            return false;
-        try {
-            Image picture(name, -1);
-            frame.pixels = picture.get();
-        } catch (const std::exception&) {
-            if (readIndex == 0)
-                throw;
-            return false;
-        }
-        toEightBits(frame.pixels);
-        frame.mediaTime = mediaTimeOf(readIndex, std::nan(""));
-    }
+    frame.notice.clear();
+    if (!(isSequence ? readSequenceFrame(frame) : readVideoFrame(frame)))
+        return false;
+    toEightBits(frame.pixels);
+    checkSize(frame.pixels);
+    frame.mediaTime =
+        mediaTimeOf(readIndex, isSequence ? std::nan("") : video.get(cv::CAP_PROP_POS_MSEC));
     ++readIndex;
     return true;
+}
+
+bool VideoFileCapture::readVideoFrame(Decoded& frame) {
+    frame.index = readIndex;
+    conversionRefused = false;
+    // The end of the video and a damaged frame both end playback, as with any player.
+    if (!video.read(frame.pixels) || frame.pixels.empty())
+        return false;
+    if (conversionRefused)
+        throw sizeChanged(readIndex, width, height, "a size the video library cannot convert");
+    return true;
+}
+
+bool VideoFileCapture::readSequenceFrame(Decoded& frame) {
+    // A missing number is skipped, so that one lost picture does not cost the rest of the
+    // sequence; the search is bounded, so that the end is found after a few tries.
+    const long missingFirst = readIndex;
+    std::string name;
+    for (;;) {
+        name = sequenceName(sequenceStem, sequenceFirst + static_cast<unsigned long>(readIndex),
+                            sequenceExtension);
+        if (isRegularFile(name))
+            break;
+        if (++readIndex - missingFirst >= sequenceGapLimit)
+            return false;
+    }
+    frame.index = readIndex;
+    if (readIndex > missingFirst) {
+        const auto nameOf = [this](long index) {
+            return "\"" +
+                   sequenceName(sequenceStem, sequenceFirst + static_cast<unsigned long>(index),
+                                sequenceExtension) +
+                   "\"";
+        };
+        frame.notice = readIndex - missingFirst == 1
+                           ? "VideoFileCapture - The picture " + nameOf(missingFirst) +
+                                 " is missing: the sequence goes on with \"" + name + "\""
+                           : "VideoFileCapture - The pictures " + nameOf(missingFirst) + " to " +
+                                 nameOf(readIndex - 1) +
+                                 " are missing: the sequence goes on with \"" + name + "\"";
+    }
+    // A file that is no picture ends the sequence, like a damaged frame ends a video. The first
+    // picture's own error (too large, say) is the sequence's.
+    try {
+        Image picture(name, -1);
+        frame.pixels = picture.get();
+    } catch (const std::exception&) {
+        if (readIndex == 0)
+            throw;
+        return false;
+    }
+    return true;
+}
+
+void VideoFileCapture::checkSize(const cv::Mat& pixels) const {
+    // The first frame sets the size.
+    if (width == 0 || (pixels.cols == width && pixels.rows == height))
+        return;
+    throw sizeChanged(readIndex, width, height, sizeText(pixels.cols, pixels.rows));
 }
 
 void VideoFileCapture::toEightBits(cv::Mat& pixels) {

@@ -15,9 +15,16 @@
 
 // The frames of a video file, or of a numbered picture sequence as the image recording writes
 // it: given one file of the sequence ("dir/20050816T112307_000001.jpg"), the files with the
-// following numbers are read until one is missing. Every frame is given once, in the file's
-// order; after the last one queryFrame() gives empty Images. Frames are as stored, top row
-// first (no flip: files are not camera buffers).
+// following numbers are read. A missing number is skipped: the next file is read as the frame of
+// its own number (the frame index keeps counting, so the times stay those of the numbers), and
+// the gap is told once by getNotice(); sequenceGapLimit missing numbers in a row end the
+// sequence. Every frame is given once, in the file's order; after the last one queryFrame()
+// gives empty Images. Frames are as stored, top row first (no flip: files are not camera
+// buffers).
+//
+// Every frame has the first frame's size. A frame of another size ends playback with an error;
+// so does a frame the video library hands back unconverted because its size changed mid-stream
+// (it would give the last good frame again and again, which must never pass for a still point).
 //
 // Every frame carries its time: the start time plus the frame's media time. The media time is
 // the container's position of the frame when it is reliable (a finite number within half a
@@ -36,6 +43,8 @@ public:
     static constexpr double sequenceFramesPerSecond = 1.0;
     // Frames decoded ahead at most.
     static constexpr std::size_t framesAhead = 4;
+    // Missing numbers in a row that end a picture sequence.
+    static constexpr long sequenceGapLimit = 100;
 
     // Opens the file and reads its first frame. std::runtime_error
     // "VideoFileCapture - Cannot read the video file \"<name>\"" when the file does not exist,
@@ -54,8 +63,16 @@ public:
     int getHeight() const override { return height; }
     // The next frame with its time, or an empty Image after the last one. An error of the
     // decoding (thrown by the imaging library's error handler) is thrown here, once the frames
-    // decoded before it have been given.
+    // decoded before it have been given. A frame whose size differs from the first frame's, or
+    // that the video library cannot convert because its size changed, throws
+    // std::runtime_error "VideoFileCapture - The video's frame size changed at frame <n>: <w>x<h>
+    // to <w>x<h>" (or "... to a size the video library cannot convert").
     Image queryFrame() override;
+    // What the frame queryFrame() gave last has to tell, once: the missing pictures of a
+    // sequence before it ("VideoFileCapture - The picture \"<name>\" is missing: the sequence
+    // goes on with \"<name>\"", or "The pictures \"<name>\" to \"<name>\" are missing: ...").
+    // Empty for every other frame.
+    const std::string& getNotice() const { return notice; }
 
     // Takes back the pixels of a frame queryFrame() gave, leaving used empty: a later frame is
     // decoded into them, so that playing allocates no picture per frame once it runs. Pixels of
@@ -93,7 +110,8 @@ public:
 
     // Whether seek() can reach every frame: the count is known.
     bool canSeek() const { return frameCount > 0; }
-    // The next queryFrame() gives frame index, exactly. std::out_of_range
+    // The next queryFrame() gives frame index, exactly (the next one that exists in a sequence
+    // with a gap there). std::out_of_range
     // "VideoFileCapture::seek - No such frame" unless 0 <= index < getFrameCount().
     void seek(long index);
     // Whether the name ends in the extension of a picture format the image recording writes
@@ -108,10 +126,15 @@ private:
         cv::Mat pixels;
         long index = 0;
         boost::posix_time::time_duration mediaTime;
+        std::string notice;
     };
 
     // Reads the frame numbered readIndex into frame; false at the end.
     bool readFrame(Decoded& frame);
+    bool readVideoFrame(Decoded& frame);
+    bool readSequenceFrame(Decoded& frame);
+    // Refuses a frame of another size than the first one.
+    void checkSize(const cv::Mat& pixels) const;
     // Brings a frame of another depth to 8 bits by the range of the first frame, so that the
     // brightness of the frames keeps its relation; refuses a frame of more than Image::maxPixels.
     void toEightBits(cv::Mat& pixels);
@@ -135,6 +158,7 @@ private:
     long frameCount = 0;
     long frameIndex = -1;
     boost::posix_time::time_duration mediaTime;
+    std::string notice;
     boost::posix_time::ptime startTime;
     bool ownStartTime = false;
 

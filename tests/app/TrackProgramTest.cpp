@@ -15,6 +15,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -150,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
             "damaged"},
         Bad{"UnwritableCsv",
             {"--point", "80,60", "-o", "DIR/no/out.csv", "VIDEO"},
-            1,
-            "Cannot write"}),
+            2,
+            "the directory of -o does not exist"}),
     [](const testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
 
 TEST_F(TrackProgramTest, HelpGoesToStandardOutput) {
@@ -259,6 +260,56 @@ TEST_F(TrackProgramTest, ThePointIsPickedAtTheFrameNamed) {
     EXPECT_NEAR(std::stod(rows.back()[4]), 80 + step.x * (frames - 11), tolerance);
 }
 
+struct BadOutput {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* error;
+};
+
+class TrackProgramBadOutput : public TrackProgramTest,
+                              public testing::WithParamInterface<BadOutput> {};
+
+// An output that cannot be written is refused before the video is read: no frame's progress is
+// told, and nothing is written anywhere.
+TEST_P(TrackProgramBadOutput, IsRefusedBeforeAnyFrameIsRead) {
+    directory.write("blocker", "a file, not a directory\n");
+    std::vector<std::string> arguments{"--point", "80,60"};
+    for (const std::string& argument : GetParam().arguments)
+        arguments.push_back(argument.rfind("DIR/", 0) == 0 ? directory.path(argument.substr(4))
+                                                           : argument);
+    arguments.push_back(video);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, TrackProgram::badCommandLine);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind(std::string("Error: ") + GetParam().error, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("frames"), std::string::npos) << outcome.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path("")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>({"blocker", "moving.avi"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackProgramBadOutput,
+    testing::Values(BadOutput{"CsvInAMissingDirectory",
+                              {"-o", "DIR/no/out.csv"},
+                              "the directory of -o does not exist"},
+                    BadOutput{"CsvUnderAFile",
+                              {"-o", "DIR/blocker/out.csv"},
+                              "the directory of -o does not exist"},
+                    BadOutput{"CsvNamingADirectory", {"-o", "DIR/"}, "-o names a directory"},
+                    // Nobody, root neither, makes a file in /proc.
+                    BadOutput{"CsvInAnUnwritableDirectory",
+                              {"-o", "/proc/odrel-track.csv"},
+                              "the directory of -o cannot be written: \"/proc\""},
+                    BadOutput{"SaveInAMissingDirectory",
+                              {"-o", "DIR/out.csv", "--save", "DIR/no/out.xml"},
+                              "the directory of --save does not exist"},
+                    BadOutput{"SaveInAnUnwritableDirectory",
+                              {"--save", "/proc/odrel-track.xml"},
+                              "the directory of --save cannot be written"}),
+    [](const testing::TestParamInfo<BadOutput>& info) { return std::string(info.param.name); });
+
 TEST_F(TrackProgramTest, APointLostBeforeItsFirstRecordFails) {
     const std::string dark = directory.path("dark.avi");
     {
@@ -304,6 +355,82 @@ TEST_F(TrackProgramTest, TheImageRecordingGetsTheFramesAsDecoded) {
     for (int t = 0; t <= 2; ++t)
         ASSERT_TRUE(capture.read(decoded));
     EXPECT_EQ(cv::norm(recorded, decoded, cv::NORM_INF), 0.0);
+}
+
+// A recording directory that cannot be written stops the pictures, not the Records: the cause
+// reaches standard error and the exit status says the run was not complete.
+TEST_F(TrackProgramTest, AnImageRecordingThatStopsIsToldAndTheRunIsIncomplete) {
+    directory.write("blocker", "a file, not a directory\n");
+    {
+        Project setUp;
+        Recording& recording = setUp.getOutput().getRecording();
+        recording.setRecordingFrequency(rate);
+        recording.setImageRecordingEnabled(true);
+        recording.setRecordingType("png");
+        recording.setRecordingDir(directory.path("blocker/pictures"));
+        setUp.save(directory.path("set-up.xml"));
+    }
+    const Outcome outcome =
+        run({"--project", directory.path("set-up.xml"), "--point", "80,60", "--quiet", video});
+    EXPECT_EQ(outcome.status, TrackProgram::incomplete);
+    const std::string told = "odrel-track: Recording - Image recording stopped for this series: ";
+    const std::string::size_type at = outcome.err.find(told);
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    // The cause follows on the same line.
+    EXPECT_GT(outcome.err.find('\n', at), at + told.size()) << outcome.err;
+    EXPECT_EQ(outcome.err.find(told, at + 1), std::string::npos) << "told twice: " << outcome.err;
+    EXPECT_EQ(rowsOf(outcome.out).size(), std::size_t(frames));
+}
+
+class TrackProgramSequenceTest : public TrackProgramTest {
+protected:
+    // The texture's frames as a picture sequence at 1 frame per second, as the image recording
+    // names it.
+    void writeSequence() const {
+        const MovingTexture texture(MovingTexture::texture(240, 200, 7), size, 20);
+        for (int t = 0; t < frames; ++t)
+            ASSERT_TRUE(
+                cv::imwrite(name(t), texture.frame(cv::Point2d(step.x * t, step.y * t)).get()));
+    }
+    std::string name(int index) const {
+        char text[32];
+        std::snprintf(text, sizeof text, "run_%06d.png", index + 1);
+        return directory.path(text);
+    }
+};
+
+// A missing picture is told and the frames after it are analysed, each at its own number's time.
+TEST_F(TrackProgramSequenceTest, AMissingPictureIsToldAndTheFramesAfterItAreAnalysed) {
+    writeSequence();
+    std::filesystem::remove(name(12));
+    const Outcome outcome = run({"--point", "80,60", "--every-frame", "--quiet", name(0)});
+    EXPECT_EQ(outcome.status, TrackProgram::success) << outcome.err;
+    EXPECT_NE(outcome.err.find("odrel-track: VideoFileCapture - The picture \"" + name(12) +
+                               "\" is missing: the sequence goes on with \"" + name(13) + "\"\n"),
+              std::string::npos)
+        << outcome.err;
+    const std::vector<CsvLine> rows = rowsOf(outcome.out);
+    ASSERT_EQ(rows.size(), std::size_t(frames - 1));
+    // The time column: seconds from the first Record, one a frame; the gap keeps its second.
+    EXPECT_EQ(std::stod(rows[11][3]), 11.0);
+    EXPECT_EQ(std::stod(rows[12][3]), 13.0);
+    EXPECT_EQ(std::stod(rows.back()[3]), frames - 1.0);
+}
+
+// Frames of another size end the analysis there: the Records before them are written, the error
+// reaches standard error, and the exit status says the run was not complete.
+TEST_F(TrackProgramSequenceTest, AFrameSizeChangeEndsTheRecordsThereAndTheRunIsIncomplete) {
+    writeSequence();
+    ASSERT_TRUE(
+        cv::imwrite(name(20), cv::Mat(size.height / 2, size.width, CV_8UC3, cv::Scalar::all(90))));
+    const std::string csv = directory.path("out.csv");
+    const Outcome outcome = run({"--point", "80,60", "--every-frame", "-o", csv, name(0)});
+    EXPECT_EQ(outcome.status, TrackProgram::incomplete) << outcome.err;
+    EXPECT_NE(outcome.err.find("odrel-track: VideoFileCapture - The video's frame size changed at "
+                               "frame 20: 160x120 to 160x60; the Records end there\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(rowsOf(directory.read("out.csv")).size(), std::size_t(20));
 }
 
 // The analysis decodes ahead on a thread of its own; the Records are those of the frames read

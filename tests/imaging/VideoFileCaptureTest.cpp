@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -175,13 +176,135 @@ TEST_F(VideoFileCaptureTest, PlaysWhatTheImageRecordingWrote) {
     EXPECT_FALSE(capture.hasFrame());
 }
 
-TEST_F(VideoFileCaptureTest, ASequenceStartsAtTheGivenNumberAndEndsAtAGap) {
-    writeSequence("run", 6);
-    std::filesystem::remove(path("run_000005.png"));
+// A missing picture is told once and skipped: the next one keeps the index (and so the time) of
+// its own number, and the count reaches the last picture.
+TEST_F(VideoFileCaptureTest, ASequenceStartsAtTheGivenNumberAndGoesOnAfterAGap) {
+    writeSequence("run", 8);
+    std::filesystem::remove(path("run_000004.png"));
+    std::filesystem::remove(path("run_000006.png"));
+    std::filesystem::remove(path("run_000007.png"));
     VideoFileCapture capture(path("run_000002.png"));
-    for (int n = 1; n < 4; ++n)
-        EXPECT_EQ(numberOf(capture.queryFrame()), n);
+    EXPECT_EQ(capture.getFrameCount(), 7);
+    struct Expected {
+        int number;
+        long index;
+        std::string notice;
+    };
+    const std::vector<Expected> expected{
+        {1, 0, ""},
+        {2, 1, ""},
+        {4, 3,
+         "VideoFileCapture - The picture \"" + path("run_000004.png") +
+             "\" is missing: the sequence goes on with \"" + path("run_000005.png") + "\""},
+        {7, 6,
+         "VideoFileCapture - The pictures \"" + path("run_000006.png") + "\" to \"" +
+             path("run_000007.png") + "\" are missing: the sequence goes on with \"" +
+             path("run_000008.png") + "\""}};
+    for (const Expected& frame : expected) {
+        const Image picture = capture.queryFrame();
+        ASSERT_TRUE(picture.hasData()) << "picture " << frame.number;
+        EXPECT_EQ(numberOf(picture), frame.number);
+        EXPECT_EQ(capture.getFrameIndex(), frame.index);
+        EXPECT_EQ(picture.getTime() - capture.getStartTime(),
+                  boost::posix_time::seconds(frame.index));
+        EXPECT_EQ(capture.getNotice(), frame.notice);
+    }
     EXPECT_FALSE(capture.hasFrame());
+    // Seeking into the gap gives the next picture there is.
+    capture.seek(4);
+    EXPECT_EQ(numberOf(capture.queryFrame()), 7);
+    EXPECT_EQ(capture.getFrameIndex(), 6);
+}
+
+// The search for the next picture is bounded: sequenceGapLimit missing numbers in a row end the
+// sequence, one fewer does not.
+TEST_F(VideoFileCaptureTest, ARunOfMissingPicturesAtTheGapLimitEndsTheSequence) {
+    writeSequence("run", 1);
+    for (long gap : {VideoFileCapture::sequenceGapLimit - 1, VideoFileCapture::sequenceGapLimit}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run_%06ld.png", gap + 2);
+        const std::filesystem::path next = path(name);
+        ASSERT_TRUE(cv::imwrite(next.string(), numberedFrame(5)));
+        VideoFileCapture capture(path("run_000001.png"));
+        EXPECT_EQ(numberOf(capture.queryFrame()), 0);
+        if (gap < VideoFileCapture::sequenceGapLimit) {
+            EXPECT_EQ(capture.getFrameCount(), gap + 2);
+            EXPECT_EQ(numberOf(capture.queryFrame()), 5);
+            EXPECT_EQ(capture.getFrameIndex(), gap + 1);
+        } else {
+            EXPECT_EQ(capture.getFrameCount(), 1);
+        }
+        EXPECT_FALSE(capture.hasFrame()) << "gap " << gap;
+        std::filesystem::remove(next);
+    }
+}
+
+// A picture of another size ends the sequence with an error that names both sizes, after the
+// pictures before it.
+TEST_F(VideoFileCaptureTest, APictureOfAnotherSizeEndsTheSequenceWithAnError) {
+    writeSequence("run", 4);
+    ASSERT_TRUE(cv::imwrite(path("run_000003.png"),
+                            cv::Mat(height * 2, width, CV_8UC3, cv::Scalar::all(70))));
+    VideoFileCapture capture(path("run_000001.png"));
+    EXPECT_EQ(numberOf(capture.queryFrame()), 0);
+    EXPECT_EQ(numberOf(capture.queryFrame()), 1);
+    try {
+        capture.queryFrame();
+        ADD_FAILURE() << "the third picture was given";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(
+            error.what(),
+            "VideoFileCapture - The video's frame size changed at frame 2: 96x64 to 96x128");
+    }
+    EXPECT_FALSE(capture.queryFrame().hasData());
+}
+
+// A video whose frame size changes mid-stream: two MPEG transport streams of two sizes, one after
+// the other in one file (as a recorder that was reconfigured writes it). The video library gives
+// the frames after the change as the last good frame again, at the first size; the reader ends
+// there with an error instead, and no frame it gave repeats the one before.
+TEST_F(VideoFileCaptureTest, AVideoWhoseFrameSizeChangesEndsThereWithAnError) {
+    const auto writePart = [this](const std::string& name, int partWidth, int partHeight,
+                                  int first) {
+        cv::VideoWriter writer(path(name), cv::CAP_FFMPEG,
+                               cv::VideoWriter::fourcc('m', 'p', 'g', '1'), 25.0,
+                               cv::Size(partWidth, partHeight), true);
+        for (int n = first; writer.isOpened() && n < first + frameCount; ++n)
+            writer.write(cv::Mat(partHeight, partWidth, CV_8UC3, cv::Scalar::all(10 * n + 5)));
+        return writer.isOpened();
+    };
+    if (!writePart("a.ts", width, height, 0) ||
+        !writePart("b.ts", width * 2, height * 2, frameCount))
+        GTEST_SKIP() << "the video library writes no MPEG-1 transport stream here";
+    {
+        std::ofstream joined(path("joined.ts"), std::ios::binary);
+        for (const char* part : {"a.ts", "b.ts"})
+            joined << std::ifstream(path(part), std::ios::binary).rdbuf();
+    }
+    VideoFileCapture capture(path("joined.ts"));
+    EXPECT_EQ(capture.getWidth(), width);
+    cv::Mat previous;
+    long given = 0;
+    try {
+        for (;;) {
+            const Image frame = capture.queryFrame();
+            if (!frame.hasData())
+                break;
+            ASSERT_LT(given, frameCount) << "a frame after the change was given";
+            if (!previous.empty())
+                EXPECT_GT(cv::norm(frame.get(), previous, cv::NORM_INF), 0.0)
+                    << "frame " << given << " repeats the one before";
+            frame.get().copyTo(previous);
+            ++given;
+        }
+        ADD_FAILURE() << "the video ended without an error after " << given << " frames";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "VideoFileCapture - The video's frame size changed at frame " +
+                      std::to_string(given) + ": 96x64 to a size the video library cannot convert");
+    }
+    EXPECT_GE(given, frameCount - 2);
+    EXPECT_FALSE(capture.queryFrame().hasData());
 }
 
 TEST_F(VideoFileCaptureTest, RefusesWhatItCannotPlay) {
