@@ -70,10 +70,19 @@ std::string RecordsTable::selectedLines() {
     get_selection(top, left, bottom, right);
     if (top < 0)
         return std::string();
+    // Tabs between the fields, as spreadsheets take pasted text, with the headings first so
+    // that the pasted columns are named; the texts hold no tab.
     std::ostringstream text;
     RecordColumns::prepare(text);
+    for (int column = 0; column < shownColumns(); ++column)
+        text << (column ? "\t" : "") << heading(column);
+    text << '\n';
     for (int row = top; row <= bottom && row < static_cast<int>(lines.size()); ++row) {
-        RecordColumns::writeLine(text, lines[row]);
+        for (int column = 0; column < shownColumns(); ++column) {
+            if (column)
+                text << '\t';
+            shown()[column]->write(text, lines[row]);
+        }
         text << '\n';
     }
     return text.str();
