@@ -1,5 +1,7 @@
 #include "process/records/RecordColumns.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <locale>
 
@@ -9,7 +11,7 @@ constexpr int significantDigits = 15;
 
 // Seconds with up to six decimals, the microseconds of the stamps; whole seconds without a
 // fraction.
-void writeSeconds(std::ostream& out, const RecordRow& row) {
+void writeSeconds(std::ostream& out, const RecordRow& row, const RecordColumns::Form& form) {
     long long micro = row.microseconds;
     if (micro < 0) {
         out << '-';
@@ -26,7 +28,16 @@ void writeSeconds(std::ostream& out, const RecordRow& row) {
     }
     char text[8];
     std::snprintf(text, sizeof text, "%0*lld", digits, fraction);
-    out << '.' << text;
+    out << form.decimalSeparator() << text;
+}
+
+// A position or a distance, with the form's decimal separator.
+void writeNumber(std::ostream& out, double value, const RecordColumns::Form& form) {
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value,
+                                                   std::chars_format::general, significantDigits);
+    std::replace(text, end.ptr, '.', form.decimalSeparator());
+    out.write(text, end.ptr - text);
 }
 
 } // namespace
@@ -36,15 +47,25 @@ const std::vector<RecordColumns::Column>& RecordColumns::all() {
     // series' first Record to the microsecond ("0.04", "2", "1.52"), the point and the distance.
     // The time stamp stays out of the table: its time [s] says the same in a narrow column.
     static const std::vector<Column> columns{
-        {"series", true, [](std::ostream& out, const RecordRow& row) { out << row.series; }},
-        {"record", true, [](std::ostream& out, const RecordRow& row) { out << row.record; }},
+        {"series", true,
+         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.series; }},
+        {"record", true,
+         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.record; }},
         {"time stamp", false,
-         [](std::ostream& out, const RecordRow& row) { out << row.timeStamp; }},
+         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.timeStamp; }},
         {"time [s]", true, writeSeconds},
-        {"x [px]", true, [](std::ostream& out, const RecordRow& row) { out << row.x; }},
-        {"y [px]", true, [](std::ostream& out, const RecordRow& row) { out << row.y; }},
+        {"x [px]", true,
+         [](std::ostream& out, const RecordRow& row, const Form& form) {
+             writeNumber(out, row.x, form);
+         }},
+        {"y [px]", true,
+         [](std::ostream& out, const RecordRow& row, const Form& form) {
+             writeNumber(out, row.y, form);
+         }},
         {"distance [length unit]", true,
-         [](std::ostream& out, const RecordRow& row) { out << row.distance; }},
+         [](std::ostream& out, const RecordRow& row, const Form& form) {
+             writeNumber(out, row.distance, form);
+         }},
     };
     return columns;
 }
@@ -54,19 +75,22 @@ void RecordColumns::prepare(std::ostream& out) {
     out.precision(significantDigits);
 }
 
-std::string RecordColumns::header() {
+std::string RecordColumns::header(const Form& form) {
     std::string text;
-    for (const Column& column : all())
-        text += (text.empty() ? "" : ",") + std::string(column.header);
+    for (const Column& column : all()) {
+        if (!text.empty())
+            text += form.fieldSeparator();
+        text += column.header;
+    }
     return text;
 }
 
-void RecordColumns::writeLine(std::ostream& out, const RecordRow& row) {
+void RecordColumns::writeLine(std::ostream& out, const RecordRow& row, const Form& form) {
     bool first = true;
     for (const Column& column : all()) {
         if (!first)
-            out << ',';
+            out << form.fieldSeparator();
         first = false;
-        column.write(out, row);
+        column.write(out, row, form);
     }
 }

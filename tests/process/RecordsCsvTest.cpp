@@ -1,10 +1,12 @@
 #include "process/records/RecordsCsv.h"
 
+#include "PythonCsv.h"
 #include "geometry/LengthScale.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +36,9 @@ protected:
         now = time_from_string(time);
         return Record(Point2D(x, y));
     }
-    std::string written() {
+    std::string written(const RecordColumns::Form& form = RecordColumns::Form()) {
         std::ostringstream out;
-        RecordsCsv::write(out, finished, current, scale);
+        RecordsCsv::write(out, finished, current, scale, form);
         return out.str();
     }
 
@@ -59,6 +61,34 @@ TEST_F(RecordsCsvTest, WritesOneLinePerRecordAfterTheHeader) {
                                   "2,2,20050817T000001,2,-16,0,1.2\n"
                                   "3,1,20050817T080000,0,320,240,0\n"
                                   "3,2,20050817T080001,1,320,256,1.2\n");
+}
+
+// The form with semicolons and decimal commas, read by Python's csv module with the delimiter
+// ';', gives the fields of the default form read with ',' once its commas are points again:
+// the same numbers, the time stamps as they were, whatever the digits, signs and exponents.
+TEST_F(RecordsCsvTest, SemicolonsAndDecimalCommasHoldTheSameNumbers) {
+    finished.push_back({at("2005-08-16 11:23:07", 0.1 + 0.2, 1e-7),
+                        at("2005-08-16 11:23:06.5", -16.25, 2.0 / 3.0),
+                        at("2005-08-16 11:23:07.000001", 123456789.123, 1e21)});
+    current = {at("2005-08-17 08:00:00.04", 320, 240), at("2005-08-17 08:00:01.52", 320.5, 256)};
+    RecordColumns::Form decimalComma;
+    decimalComma.decimalComma = true;
+    const std::string text = written(decimalComma);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "series;record;time stamp;time [s];x [px];y [px];distance [length unit]\n");
+    std::vector<std::vector<std::string>> rows = readWithPythonCsv(text, ';');
+    const std::vector<std::vector<std::string>> expected = readWithPythonCsv(written(), ',');
+    ASSERT_EQ(expected.size(), 6u);
+    bool commas = false;
+    for (std::vector<std::string>& row : rows)
+        for (std::string& field : row) {
+            commas = commas || field.find(',') != std::string::npos;
+            std::replace(field.begin(), field.end(), ',', '.');
+        }
+    EXPECT_TRUE(commas);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(expected[5][2], "20050817T080001.520000");
+    EXPECT_EQ(expected[5][3], "1.48");
 }
 
 TEST_F(RecordsCsvTest, LeavesOutASeriesInProgressThatASaveWouldDrop) {

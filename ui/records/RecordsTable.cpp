@@ -57,7 +57,7 @@ std::string RecordsTable::cell(int row, int column) const {
     // Only the cells drawn are formatted, so that taking many Records costs no formatting.
     std::ostringstream text;
     RecordColumns::prepare(text);
-    shown()[column]->write(text, lines[row]);
+    shown()[column]->write(text, lines[row], RecordColumns::Form());
     return text.str();
 }
 
@@ -81,7 +81,7 @@ std::string RecordsTable::selectedLines() {
         for (int column = 0; column < shownColumns(); ++column) {
             if (column)
                 text << '\t';
-            shown()[column]->write(text, lines[row]);
+            shown()[column]->write(text, lines[row], RecordColumns::Form());
         }
         text << '\n';
     }
