@@ -53,13 +53,15 @@ std::string FileChoosers::chooseRecordsFile(const std::string& title, RecordColu
             ".", recordsFilter, Fl_File_Chooser::CREATE, records.title.c_str());
         // Made outside any open group; the dialog takes them over.
         Fl_Group::current(nullptr);
-        recordsForm = new Fl_Group(0, 0, 300, 25);
-        decimalComma = new Fl_Check_Button(5, 0, 290, 25, "Semicolons and decimal commas");
+        recordsForm = new Fl_Group(0, 0, 400, 25);
+        decimalComma = new Fl_Check_Button(5, 0, 240, 25, "Semicolons and decimal commas");
+        allDigits = new Fl_Check_Button(250, 0, 145, 25, "All digits");
         recordsForm->end();
         records.dialog->add_extra(recordsForm);
     }
     const std::string chosen = run(records, recordsFilter, title);
     form.decimalComma = decimalComma->value() != 0;
+    form.allDigits = allDigits->value() != 0;
     return chosen;
 }
 

@@ -24,7 +24,8 @@ public:
     std::string chooseImageFile(const std::string& title);
     std::string chooseVideoFile(const std::string& title);
     // The Records' chooser also offers the CSV's form below the file list, "Semicolons and
-    // decimal commas", and sets form from it; the choice stays for the next use.
+    // decimal commas" and "All digits", and sets form from it; the choices stay for the next
+    // use.
     std::string chooseRecordsFile(const std::string& title, RecordColumns::Form& form);
 
 private:
@@ -42,4 +43,5 @@ private:
     // The Records chooser's extra widgets, owned by its dialog once added.
     Fl_Group* recordsForm = nullptr;
     Fl_Check_Button* decimalComma = nullptr;
+    Fl_Check_Button* allDigits = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/TrackCommandLine.h"
 #include "app/TrackHost.h"
 #include "imaging/VideoFileCapture.h"
+#include "process/records/RecordColumns.h"
 
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ public:
     // The frame (counted from 0) where the point was lost; -1 when it never was.
     long getLostAt() const { return lostAt; }
     // The Records of the series as CSV (RecordsCsv).
-    void writeCsv(std::ostream& out) const;
+    void writeCsv(std::ostream& out, const RecordColumns::Form& form = RecordColumns::Form()) const;
     // The same written safely to a file (RecordsCsv::save).
-    void saveCsv(const std::string& fileName) const;
+    void saveCsv(const std::string& fileName,
+                 const RecordColumns::Form& form = RecordColumns::Form()) const;
     // Saves the project with its Records (Project::save), with its own recording settings.
     void saveProject(const std::string& fileName);
     // The number of Records the CSV holds.

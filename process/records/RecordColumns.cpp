@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int significantDigits = 15;
+constexpr int fixedDecimals = 4;
 
 // Seconds with up to six decimals, the microseconds of the stamps; whole seconds without a
 // fraction.
@@ -31,13 +32,33 @@ void writeSeconds(std::ostream& out, const RecordRow& row, const RecordColumns::
     out << form.decimalSeparator() << text;
 }
 
-// A position or a distance, with the form's decimal separator.
+// A position or a distance, with the form's decimal separator: four decimals without the
+// trailing zeros ("454.3267", "12.5", "100"), or with all digits 15 significant ones, enough that
+// a sub-pixel position reads back as it was computed.
 void writeNumber(std::ostream& out, double value, const RecordColumns::Form& form) {
-    char text[64];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value,
-                                                   std::chars_format::general, significantDigits);
-    std::replace(text, end.ptr, '.', form.decimalSeparator());
-    out.write(text, end.ptr - text);
+    // Room for the longest fixed text of a double (309 digits before the point).
+    char text[400];
+    char* end;
+    if (form.allDigits) {
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                            significantDigits)
+                  .ptr;
+    } else {
+        end =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, fixedDecimals)
+                .ptr;
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+        // A value that rounds to zero is written without its sign.
+        if (end - text == 2 && text[0] == '-' && text[1] == '0') {
+            text[0] = '0';
+            end = text + 1;
+        }
+    }
+    std::replace(text, end, '.', form.decimalSeparator());
+    out.write(text, end - text);
 }
 
 } // namespace

@@ -17,10 +17,13 @@ public:
         // language that writes decimal commas read them; otherwise ',' and '.'. The time stamp
         // is written as stored either way.
         bool decimalComma;
+        // Positions and distances with 15 significant digits, as computed; otherwise with four
+        // decimals, a ten-thousandth of a pixel, well below what the tracking can tell.
+        bool allDigits;
 
-        // Spelt out rather than a member's initializer, so that Form() can be a default
-        // argument of the functions below.
-        Form() : decimalComma(false) {}
+        // Spelt out rather than members' initializers, so that Form() can be a default argument
+        // of the functions below.
+        Form() : decimalComma(false), allDigits(false) {}
 
         char fieldSeparator() const { return decimalComma ? ';' : ','; }
         char decimalSeparator() const { return decimalComma ? ',' : '.'; }
@@ -37,9 +40,7 @@ public:
 
     static const std::vector<Column>& all();
     // Sets a stream up for the texts: the classic locale, so that numbers carry "." as the
-    // decimal separator and no digit grouping whatever the user's locale, and 15 significant
-    // digits, enough that a sub-pixel position reads back as it was computed and few enough
-    // that positions given in tenths stay short.
+    // decimal separator and no digit grouping whatever the user's locale.
     static void prepare(std::ostream& out);
     // The CSV's header line: the headers separated by the form's field separator, without a
     // newline.

@@ -1061,6 +1061,24 @@ TEST_F(ApplicationExportTest, TheChooserOffersSemicolonsAndDecimalCommas) {
     EXPECT_EQ(content("point.csv"), exported);
 }
 
+// "All digits" in the chooser writes the positions and distances with 15 significant digits
+// rather than four decimals.
+TEST_F(ApplicationExportTest, TheChooserOffersAllDigits) {
+    now = time("2005-08-16 11:23:07");
+    application.setPoint(Point2D(10, 10));
+    now = time("2005-08-16 11:23:08");
+    source.point = Point2D(10 + 1.0 / 3.0, 10);
+    application.processImage();
+    const std::string head = "series,record,time stamp,time [s],x [px],y [px],distance [length "
+                             "unit]\n1,1,20050816T112307,0,10,10,0\n";
+    answerChooser(file("all"), 0, nullptr, {{"All digits", true}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("all.csv"), head + "1,2,20050816T112308,1,10.3333333333333,10,0.025\n");
+    answerChooser(file("four"), 0, nullptr, {{"All digits", false}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("four.csv"), head + "1,2,20050816T112308,1,10.3333,10,0.025\n");
+}
+
 TEST_F(ApplicationExportTest, ACancelledChooserWritesNothing) {
     record();
     answerChooser("", 0);

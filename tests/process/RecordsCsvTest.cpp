@@ -56,7 +56,7 @@ TEST_F(RecordsCsvTest, WritesOneLinePerRecordAfterTheHeader) {
     current = {at("2005-08-17 08:00:00", 320, 240), at("2005-08-17 08:00:01", 320, 256)};
     EXPECT_EQ(written(), header + "1,1,20050816T112307,0,100,100,0\n"
                                   "1,2,20050816T112309,2,130,140,3.75\n"
-                                  "1,3,20050816T112410,63,100.25,99.5,0.0419262745781211\n"
+                                  "1,3,20050816T112410,63,100.25,99.5,0.0419\n"
                                   "2,1,20050816T235959,0,0,0,0\n"
                                   "2,2,20050817T000001,2,-16,0,1.2\n"
                                   "3,1,20050817T080000,0,320,240,0\n"
@@ -101,16 +101,33 @@ TEST_F(RecordsCsvTest, LeavesOutASeriesInProgressThatASaveWouldDrop) {
     EXPECT_EQ(written(), header);
 }
 
-TEST_F(RecordsCsvTest, KeepsSubPixelPositions) {
+// Positions and distances with four decimals, the trailing zeros left out, or, asked for, with
+// all their 15 significant digits; the seconds to the microsecond either way.
+TEST_F(RecordsCsvTest, WritesFourDecimalsOrAllDigits) {
     current = {at("2005-08-16 11:23:07", 454.5612345678901, 341.3),
-               at("2005-08-16 11:23:08", 1.0 / 3.0, 2.0 / 3.0)};
-    std::istringstream lines(written());
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    EXPECT_EQ(line, "1,1,20050816T112307,0,454.56123456789,341.3,0");
-    std::getline(lines, line);
-    EXPECT_EQ(line.substr(0, 43), "1,2,20050816T112308,1,0.333333333333333,0.6");
+               at("2005-08-16 11:23:08.000001", 1.0 / 3.0, 2.0 / 3.0),
+               at("2005-08-16 11:23:09", -0.00004, 2.99996),
+               at("2005-08-16 11:23:10", 12.50004, 1e-7)};
+    const std::vector<std::string> fourDecimals{
+        "1,1,20050816T112307,0,454.5612,341.3,0",
+        "1,2,20050816T112308.000001,1.000001,0.3333,0.6667,42.5822",
+        "1,3,20050816T112309,2,0,3,42.4975", "1,4,20050816T112310,3,12.5,0,41.8863"};
+    const std::vector<std::string> allDigits{
+        "1,1,20050816T112307,0,454.56123456789,341.3,0",
+        "1,2,20050816T112308.000001,1.000001,0.333333333333333,0.666666666666667,42.5821741338112",
+        "1,3,20050816T112309,2,-4e-05,2.99996,42.4974692232305",
+        "1,4,20050816T112310,3,12.50004,1e-07,41.8862604790548"};
+    for (bool all : {false, true}) {
+        RecordColumns::Form form;
+        form.allDigits = all;
+        std::istringstream lines(written(form));
+        std::string line;
+        std::getline(lines, line);
+        for (const std::string& expected : all ? allDigits : fourDecimals) {
+            std::getline(lines, line);
+            EXPECT_EQ(line, expected) << (all ? "all digits" : "four decimals");
+        }
+    }
 }
 
 // The rows hold the Records' numbers as they are, and the rows of a series from one of its

@@ -31,7 +31,8 @@ std::vector<std::string> split(const std::string& line) {
 
 // Series whose texts take every form the columns write: fractions of seconds down to the
 // microsecond, a Record stamped before its series' first (negative seconds), coordinates that
-// print with an exponent, with 15 digits cut off, or negative, and Record numbers of two digits.
+// round to zero or have more digits before the point than 15, cut to four decimals or negative,
+// and Record numbers of two digits.
 class RecordsTableTest : public testing::Test {
 protected:
     RecordsTableTest() {
@@ -97,10 +98,11 @@ TEST_F(RecordsTableTest, EveryShownColumnHoldsTheCsvsTexts) {
     EXPECT_EQ(table.cell(15, 0), "");
     // The texts the table shows of the hard cases.
     EXPECT_EQ(table.cell(0, 3), "0.3");
-    EXPECT_EQ(table.cell(0, 4), "1e-07");
+    EXPECT_EQ(table.cell(0, 4), "0");
     EXPECT_EQ(table.cell(1, 2), "-0.5");
     EXPECT_EQ(table.cell(2, 2), "0.000001");
-    EXPECT_EQ(table.cell(2, 4), "1e+21");
+    EXPECT_EQ(table.cell(2, 4), "1000000000000000000000");
+    EXPECT_EQ(table.cell(1, 4), "0.6667");
     EXPECT_EQ(table.cell(14, 1), "12");
 }
 
