@@ -71,7 +71,8 @@ void Application::startFileDue(void* data) {
 }
 
 void Application::exportRecords() {
-    const std::string chosen = choosers.chooseRecordsFile("Export records");
+    RecordColumns::Form form;
+    const std::string chosen = choosers.chooseRecordsFile("Export records", form);
     if (chosen.empty())
         return;
     const std::string fileName = RecordsCsv::withExtension(chosen);
@@ -79,5 +80,5 @@ void Application::exportRecords() {
         return;
     const Recording& recording = session.getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     session.getScale());
+                     session.getScale(), form);
 }

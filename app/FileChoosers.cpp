@@ -1,7 +1,9 @@
 #include "app/FileChoosers.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Group.H>
 #include <FL/filename.H>
 
 namespace {
@@ -44,8 +46,23 @@ std::string FileChoosers::chooseVideoFile(const std::string& title) {
     return run(video, videoFilter, title);
 }
 
-std::string FileChoosers::chooseRecordsFile(const std::string& title) {
-    return run(records, recordsFilter, title);
+std::string FileChoosers::chooseRecordsFile(const std::string& title, RecordColumns::Form& form) {
+    if (!records.dialog) {
+        records.title = title;
+        records.dialog = std::make_unique<Fl_File_Chooser>(
+            ".", recordsFilter, Fl_File_Chooser::CREATE, records.title.c_str());
+        // Made outside any open group; the dialog takes them over.
+        Fl_Group::current(nullptr);
+        recordsForm = new Fl_Group(0, 0, 400, 25);
+        decimalComma = new Fl_Check_Button(5, 0, 240, 25, "Semicolons and decimal commas");
+        allDigits = new Fl_Check_Button(250, 0, 145, 25, "All digits");
+        recordsForm->end();
+        records.dialog->add_extra(recordsForm);
+    }
+    const std::string chosen = run(records, recordsFilter, title);
+    form.decimalComma = decimalComma->value() != 0;
+    form.allDigits = allDigits->value() != 0;
+    return chosen;
 }
 
 std::string FileChoosers::run(Chooser& chooser, const char* filter, const std::string& title) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "process/records/RecordColumns.h"
+
 #include <memory>
 #include <string>
 
+class Fl_Check_Button;
 class Fl_File_Chooser;
+class Fl_Group;
 
 // The window's file choosers: one for projects, pictures, videos and the Records' CSV files each.
 // A chooser is made on first use and lives as long as this, so that it remembers its directory.
@@ -19,7 +23,10 @@ public:
     std::string chooseProjectFile(const std::string& title);
     std::string chooseImageFile(const std::string& title);
     std::string chooseVideoFile(const std::string& title);
-    std::string chooseRecordsFile(const std::string& title);
+    // The Records' chooser also offers the CSV's form below the file list, "Semicolons and
+    // decimal commas" and "All digits", and sets form from it; the choices stay for the next
+    // use.
+    std::string chooseRecordsFile(const std::string& title, RecordColumns::Form& form);
 
 private:
     // A chooser and the title it shows: the toolkit's chooser keeps only a pointer to its title.
@@ -33,4 +40,8 @@ private:
     Chooser image;
     Chooser video;
     Chooser records;
+    // The Records chooser's extra widgets, owned by its dialog once added.
+    Fl_Group* recordsForm = nullptr;
+    Fl_Check_Button* decimalComma = nullptr;
+    Fl_Check_Button* allDigits = nullptr;
 };

@@ -154,16 +154,16 @@ void TrackAnalysis::takeFrame(Image& frame) {
         project->getOutput().getRecording().addRecord(point, time);
 }
 
-void TrackAnalysis::writeCsv(std::ostream& out) const {
+void TrackAnalysis::writeCsv(std::ostream& out, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project->scale);
+                      project->scale, form);
 }
 
-void TrackAnalysis::saveCsv(const std::string& fileName) const {
+void TrackAnalysis::saveCsv(const std::string& fileName, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     project->scale);
+                     project->scale, form);
 }
 
 void TrackAnalysis::saveProject(const std::string& fileName) {

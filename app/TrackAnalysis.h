@@ -4,6 +4,7 @@
 #include "app/TrackCommandLine.h"
 #include "app/TrackHost.h"
 #include "imaging/VideoFileCapture.h"
+#include "process/records/RecordColumns.h"
 
 #include <functional>
 #include <memory>
@@ -54,9 +55,10 @@ public:
     // The error that ended the analysis before the end of the video; empty when none did.
     const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
-    void writeCsv(std::ostream& out) const;
+    void writeCsv(std::ostream& out, const RecordColumns::Form& form = RecordColumns::Form()) const;
     // The same written safely to a file (RecordsCsv::save).
-    void saveCsv(const std::string& fileName) const;
+    void saveCsv(const std::string& fileName,
+                 const RecordColumns::Form& form = RecordColumns::Form()) const;
     // Saves the project with its Records (Project::save), with its own recording settings.
     void saveProject(const std::string& fileName);
     // The number of Records the CSV holds.

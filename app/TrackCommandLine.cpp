@@ -102,6 +102,8 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         save = value;
     else if (option == "--every-frame")
         everyFrame = true;
+    else if (option == "--all-digits")
+        allDigits = true;
     else if (option == "--quiet")
         quiet = true;
     else
@@ -140,7 +142,7 @@ void TrackCommandLine::fail(const std::string& text) {
 std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]\n"
-           "       [--save OUT.xml] [--quiet] VIDEO\n"
+           "       [--all-digits] [--save OUT.xml] [--quiet] VIDEO\n"
            "       " +
            programName +
            " --help | --version\n"
@@ -153,6 +155,8 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --point X,Y[@FRAME]  the point to follow and the frame where it is picked\n"
            "  --every-frame   a Record in every frame, whatever the recording settings\n"
            "  -o OUT.csv      the CSV file (default: standard output)\n"
+           "  --all-digits    positions and distances with 15 significant digits rather\n"
+           "                  than 4 decimals\n"
            "  --save OUT.xml  also save the project with its Records\n"
            "  --quiet         no progress on standard error\n"
            "  --help          this text\n"

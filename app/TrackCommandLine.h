@@ -4,7 +4,7 @@
 
 // odrel-track's command line:
 //   odrel-track [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]
-//               [--save OUT.xml] [--quiet] VIDEO
+//               [--all-digits] [--save OUT.xml] [--quiet] VIDEO
 //   odrel-track --help | --version
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
@@ -31,6 +31,8 @@ public:
     // The frame, counted from 0, where the point is picked.
     long getFrame() const { return frame; }
     bool isEveryFrame() const { return everyFrame; }
+    // Positions and distances in the CSV with all their digits (RecordColumns::Form).
+    bool isAllDigits() const { return allDigits; }
     // Where the CSV goes; empty for standard output.
     const std::string& getCsv() const { return csv; }
     // Where the project with its Records is saved; empty for no save.
@@ -54,6 +56,7 @@ private:
     long frame = 0;
     bool pointGiven = false;
     bool everyFrame = false;
+    bool allDigits = false;
     std::string csv;
     std::string save;
     bool quiet = false;

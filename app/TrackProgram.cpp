@@ -183,10 +183,12 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
     // The files are written only after the whole analysis, each through a temporary file.
     if (!line.getSave().empty())
         analysis.saveProject(line.getSave());
+    RecordColumns::Form form;
+    form.allDigits = line.isAllDigits();
     if (line.getCsv().empty())
-        analysis.writeCsv(out);
+        analysis.writeCsv(out, form);
     else
-        analysis.saveCsv(line.getCsv());
+        analysis.saveCsv(line.getCsv(), form);
     out.flush();
     if (!out)
         throw std::runtime_error("Cannot write the Records to standard output");

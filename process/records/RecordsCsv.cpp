@@ -52,7 +52,8 @@ void RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Se
 }
 
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
-                       const Series& current, const LengthScale& scale) {
+                       const Series& current, const LengthScale& scale,
+                       const RecordColumns::Form& form) {
     // The texts are written to a stream of their own in the classic locale, so that neither a
     // decimal comma nor digit grouping of the user's locale reaches them and out keeps its
     // format, and the whole text is made before any of it is written, so that an error half way
@@ -60,18 +61,19 @@ void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
     const std::vector<RecordRow> lines = rows(finished, current, scale);
     std::ostringstream text;
     RecordColumns::prepare(text);
-    text << RecordColumns::header() << '\n';
+    text << RecordColumns::header(form) << '\n';
     for (const RecordRow& row : lines) {
-        RecordColumns::writeLine(text, row);
+        RecordColumns::writeLine(text, row, form);
         text << '\n';
     }
     out << text.str();
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
-                      const Series& current, const LengthScale& scale) {
+                      const Series& current, const LengthScale& scale,
+                      const RecordColumns::Form& form) {
     std::ostringstream text;
-    write(text, finished, current, scale);
+    write(text, finished, current, scale, form);
     // Through a temporary file, so that an export that fails keeps the previous one.
     SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
                     [&text](std::ostream& file) { file << text.str(); });

@@ -6,6 +6,7 @@
 #include "ManualTimer.h"
 #include "MenuCommand.h"
 #include "PictureTesting.h"
+#include "WidgetTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
 #include "imaging/Capture.h"
@@ -22,6 +23,7 @@
 #include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Hor_Slider.H>
@@ -98,7 +100,8 @@ void lookForChooser(void*) {
         Fl::repeat_timeout(0.05, lookForChooser);
 }
 
-void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen = nullptr) {
+void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen = nullptr,
+                   std::vector<std::pair<std::string, bool>> ticks = {}) {
     pendingAnswer = [=] {
         for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
             if (!holdsFileInput(*window))
@@ -113,6 +116,9 @@ void answerChooser(const std::string& name, int filterIndex, ChooserSeen* seen =
                     seen->filter += (i ? "|" : "") + std::string(chooser->filter());
                 }
             }
+            for (const auto& [label, on] : ticks)
+                if (auto* box = widget_testing::findWidget<Fl_Check_Button>(*window, label.c_str()))
+                    widget_testing::tick(*box, on);
             chooser->filter_value(filterIndex);
             chooser->value(name.c_str());
             chooser->hide();
@@ -1032,6 +1038,45 @@ TEST_F(ApplicationExportTest, OverwritesAFileOnlyWhenTheUserAgrees) {
     answerChooser(file("run.csv"), 0);
     command("&File/&Export Records...");
     EXPECT_EQ(content("run.csv"), exported);
+}
+
+// "Semicolons and decimal commas" in the chooser writes ';' between the fields and ',' as the
+// decimal separator; the choice stays for the next export until it is cleared.
+TEST_F(ApplicationExportTest, TheChooserOffersSemicolonsAndDecimalCommas) {
+    const std::string semicolons = "series;record;time stamp;time [s];x [px];y [px];distance "
+                                   "[length unit]\n"
+                                   "1;1;20050816T112307;0;10;10;0\n"
+                                   "1;2;20050816T112308;1;22;26;1,5\n"
+                                   "1;3;20050816T112309;2;40;50;3,75\n";
+    record();
+    const char* const label = "Semicolons and decimal commas";
+    answerChooser(file("comma"), 0, nullptr, {{label, true}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("comma.csv"), semicolons);
+    answerChooser(file("again"), 0);
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("again.csv"), semicolons);
+    answerChooser(file("point"), 0, nullptr, {{label, false}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("point.csv"), exported);
+}
+
+// "All digits" in the chooser writes the positions and distances with 15 significant digits
+// rather than four decimals.
+TEST_F(ApplicationExportTest, TheChooserOffersAllDigits) {
+    now = time("2005-08-16 11:23:07");
+    application.setPoint(Point2D(10, 10));
+    now = time("2005-08-16 11:23:08");
+    source.point = Point2D(10 + 1.0 / 3.0, 10);
+    application.processImage();
+    const std::string head = "series,record,time stamp,time [s],x [px],y [px],distance [length "
+                             "unit]\n1,1,20050816T112307,0,10,10,0\n";
+    answerChooser(file("all"), 0, nullptr, {{"All digits", true}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("all.csv"), head + "1,2,20050816T112308,1,10.3333333333333,10,0.025\n");
+    answerChooser(file("four"), 0, nullptr, {{"All digits", false}});
+    command("&File/&Export Records...");
+    EXPECT_EQ(content("four.csv"), head + "1,2,20050816T112308,1,10.3333,10,0.025\n");
 }
 
 TEST_F(ApplicationExportTest, ACancelledChooserWritesNothing) {

@@ -79,16 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrackCommandLine, TakesEveryOption) {
     const TrackCommandLine line =
         parse({"--project", "set-up.xml", "--point", "3,4@5", "--every-frame", "-o", "out.csv",
-               "--save", "out.xml", "--quiet", "video.avi"});
+               "--all-digits", "--save", "out.xml", "--quiet", "video.avi"});
     ASSERT_TRUE(line.isValid()) << line.getError();
     EXPECT_EQ(line.getProject(), "set-up.xml");
     EXPECT_TRUE(line.isEveryFrame());
+    EXPECT_TRUE(line.isAllDigits());
     EXPECT_EQ(line.getCsv(), "out.csv");
     EXPECT_EQ(line.getSave(), "out.xml");
     EXPECT_TRUE(line.isQuiet());
     EXPECT_EQ(line.getVideo(), "video.avi");
     const TrackCommandLine plain = parse({"--point", "3,4", "video.avi"});
     EXPECT_FALSE(plain.isEveryFrame());
+    EXPECT_FALSE(plain.isAllDigits());
     EXPECT_FALSE(plain.isQuiet());
     EXPECT_TRUE(plain.getCsv().empty());
     EXPECT_TRUE(plain.getSave().empty());

@@ -191,6 +191,30 @@ TEST_F(TrackProgramTest, FollowsTheTextureInTheVideosOwnTime) {
     EXPECT_EQ(rows[1][2], "20261221T130000.040000");
 }
 
+// --all-digits writes the same Records with the positions and distances as computed, which the
+// default's four decimals round.
+TEST_F(TrackProgramTest, AllDigitsWritesWhatFourDecimalsRound) {
+    const std::vector<CsvLine> four =
+        rowsOf(run({"--point", "80,60", "--every-frame", "--quiet", video}).out);
+    const std::vector<CsvLine> all =
+        rowsOf(run({"--point", "80,60", "--every-frame", "--all-digits", "--quiet", video}).out);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(frames));
+    ASSERT_EQ(four.size(), all.size());
+    bool moreDigits = false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(four[i][column], all[i][column]) << i;
+        for (int column = 4; column < 7; ++column) {
+            EXPECT_NEAR(std::stod(four[i][column]), std::stod(all[i][column]), 0.5e-4 + 1e-12) << i;
+            const std::string::size_type point = four[i][column].find('.');
+            EXPECT_TRUE(point == std::string::npos || four[i][column].size() - point <= 5)
+                << four[i][column];
+            moreDigits = moreDigits || all[i][column].size() > four[i][column].size() + 3;
+        }
+    }
+    EXPECT_TRUE(moreDigits);
+}
+
 TEST_F(TrackProgramTest, EveryFrameRecordsAStillPointToo) {
     const std::string still = directory.path("still.avi");
     writeVideo(still, [](int) { return cv::Point2d(0, 0); });
@@ -493,11 +517,14 @@ TEST_F(TrackProgramTest, TwoChainsInOneProcessMeasureWithTheirOwnScales) {
                     host->setPoint(Point2D(80, 60));
             }
     }
+    // With all digits, so that the distances can be held to the scales to the last digits.
     const auto csvOf = [](Project& project) {
         const Recording& recording = project.getOutput().getRecording();
         std::ostringstream csv;
+        RecordColumns::Form allDigits;
+        allDigits.allDigits = true;
         RecordsCsv::write(csv, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                          project.scale);
+                          project.scale, allDigits);
         return csv.str();
     };
     const std::vector<CsvLine> narrowRows = rowsOf(csvOf(narrow));

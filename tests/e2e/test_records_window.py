@@ -1,6 +1,7 @@
 """The Records window on the bundled sample: the bob is clicked while the pendulum is held, the
 sample plays to its end recording every second with View/Records... (Ctrl+R) open, and then
-- the table's rows, selected with Ctrl+A and copied with Ctrl+C, are the exported CSV's lines;
+- the table's rows, selected with Ctrl+A and copied with Ctrl+C, are tab-separated text of the
+  exported CSV's header and lines, less the time stamp the table does not show;
 - "Save Plot..." writes a PNG of the plot's size, which is what the window shows;
 - the plot's red curve (x) passes through the bob's true x at every Record's time and reaches
   the true extremes of the swing within a few plot pixels, and the blue one (y) likewise.
@@ -108,11 +109,17 @@ def test(binary, data):
         exported = odrel.path("records.csv")
         wait_for(lambda: os.path.exists(exported), what="the CSV file")
         with open(exported, newline="") as file:
-            lines = file.read().splitlines()[1:]
+            lines = file.read().splitlines()
+        header = next(csv.reader(lines[:1]))
+        lines = lines[1:]
         rows = list(csv.reader(lines))
         check(len(rows) >= 5, "only %d Records" % len(rows))
+        stamp = header.index("time stamp")
+        shown = [[field for index, field in enumerate(row) if index != stamp]
+                 for row in [header] + rows]
 
-        # The table's rows, copied, are the CSV's lines.
+        # The table's rows, copied, are the CSV's header and lines, tab-separated, without the
+        # time stamp.
         def copied():
             xdotool("mousemove", "--window", window, *TABLE_CELL)
             xdotool("click", 1)
@@ -120,9 +127,10 @@ def test(binary, data):
             xdotool("key", "ctrl+c")
             result = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
                                     capture_output=True, text=True, timeout=5)
-            return result.stdout.splitlines() == lines and result.stdout
+            pasted = list(csv.reader(result.stdout.splitlines(), delimiter="\t"))
+            return pasted == shown and result.stdout
         text = wait_for(copied, what="the table's rows copied as the CSV's lines")
-        print("the table holds the %d rows of the CSV" % len(text.splitlines()))
+        print("the table holds the %d rows of the CSV" % (len(text.splitlines()) - 1))
 
         xdotool("mousemove", "--window", window, *SAVE_BUTTON)
         xdotool("click", 1)

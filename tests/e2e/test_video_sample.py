@@ -152,9 +152,12 @@ def test(binary, data):
               "time %r is no whole frame" % t)
     check(all(b - a >= 0.5 - 1e-6 for a, b in zip(seconds, seconds[1:])),
           "Records less than the period apart: %s" % seconds)
+    # The CSV's four decimals: the distance is off by at most half a ten-thousandth, and the two
+    # points it is recomputed from by at most half a ten-thousandth of a pixel in x and in y each.
+    rounding = 0.5e-4 + 2 * math.hypot(0.5e-4, 0.5e-4) * UNITS_PER_PIXEL + 1e-12
     for row, point in zip(rows, points):
         distance = math.dist(point, points[0]) * UNITS_PER_PIXEL
-        check(abs(float(row[6]) - distance) <= 1e-9 * max(1.0, distance),
+        check(abs(float(row[6]) - distance) <= rounding,
               "distance %s, expected %r" % (row[6], distance))
     check(len(offsets) == len(rows) - 1,
           "%d Offset reports for %d Records" % (len(offsets), len(rows)))
@@ -162,8 +165,8 @@ def test(binary, data):
     check(len(saved) == 1, "%d series saved" % len(saved))
     check([stamp for stamp, x, y in saved[0]] == stamps, "the saved time stamps differ")
     for (stamp, x, y), (cx, cy) in zip(saved[0], points):
-        check(math.isclose(x, cx, rel_tol=1e-12, abs_tol=1e-9) and
-              math.isclose(y, cy, rel_tol=1e-12, abs_tol=1e-9),
+        # The export's four decimals of the saved points.
+        check(abs(x - cx) <= 0.5e-4 + 1e-12 and abs(y - cy) <= 0.5e-4 + 1e-12,
               "%s: saved (%r, %r), exported (%r, %r)" % (stamp, x, y, cx, cy))
     print("the CSV rows are the %d saved Records" % len(saved[0]))
 

@@ -1,10 +1,12 @@
 #include "process/records/RecordsCsv.h"
 
+#include "PythonCsv.h"
 #include "geometry/LengthScale.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +36,9 @@ protected:
         now = time_from_string(time);
         return Record(Point2D(x, y));
     }
-    std::string written() {
+    std::string written(const RecordColumns::Form& form = RecordColumns::Form()) {
         std::ostringstream out;
-        RecordsCsv::write(out, finished, current, scale);
+        RecordsCsv::write(out, finished, current, scale, form);
         return out.str();
     }
 
@@ -54,11 +56,39 @@ TEST_F(RecordsCsvTest, WritesOneLinePerRecordAfterTheHeader) {
     current = {at("2005-08-17 08:00:00", 320, 240), at("2005-08-17 08:00:01", 320, 256)};
     EXPECT_EQ(written(), header + "1,1,20050816T112307,0,100,100,0\n"
                                   "1,2,20050816T112309,2,130,140,3.75\n"
-                                  "1,3,20050816T112410,63,100.25,99.5,0.0419262745781211\n"
+                                  "1,3,20050816T112410,63,100.25,99.5,0.0419\n"
                                   "2,1,20050816T235959,0,0,0,0\n"
                                   "2,2,20050817T000001,2,-16,0,1.2\n"
                                   "3,1,20050817T080000,0,320,240,0\n"
                                   "3,2,20050817T080001,1,320,256,1.2\n");
+}
+
+// The form with semicolons and decimal commas, read by Python's csv module with the delimiter
+// ';', gives the fields of the default form read with ',' once its commas are points again:
+// the same numbers, the time stamps as they were, whatever the digits, signs and exponents.
+TEST_F(RecordsCsvTest, SemicolonsAndDecimalCommasHoldTheSameNumbers) {
+    finished.push_back({at("2005-08-16 11:23:07", 0.1 + 0.2, 1e-7),
+                        at("2005-08-16 11:23:06.5", -16.25, 2.0 / 3.0),
+                        at("2005-08-16 11:23:07.000001", 123456789.123, 1e21)});
+    current = {at("2005-08-17 08:00:00.04", 320, 240), at("2005-08-17 08:00:01.52", 320.5, 256)};
+    RecordColumns::Form decimalComma;
+    decimalComma.decimalComma = true;
+    const std::string text = written(decimalComma);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "series;record;time stamp;time [s];x [px];y [px];distance [length unit]\n");
+    std::vector<std::vector<std::string>> rows = readWithPythonCsv(text, ';');
+    const std::vector<std::vector<std::string>> expected = readWithPythonCsv(written(), ',');
+    ASSERT_EQ(expected.size(), 6u);
+    bool commas = false;
+    for (std::vector<std::string>& row : rows)
+        for (std::string& field : row) {
+            commas = commas || field.find(',') != std::string::npos;
+            std::replace(field.begin(), field.end(), ',', '.');
+        }
+    EXPECT_TRUE(commas);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(expected[5][2], "20050817T080001.520000");
+    EXPECT_EQ(expected[5][3], "1.48");
 }
 
 TEST_F(RecordsCsvTest, LeavesOutASeriesInProgressThatASaveWouldDrop) {
@@ -71,16 +101,33 @@ TEST_F(RecordsCsvTest, LeavesOutASeriesInProgressThatASaveWouldDrop) {
     EXPECT_EQ(written(), header);
 }
 
-TEST_F(RecordsCsvTest, KeepsSubPixelPositions) {
+// Positions and distances with four decimals, the trailing zeros left out, or, asked for, with
+// all their 15 significant digits; the seconds to the microsecond either way.
+TEST_F(RecordsCsvTest, WritesFourDecimalsOrAllDigits) {
     current = {at("2005-08-16 11:23:07", 454.5612345678901, 341.3),
-               at("2005-08-16 11:23:08", 1.0 / 3.0, 2.0 / 3.0)};
-    std::istringstream lines(written());
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    EXPECT_EQ(line, "1,1,20050816T112307,0,454.56123456789,341.3,0");
-    std::getline(lines, line);
-    EXPECT_EQ(line.substr(0, 43), "1,2,20050816T112308,1,0.333333333333333,0.6");
+               at("2005-08-16 11:23:08.000001", 1.0 / 3.0, 2.0 / 3.0),
+               at("2005-08-16 11:23:09", -0.00004, 2.99996),
+               at("2005-08-16 11:23:10", 12.50004, 1e-7)};
+    const std::vector<std::string> fourDecimals{
+        "1,1,20050816T112307,0,454.5612,341.3,0",
+        "1,2,20050816T112308.000001,1.000001,0.3333,0.6667,42.5822",
+        "1,3,20050816T112309,2,0,3,42.4975", "1,4,20050816T112310,3,12.5,0,41.8863"};
+    const std::vector<std::string> allDigits{
+        "1,1,20050816T112307,0,454.56123456789,341.3,0",
+        "1,2,20050816T112308.000001,1.000001,0.333333333333333,0.666666666666667,42.5821741338112",
+        "1,3,20050816T112309,2,-4e-05,2.99996,42.4974692232305",
+        "1,4,20050816T112310,3,12.50004,1e-07,41.8862604790548"};
+    for (bool all : {false, true}) {
+        RecordColumns::Form form;
+        form.allDigits = all;
+        std::istringstream lines(written(form));
+        std::string line;
+        std::getline(lines, line);
+        for (const std::string& expected : all ? allDigits : fourDecimals) {
+            std::getline(lines, line);
+            EXPECT_EQ(line, expected) << (all ? "all digits" : "four decimals");
+        }
+    }
 }
 
 // The rows hold the Records' numbers as they are, and the rows of a series from one of its

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "PythonCsv.h"
 #include "TestHost.h"
 #include "process/records/RecordColumns.h"
 #include "process/records/RecordsCsv.h"
 #include "ui/records/RecordsTable.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -27,7 +31,8 @@ std::vector<std::string> split(const std::string& line) {
 
 // Series whose texts take every form the columns write: fractions of seconds down to the
 // microsecond, a Record stamped before its series' first (negative seconds), coordinates that
-// print with an exponent, with 15 digits cut off, or negative, and Record numbers of two digits.
+// round to zero or have more digits before the point than 15, cut to four decimals or negative,
+// and Record numbers of two digits.
 class RecordsTableTest : public testing::Test {
 protected:
     RecordsTableTest() {
@@ -93,26 +98,91 @@ TEST_F(RecordsTableTest, EveryShownColumnHoldsTheCsvsTexts) {
     EXPECT_EQ(table.cell(15, 0), "");
     // The texts the table shows of the hard cases.
     EXPECT_EQ(table.cell(0, 3), "0.3");
-    EXPECT_EQ(table.cell(0, 4), "1e-07");
+    EXPECT_EQ(table.cell(0, 4), "0");
     EXPECT_EQ(table.cell(1, 2), "-0.5");
     EXPECT_EQ(table.cell(2, 2), "0.000001");
-    EXPECT_EQ(table.cell(2, 4), "1e+21");
+    EXPECT_EQ(table.cell(2, 4), "1000000000000000000000");
+    EXPECT_EQ(table.cell(1, 4), "0.6667");
     EXPECT_EQ(table.cell(14, 1), "12");
 }
 
-// Rows taken at once or added in parts are copied as the CSV's own lines.
-TEST_F(RecordsTableTest, SelectedRowsAreTheCsvLinesHoweverTheyCame) {
+// What a paste receives: the clipboard's text.
+class PasteReceiver : public Fl_Widget {
+public:
+    PasteReceiver() : Fl_Widget(0, 0, 1, 1) {}
+    int handle(int event) override {
+        if (event != FL_PASTE)
+            return 0;
+        text.assign(Fl::event_text(), Fl::event_length());
+        return 1;
+    }
+    void draw() override {}
+    std::string text;
+};
+
+// Ctrl+C in the table, as a key pressed in it.
+void pressCtrlC(RecordsTable& table) {
+    Fl::e_keysym = 'c';
+    Fl::e_state = FL_CTRL;
+    table.handle(FL_KEYBOARD);
+    Fl::e_state = 0;
+}
+
+// The table's columns of the CSV's lines, as Python's csv module reads them.
+std::vector<std::vector<std::string>> shownFields(const std::vector<std::string>& header,
+                                                  const std::vector<std::vector<std::string>>& rows,
+                                                  std::size_t from, std::size_t to) {
+    const std::vector<RecordColumns::Column>& columns = RecordColumns::all();
+    std::vector<std::vector<std::string>> result(1);
+    for (std::size_t column = 0; column < columns.size(); ++column)
+        if (columns[column].shownInTable)
+            result[0].push_back(header[column]);
+    for (std::size_t row = from; row <= to; ++row) {
+        result.emplace_back();
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            if (columns[column].shownInTable)
+                result.back().push_back(rows[row][column]);
+    }
+    return result;
+}
+
+// Ctrl+C puts the selected rows on the clipboard as tab-separated text with the headings first,
+// whether the rows were taken at once or added in parts: Python's csv module, told the
+// delimiter is a tab, reads back the table's columns of the CSV's lines, field for field.
+TEST_F(RecordsTableTest, CtrlCCopiesTheSelectedRowsTabSeparatedWithTheHeadings) {
     const std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, host.scale);
+    Fl_Window window(600, 300);
+    window.add(table);
+    PasteReceiver receiver;
+    window.add(receiver);
+    window.show();
     table.setRows({rows.begin(), rows.begin() + 4});
     table.addRows({rows.begin() + 4, rows.end()});
     ASSERT_EQ(table.rows(), 15);
-    table.set_selection(0, 0, 14, RecordsTable::shownColumns() - 1);
-    std::string all;
-    for (const std::string& line : csvLines)
-        all += line;
-    EXPECT_EQ(table.selectedLines(), all);
-    table.set_selection(2, 1, 3, 1);
-    EXPECT_EQ(table.selectedLines(), csvLines[2] + csvLines[3]);
+
+    struct Case {
+        int top, left, bottom, right;
+    };
+    for (const Case& selection :
+         {Case{0, 0, 14, RecordsTable::shownColumns() - 1}, Case{2, 1, 3, 1}}) {
+        table.set_selection(selection.top, selection.left, selection.bottom, selection.right);
+        receiver.text.clear();
+        pressCtrlC(table);
+        Fl::paste(receiver, 1);
+        EXPECT_EQ(receiver.text, table.selectedLines());
+        const std::vector<std::vector<std::string>> expected =
+            shownFields(header, fields, selection.top, selection.bottom);
+        EXPECT_EQ(readWithPythonCsv(receiver.text, '\t'), expected) << receiver.text;
+        // The first line names the columns, the others hold no comma between fields.
+        EXPECT_EQ(receiver.text.substr(0, receiver.text.find('\n')),
+                  "series\trecord\ttime [s]\tx [px]\ty [px]\tdistance [length unit]");
+    }
+    window.remove(table);
+}
+
+TEST_F(RecordsTableTest, WithoutASelectionNothingIsCopied) {
+    table.setRows(RecordsCsv::rows(finished, current, host.scale));
+    EXPECT_EQ(table.selectedLines(), "");
 }
 
 } // namespace

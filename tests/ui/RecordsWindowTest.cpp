@@ -7,6 +7,7 @@
 #include "FltkWait.h"
 #include "TempDirectory.h"
 #include "TestHost.h"
+#include "process/records/RecordColumns.h"
 #include "process/records/RecordsCsv.h"
 #include "ui/records/RecordsPlot.h"
 #include "ui/records/RecordsTable.h"
@@ -342,7 +343,20 @@ TEST_F(RecordsWindowTest, SavePlotWritesAnSvgForAnSvgName) {
     EXPECT_TRUE(cv::imread(name).empty());
 }
 
-// Ctrl+A selects every row; the selection is copied as the CSV export's own lines.
+// The CSV's line of fields as the table copies it: the shown columns, separated by tabs.
+std::string tabbed(const std::string& line) {
+    std::istringstream in(line);
+    std::string field, result;
+    for (const RecordColumns::Column& column : RecordColumns::all()) {
+        std::getline(in, field, ',');
+        if (column.shownInTable)
+            result += (result.empty() ? "" : "\t") + field;
+    }
+    return result + "\n";
+}
+
+// Ctrl+A selects every row; the selection is copied as the CSV's header and lines of the
+// table's columns, tab-separated.
 TEST_F(RecordsWindowTest, TheSelectedRowsAreTheCsvLines) {
     std::ostringstream csv;
     RecordsCsv::write(csv, finished, current, host.scale);
@@ -350,17 +364,18 @@ TEST_F(RecordsWindowTest, TheSelectedRowsAreTheCsvLines) {
     std::vector<std::string> lines;
     std::string line;
     std::getline(in, line);
+    const std::string header = tabbed(line);
     while (std::getline(in, line))
-        lines.push_back(line + "\n");
+        lines.push_back(tabbed(line));
     RecordsTable& table = window.getTable();
     EXPECT_EQ(table.selectedLines(), "");
     table.set_selection(1, 0, 2, 5);
-    EXPECT_EQ(table.selectedLines(), lines[1] + lines[2]);
+    EXPECT_EQ(table.selectedLines(), header + lines[1] + lines[2]);
     Fl::e_keysym = 'a';
     Fl::e_state = FL_CTRL;
     EXPECT_EQ(table.handle(FL_KEYBOARD), 1);
     Fl::e_state = 0;
-    std::string all;
+    std::string all = header;
     for (const std::string& each : lines)
         all += each;
     EXPECT_EQ(table.selectedLines(), all);

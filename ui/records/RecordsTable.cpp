@@ -57,7 +57,7 @@ std::string RecordsTable::cell(int row, int column) const {
     // Only the cells drawn are formatted, so that taking many Records costs no formatting.
     std::ostringstream text;
     RecordColumns::prepare(text);
-    shown()[column]->write(text, lines[row]);
+    shown()[column]->write(text, lines[row], RecordColumns::Form());
     return text.str();
 }
 
@@ -70,10 +70,19 @@ std::string RecordsTable::selectedLines() {
     get_selection(top, left, bottom, right);
     if (top < 0)
         return std::string();
+    // Tabs between the fields, as spreadsheets take pasted text, with the headings first so
+    // that the pasted columns are named; the texts hold no tab.
     std::ostringstream text;
     RecordColumns::prepare(text);
+    for (int column = 0; column < shownColumns(); ++column)
+        text << (column ? "\t" : "") << heading(column);
+    text << '\n';
     for (int row = top; row <= bottom && row < static_cast<int>(lines.size()); ++row) {
-        RecordColumns::writeLine(text, lines[row]);
+        for (int column = 0; column < shownColumns(); ++column) {
+            if (column)
+                text << '\t';
+            shown()[column]->write(text, lines[row], RecordColumns::Form());
+        }
         text << '\n';
     }
     return text.str();

@@ -10,7 +10,7 @@
 // The Records as a table: the CSV export's columns that RecordColumns marks as shown in the
 // table, each cell the text the export writes, formatted from its row when it is drawn. Rows are
 // selected with the mouse (Ctrl+A selects all); Ctrl+C copies the selected rows to the clipboard
-// as the CSV export's lines, for a spreadsheet.
+// as tab-separated text, for a spreadsheet.
 class RecordsTable : public Fl_Table {
 public:
     RecordsTable(int x, int y, int width, int height);
@@ -24,7 +24,9 @@ public:
     static const char* heading(int column);
     // How many of the CSV's columns the table shows.
     static int shownColumns();
-    // The CSV lines of the selected rows, each ended by a newline; empty without a selection.
+    // The selected rows as Ctrl+C copies them: a line of the shown columns' headings, then a line
+    // per row of their texts, the fields separated by tabs and each line ended by a newline;
+    // empty without a selection.
     std::string selectedLines();
     int handle(int event) override;
 
