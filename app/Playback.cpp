@@ -205,7 +205,9 @@ void Playback::endOfVideo() {
         display.redraw();
     }
     showStatus();
-    logMessage("End of the video after " + std::to_string(framesPlayed) + " frames");
+    // The video's own frames up to its end, whatever was seeked or stepped on the way; the
+    // frames taken in this run are told with its rate below.
+    logMessage("End of the video after " + std::to_string(getFrameIndex() + 1) + " frames");
     const double seconds = std::chrono::duration<double>(playingTime).count();
     if (seconds > 0) {
         std::ostringstream text;

@@ -758,6 +758,22 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     EXPECT_EQ(window->getTable().rows(), 9);
 }
 
+// The end's Message counts the video's frames, not the frames taken since it was opened: a
+// seek back and a second run to the end played 4 + 2 frames of a 4-frame video.
+TEST_F(ApplicationVideoTest, TheEndOfTheVideoCountsItsFramesAfterASeekBack) {
+    CapturedLog log;
+    application.getPlayback().open(writeVideo("again.avi", 4, 50.0));
+    playToEnd();
+    application.getPlayback().seekFrame(2);
+    application.getPlayback().resumePlayback();
+    playToEnd();
+    EXPECT_EQ(log.str().find("End of the video after 6 frames"), std::string::npos) << log.str();
+    const std::string message = "<Message>End of the video after 4 frames</Message>";
+    const std::size_t first = log.str().find(message);
+    ASSERT_NE(first, std::string::npos) << log.str();
+    EXPECT_NE(log.str().find(message, first + 1), std::string::npos) << log.str();
+}
+
 // At the end of the video the status line and one Message say so; Play starts the video again
 // from its first frame, a jump that closes the series, and the next end is told once again.
 TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
