@@ -37,6 +37,7 @@ std::unique_ptr<Project> ProjectSession::load(const std::string& name) {
         return nullptr;
     project.swap(loaded);
     savedForm = storedForm();
+    ownFile = name;
     return loaded;
 }
 
@@ -44,10 +45,12 @@ bool ProjectSession::save(const std::string& name) {
     // A name of none of the three kinds is refused before anything is asked or written.
     if (ProjectFile::kindOf(name) == ProjectFile::Kind::None)
         throw std::runtime_error("Application::saveProject - Unknown project file type");
-    if (askForOverwriting(name) != 1)
+    // The file this project was read from or saved to is its own: saving it again asks nothing.
+    if (!isOwnFile(name) && askForOverwriting(name) != 1)
         return false;
     project->save(name);
     savedForm = storedForm();
+    ownFile = name;
     return true;
 }
 
@@ -62,11 +65,18 @@ int ProjectSession::askForOverwriting(const std::string& name) {
         return 1;
     const std::string::size_type slash = name.rfind('/');
     const std::string shortName = slash == std::string::npos ? name : name.substr(slash + 1);
-    const int answer = question("File \"" + shortName + "\" is already existing.\nOverwrite it?",
+    const int answer = question("The file \"" + shortName + "\" already exists.\nOverwrite it?",
                                 "Cancel", "Overwrite", nullptr);
     if (answer < 0 || answer > 2)
         throw std::runtime_error("Application::askForOverwriting - Invalid Choice");
     return answer;
+}
+
+bool ProjectSession::isOwnFile(const std::string& name) const {
+    if (ownFile.empty())
+        return false;
+    std::error_code error;
+    return name == ownFile || std::filesystem::equivalent(name, ownFile, error);
 }
 
 bool ProjectSession::hasUnsavedData() {

@@ -37,7 +37,9 @@ public:
     // for the caller to free once nothing refers to its stages; null, and nothing changed, when
     // there is no such file. What it stored is the new start of unsaved data.
     std::unique_ptr<Project> load(const std::string& fileName);
-    // Returns true only when the project file was written; std::runtime_error
+    // Asks before an existing file is overwritten, unless it is the project's own (the file it
+    // was last read from or saved to). Returns true only when the project file was written;
+    // std::runtime_error
     // "Application::saveProject - Unknown project file type" for a name of none of the three
     // kinds, before anything is asked or written.
     bool save(const std::string& fileName);
@@ -47,6 +49,8 @@ public:
 
     // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
     int askForOverwriting(const std::string& fileName);
+    // Whether the name is the file the project was last read from or saved to.
+    bool isOwnFile(const std::string& fileName) const;
     // Whether anything a project file holds has changed since the project was last saved,
     // loaded or made new: a Record (of a finished series or of the series in progress) or a
     // setting of the stages or the scale. What a save would store now is compared with what
@@ -66,6 +70,8 @@ private:
     // The file the title names; none until one is named.
     std::string fileName;
     bool fileNamed = false;
+    // The file the project was last read from or saved to; empty for a new project.
+    std::string ownFile;
     // What storedForm() gave when the project was last saved, loaded or made new.
     std::string savedForm;
 };

@@ -706,7 +706,7 @@ TEST_P(ApplicationOverwriteTest, AsksBeforeOverwritingAnExistingFile) {
     answers = {GetParam()};
     EXPECT_EQ(application.getSession().askForOverwriting(directory.path("a%sb.xml")), GetParam());
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].text, "File \"a%sb.xml\" is already existing.\nOverwrite it?");
+    EXPECT_EQ(questions[0].text, "The file \"a%sb.xml\" already exists.\nOverwrite it?");
     EXPECT_EQ(questions[0].buttons, "Cancel|Overwrite|(none)");
 }
 
@@ -734,7 +734,7 @@ TEST_F(ApplicationTest, TheToolkitsQuestionBoxShowsTheTextAsItStands) {
         return !shown.empty();
     });
     EXPECT_EQ(application.getSession().askForOverwriting(directory.path("100%d.xml")), 1);
-    EXPECT_EQ(shown, "File \"100%d.xml\" is already existing.\nOverwrite it?");
+    EXPECT_EQ(shown, "The file \"100%d.xml\" already exists.\nOverwrite it?");
 }
 
 TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
@@ -862,7 +862,7 @@ TEST_F(ApplicationSavingTest, SaveAsksToOverwriteAnExistingProject) {
     answers = {1, 0};
     EXPECT_EQ(unsaved().askForSaving(), 0);
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions[1].text, "File \"run.xml\" is already existing.\nOverwrite it?");
+    EXPECT_EQ(questions[1].text, "The file \"run.xml\" already exists.\nOverwrite it?");
 }
 
 TEST_F(ApplicationSavingTest, ASavingAnswerOutsideTheButtonsIsAnError) {

@@ -80,12 +80,33 @@ TEST_P(ProjectSessionOverwriteTest, AsksBeforeAnExistingFileIsOverwritten) {
     session.setScale(2, 100, 10);
     EXPECT_EQ(session.save(file("run.txt")), GetParam().written);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "File \"run.txt\" is already existing.\nOverwrite it?");
+    EXPECT_EQ(asked[0], "The file \"run.txt\" already exists.\nOverwrite it?");
     EXPECT_EQ(session.hasUnsavedData(), !GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProjectSessionOverwriteTest,
                          testing::Values(Overwrite{0, false}, Overwrite{1, true}));
+
+// The project's own file (read from or saved to last) is saved again without a question; any
+// other existing file asks, and so does the old one after a save under a new name.
+TEST_F(ProjectSessionTest, SavingItsOwnFileAgainAsksNothing) {
+    ASSERT_TRUE(session.save(file("own.xml")));
+    session.setScale(3, 100, 10);
+    EXPECT_TRUE(session.save(file("own.xml")));
+    EXPECT_TRUE(session.save(directory.path().string() + "/./own.xml"));
+    EXPECT_TRUE(asked.empty());
+    std::ofstream(file("other.xml")) << "x";
+    answers = {1};
+    EXPECT_TRUE(session.save(file("other.xml")));
+    ASSERT_EQ(asked.size(), 1u);
+    answers = {0};
+    EXPECT_FALSE(session.save(file("own.xml")));
+    EXPECT_EQ(asked.size(), 2u);
+    ProjectSession reader{answerQuestion};
+    ASSERT_NE(reader.load(file("own.xml")), nullptr);
+    EXPECT_TRUE(reader.save(file("own.xml")));
+    EXPECT_EQ(asked.size(), 2u);
+}
 
 TEST_F(ProjectSessionTest, AskingToSaveSavesUnderTheFileName) {
     session.setFileName(file("named.xml"));

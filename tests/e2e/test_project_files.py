@@ -79,20 +79,17 @@ def test(binary, data):
         wait_for(lambda: odrel.title() == "Odrel - " + odrel.path("copy.xml"),
                  what="the title naming copy.xml")
 
-        # Open Project reads it back; Save Project writes it again after the overwrite question
-        # (Return answers "Overwrite").
+        # Open Project reads it back; Save Project writes it again without a question: it is
+        # the project's own file.
         os.rename(odrel.path("Odrel.xml"), odrel.path("original.xml"))
         odrel.keys("ctrl+p")
         odrel.choose_file("Open a project file", odrel.path("copy.xml"))
         before = os.stat(odrel.path("copy.xml")).st_mtime_ns
         time.sleep(0.05)
         odrel.keys("ctrl+s")
-        question = wait_for(lambda: next(iter(odrel.other_windows()), None),
-                            what="the overwrite question")
-        xdotool("mousemove", "--window", question, 20, 20)
-        xdotool("key", "Return")
         wait_for(lambda: os.stat(odrel.path("copy.xml")).st_mtime_ns != before,
                  what="copy.xml written again")
+        check(not odrel.other_windows(), "a question came with saving the project's own file")
         check(settings(odrel.path("copy.xml")) == original, "copy.xml changed after reopening")
 
         # The loaded preparation has "No Filter" in every slot: the picture is shown unfiltered,

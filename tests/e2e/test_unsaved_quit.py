@@ -2,8 +2,9 @@
 sample plays until two Records are taken, it is paused and the bob picked again, which leaves
 those Records in a finished series and nothing in progress. Escape on the main window leaves the
 program running; File/Quit asks whether to save; Escape there cancels and the program goes on;
-File/Quit again and Return ("Save", then "Overwrite" for the sample's Odrel.xml) writes the
-finished series into Odrel.xml and ends the program with 0."""
+File/Quit again and Return ("Save": Odrel.xml is the project's own file, so it is saved over
+without a second question) writes the finished series into Odrel.xml and ends the program
+with 0."""
 
 import os
 import subprocess
@@ -65,8 +66,6 @@ def test(binary, data):
               "Odrel.xml was written although the question was cancelled")
 
         odrel.menu("f", "q")
-        odrel.answer_question("Return")
-        # Odrel.xml is the sample's project: saving over it is asked for as well.
         odrel.answer_question("Return")
         try:
             code = odrel.process.wait(10)
