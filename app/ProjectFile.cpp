@@ -275,6 +275,19 @@ void ProjectFile::read(const std::string& bytes, Kind kind, const Reader& read) 
     read(*archive);
 }
 
+std::string ProjectFile::setAside(const std::string& fileName, const std::string& stamp) {
+    const std::string base = fileName + ".damaged-" + stamp;
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        // Without replacing: a file set aside before in the same second stays.
+        if (::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno != EEXIST || attempt == 100)
+            throw std::runtime_error("Application::loadProject - Cannot set \"" + fileName +
+                                     "\" aside: " + std::strerror(errno));
+    }
+}
+
 bool ProjectFile::load(const std::string& fileName, const Reader& read, const Trial& trial) {
     const Kind kind = kindOf(fileName);
     std::string bytes;
