@@ -4,6 +4,7 @@
 #include "imaging/SingleLibraryThread.h"
 
 #include <boost/archive/archive_exception.hpp>
+#include <boost/archive/basic_archive.hpp>
 #include <boost/archive/polymorphic_binary_iarchive.hpp>
 #include <boost/archive/polymorphic_binary_oarchive.hpp>
 #include <boost/archive/polymorphic_text_iarchive.hpp>
@@ -69,6 +70,13 @@ public:
 std::runtime_error readError(const std::string& fileName, const std::string& reason) {
     return std::runtime_error("Application::loadProject - Cannot read \"" + fileName +
                               "\": " + reason);
+}
+
+std::string newerLibrary() {
+    return "Application::loadProject - the project file was made by a newer Odrel: its archive "
+           "version is above " +
+           std::to_string(static_cast<unsigned>(boost::archive::BOOST_ARCHIVE_VERSION())) +
+           ", the highest this program reads";
 }
 
 std::unique_ptr<boost::archive::polymorphic_oarchive> outputArchive(ProjectFile::Kind kind,
@@ -271,7 +279,18 @@ void ProjectFile::read(const std::string& bytes, Kind kind, const Reader& read) 
         throw std::runtime_error(damaged);
     BytesBuffer buffer(bytes);
     std::istream stream(&buffer);
-    auto archive = inputArchive(kind, stream);
+    std::unique_ptr<boost::archive::polymorphic_iarchive> archive;
+    // The text and binary archives refuse a newer library's form themselves; the XML archive
+    // takes it, and its items would be read in a form they were not written in.
+    try {
+        archive = inputArchive(kind, stream);
+    } catch (const boost::archive::archive_exception& error) {
+        if (error.code == boost::archive::archive_exception::unsupported_version)
+            throw std::runtime_error(newerLibrary());
+        throw;
+    }
+    if (boost::archive::BOOST_ARCHIVE_VERSION() < archive->get_library_version())
+        throw std::runtime_error(newerLibrary());
     read(*archive);
 }
 
