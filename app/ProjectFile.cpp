@@ -11,6 +11,7 @@
 #include <boost/archive/polymorphic_text_oarchive.hpp>
 #include <boost/archive/polymorphic_xml_iarchive.hpp>
 #include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include <cerrno>
 #include <csignal>
@@ -77,6 +78,26 @@ std::string newerLibrary() {
            "version is above " +
            std::to_string(static_cast<unsigned>(boost::archive::BOOST_ARCHIVE_VERSION())) +
            ", the highest this program reads";
+}
+
+// The serialization library's own texts ("input stream error") name neither the file nor what
+// is wrong with it: the common ones are told in the program's words, the others stay as they are.
+std::string libraryError(const boost::archive::archive_exception& error) {
+    using boost::archive::archive_exception;
+    switch (error.code) {
+    case archive_exception::input_stream_error:
+        return std::string(damaged) + ": a value cannot be read";
+    case archive_exception::unregistered_class:
+        return std::string(damaged) + ": it holds an object of an unknown kind";
+    case archive_exception::array_size_too_short:
+        return std::string(damaged) + ": a list holds more items than it may";
+    case archive_exception::invalid_signature:
+        return std::string(damaged) + ": it is not a project file";
+    case archive_exception::unsupported_version:
+        return newerLibrary();
+    default:
+        return error.what();
+    }
 }
 
 std::unique_ptr<boost::archive::polymorphic_oarchive> outputArchive(ProjectFile::Kind kind,
@@ -285,13 +306,17 @@ void ProjectFile::read(const std::string& bytes, Kind kind, const Reader& read) 
     try {
         archive = inputArchive(kind, stream);
     } catch (const boost::archive::archive_exception& error) {
-        if (error.code == boost::archive::archive_exception::unsupported_version)
-            throw std::runtime_error(newerLibrary());
-        throw;
+        throw std::runtime_error(libraryError(error));
     }
     if (boost::archive::BOOST_ARCHIVE_VERSION() < archive->get_library_version())
         throw std::runtime_error(newerLibrary());
-    read(*archive);
+    try {
+        read(*archive);
+    } catch (const boost::archive::archive_exception& error) {
+        throw std::runtime_error(libraryError(error));
+    } catch (const boost::bad_lexical_cast&) {
+        throw std::runtime_error(std::string(damaged) + ": a value cannot be read");
+    }
 }
 
 std::string ProjectFile::setAside(const std::string& fileName, const std::string& stamp) {

@@ -625,3 +625,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tracking::serialize - RenewalThreshold out of range"},
         NotANumber{"Epsilon", "0.0234567", "TermCriteria::serialize - Epsilon out of range"}),
     [](const testing::TestParamInfo<NotANumber>& info) { return info.param.item; });
+
+// The serialization library's own texts reach the user in the program's words, naming the file
+// as damaged and what is wrong where that is known.
+TEST_F(ProjectTest, TheLibrarysErrorsAreToldAsADamagedProject) {
+    Project project;
+    const std::string text = project.stored(ProjectFile::Kind::Text);
+    expectRefused(directory, text.substr(0, text.size() / 2), ProjectFile::Kind::Text,
+                  "Application::loadProject - the project file is damaged: a value cannot be read");
+    std::string binary = project.stored(ProjectFile::Kind::Binary);
+    binary[8] = 'X'; // inside the signature "serialization::archive"
+    expectRefused(directory, binary, ProjectFile::Kind::Binary,
+                  "Application::loadProject - the project file is damaged: it is not a project "
+                  "file");
+    const std::string xml = defaultXml();
+    const std::string moreSets = edited(xml, "<count>3</count>", "<count>4</count>");
+    ASSERT_NE(moreSets, xml);
+    expectRefused(directory, moreSets, ProjectFile::Kind::Xml,
+                  "Application::loadProject - the project file is damaged: a list holds more "
+                  "items than it may");
+    const std::string unknown = edited(xml, R"(<Filter class_id="16" tracking_level="1")",
+                                       R"(<Filter class_id="99" tracking_level="1")");
+    ASSERT_NE(unknown, xml);
+    expectRefused(directory, unknown, ProjectFile::Kind::Xml,
+                  "Application::loadProject - the project file is damaged: it holds an object of "
+                  "an unknown kind");
+}
