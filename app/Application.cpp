@@ -81,7 +81,7 @@ Application::Application(int argc, char** argv)
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
     window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
     window->setSeekHandler([this](long frame) { playback.seekFrame(frame); });
-    loadProject(getFileName());
+    loadDefaultProject();
     buildMenus();
 }
 

@@ -97,6 +97,10 @@ public:
     // Opens the project file in place of the current project (ProjectSession::load) and takes
     // the current frame through its chain.
     void loadProject(const std::string& fileName);
+    // Opens the default project file at start: one that cannot be opened is reported (the alert
+    // and a "Message"), set aside (ProjectFile::setAside), and the program starts with the
+    // default project.
+    void loadDefaultProject();
     // 0 "Cancel" (also when saving was chosen but the file was not written), 1 saved,
     // 2 "Don't Save" or nothing to save (hasUnsavedData). A save that fails throws.
     int askForSaving();

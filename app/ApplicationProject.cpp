@@ -1,11 +1,19 @@
 #include "app/Application.h"
 
+#include "app/ProjectFile.h"
+#include "process/MessageLog.h"
+#include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/serialization/string.hpp>
+
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 void Application::loadProject(const std::string& fileName) {
     // Checking and reading a large project takes a while; the window says so meanwhile.
@@ -28,4 +36,29 @@ void Application::loadProject(const std::string& fileName) {
     replaced.reset();
     if (step.getImage().hasData())
         processImage();
+}
+
+void Application::loadDefaultProject() {
+    const std::string fileName = getFileName();
+    std::string failure;
+    try {
+        loadProject(fileName);
+        return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    // The damaged file goes out of the way, kept for the user to look at, so that the next start
+    // does not meet it again and a save does not overwrite it.
+    std::string fate;
+    try {
+        const std::string stamp =
+            boost::posix_time::to_iso_string(boost::posix_time::second_clock::local_time());
+        fate = "set aside as \"" + ProjectFile::setAside(fileName, stamp) + "\"";
+    } catch (const std::runtime_error& error) {
+        fate = std::string("left in place: ") + error.what();
+    }
+    MessageLog::instance().write("Message", "Application - the project \"" + fileName +
+                                                "\" could not be opened (" + failure + "); " +
+                                                fate + "; a new project was started");
+    ErrorReport::show(failure);
 }

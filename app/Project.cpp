@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -27,8 +28,11 @@ struct Scale {
     double& m;
     double& n;
     template <class Archive> void serialize(Archive& archive, unsigned) {
-        rangedNvp(archive, "Project", "M", m, 0.0, 1e15);
-        rangedNvp(archive, "Project", "N", n, 0.0, 1e15);
+        // Above 0: the smallest positive number is the lowest, the bound the scale's own
+        // conversions check (LengthScale).
+        const double lowest = std::numeric_limits<double>::denorm_min();
+        rangedNvp(archive, "Project", "M", m, lowest, 1e15);
+        rangedNvp(archive, "Project", "N", n, lowest, 1e15);
     }
 };
 
@@ -49,7 +53,8 @@ void Project::pick(const Point2D& point) {
     output->setPoint(point);
 }
 
-template <class Archive> void Project::serialize(Archive& archive, unsigned) {
+template <class Archive> void Project::serialize(Archive& archive, unsigned version) {
+    checkClassVersion(archive, "Project", version, 0);
     // The Recording's data source is stored through a pointer to PointSource.
     archive.template register_type<Tracking>();
     archive& boost::serialization::make_nvp("Process", *output);

@@ -55,9 +55,10 @@ public:
     void rehearse(ProjectFile::Kind kind);
 
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
-    // Output and through it the whole chain), "Scale" ("M", "N": 0 to 1e15) and "Angle" (-89.99
-    // to 89.99 degrees); a number out of its range refuses the file with std::runtime_error
-    // "Project::serialize - <item> out of range".
+    // Output and through it the whole chain), "Scale" ("M", "N": above 0, the smallest positive
+    // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees); a number out of its range refuses the
+    // file with std::runtime_error "Project::serialize - <item> out of range"; a class version
+    // above this program's (0) is refused (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     LengthScale scale;

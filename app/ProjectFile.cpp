@@ -4,12 +4,14 @@
 #include "imaging/SingleLibraryThread.h"
 
 #include <boost/archive/archive_exception.hpp>
+#include <boost/archive/basic_archive.hpp>
 #include <boost/archive/polymorphic_binary_iarchive.hpp>
 #include <boost/archive/polymorphic_binary_oarchive.hpp>
 #include <boost/archive/polymorphic_text_iarchive.hpp>
 #include <boost/archive/polymorphic_text_oarchive.hpp>
 #include <boost/archive/polymorphic_xml_iarchive.hpp>
 #include <boost/archive/polymorphic_xml_oarchive.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include <cerrno>
 #include <csignal>
@@ -69,6 +71,33 @@ public:
 std::runtime_error readError(const std::string& fileName, const std::string& reason) {
     return std::runtime_error("Application::loadProject - Cannot read \"" + fileName +
                               "\": " + reason);
+}
+
+std::string newerLibrary() {
+    return "Application::loadProject - the project file was made by a newer Odrel: its archive "
+           "version is above " +
+           std::to_string(static_cast<unsigned>(boost::archive::BOOST_ARCHIVE_VERSION())) +
+           ", the highest this program reads";
+}
+
+// The serialization library's own texts ("input stream error") name neither the file nor what
+// is wrong with it: the common ones are told in the program's words, the others stay as they are.
+std::string libraryError(const boost::archive::archive_exception& error) {
+    using boost::archive::archive_exception;
+    switch (error.code) {
+    case archive_exception::input_stream_error:
+        return std::string(damaged) + ": a value cannot be read";
+    case archive_exception::unregistered_class:
+        return std::string(damaged) + ": it holds an object of an unknown kind";
+    case archive_exception::array_size_too_short:
+        return std::string(damaged) + ": a list holds more items than it may";
+    case archive_exception::invalid_signature:
+        return std::string(damaged) + ": it is not a project file";
+    case archive_exception::unsupported_version:
+        return newerLibrary();
+    default:
+        return error.what();
+    }
 }
 
 std::unique_ptr<boost::archive::polymorphic_oarchive> outputArchive(ProjectFile::Kind kind,
@@ -271,8 +300,36 @@ void ProjectFile::read(const std::string& bytes, Kind kind, const Reader& read) 
         throw std::runtime_error(damaged);
     BytesBuffer buffer(bytes);
     std::istream stream(&buffer);
-    auto archive = inputArchive(kind, stream);
-    read(*archive);
+    std::unique_ptr<boost::archive::polymorphic_iarchive> archive;
+    // The text and binary archives refuse a newer library's form themselves; the XML archive
+    // takes it, and its items would be read in a form they were not written in.
+    try {
+        archive = inputArchive(kind, stream);
+    } catch (const boost::archive::archive_exception& error) {
+        throw std::runtime_error(libraryError(error));
+    }
+    if (boost::archive::BOOST_ARCHIVE_VERSION() < archive->get_library_version())
+        throw std::runtime_error(newerLibrary());
+    try {
+        read(*archive);
+    } catch (const boost::archive::archive_exception& error) {
+        throw std::runtime_error(libraryError(error));
+    } catch (const boost::bad_lexical_cast&) {
+        throw std::runtime_error(std::string(damaged) + ": a value cannot be read");
+    }
+}
+
+std::string ProjectFile::setAside(const std::string& fileName, const std::string& stamp) {
+    const std::string base = fileName + ".damaged-" + stamp;
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        // Without replacing: a file set aside before in the same second stays.
+        if (::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno != EEXIST || attempt == 100)
+            throw std::runtime_error("Application::loadProject - Cannot set \"" + fileName +
+                                     "\" aside: " + std::strerror(errno));
+    }
 }
 
 bool ProjectFile::load(const std::string& fileName, const Reader& read, const Trial& trial) {

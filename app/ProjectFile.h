@@ -47,6 +47,12 @@ public:
     // damaged".
     static bool load(const std::string& fileName, const Reader& read, const Trial& trial = {});
 
+    // Renames the file fileName to "<fileName>.damaged-<stamp>" (stamp: the ISO basic time, for
+    // example 20261226T011500), or "<fileName>.damaged-<stamp>-2" and on when that name is taken,
+    // never replacing another file; returns the new name. A rename that fails throws
+    // std::runtime_error "Application::loadProject - Cannot set \"<fileName>\" aside: <reason>".
+    static std::string setAside(const std::string& fileName, const std::string& stamp);
+
     // Reads the bytes of an archive of that kind with read(), without a child process: what the
     // child runs. The kind None and a truncated XML archive throw "...the project file is
     // damaged".

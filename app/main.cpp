@@ -13,8 +13,9 @@
 
 namespace {
 
-// Errors before the event loop (a damaged default project) end the program; errors inside it
-// are reported where they happen and the program goes on.
+// Errors before the event loop end the program (a damaged default project is not one of them: the
+// application sets it aside and starts with a new one); errors inside it are reported where they
+// happen and the program goes on.
 int fail(const char* text) {
     std::cerr << "Error: " << text << std::endl;
     fl_alert("%s", text);

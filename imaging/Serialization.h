@@ -15,6 +15,17 @@
     template void Class::serialize(boost::archive::polymorphic_iarchive&, unsigned);               \
     template void Class::serialize(boost::archive::polymorphic_oarchive&, unsigned)
 
+// When loading, a class version above the one this program writes (current) refuses the file
+// with std::runtime_error "<owner>::serialize - made by a newer Odrel: version <version>, this
+// program reads up to <current>": the fields of a newer form are not the ones read here.
+template <class Archive>
+void checkClassVersion(const Archive&, const char* owner, unsigned version, unsigned current) {
+    if (Archive::is_loading::value && version > current)
+        throw std::runtime_error(
+            std::string(owner) + "::serialize - made by a newer Odrel: version " +
+            std::to_string(version) + ", this program reads up to " + std::to_string(current));
+}
+
 // Stores one number under its item name. When loading, a value outside lowest to highest (or
 // one that is not a number) refuses the file with std::runtime_error
 // "<owner>::serialize - <name> out of range", so that no number read from a file sizes anything

@@ -148,6 +148,7 @@ void Output::drawScaleOnto(Image& image) {
 }
 
 template <class Archive> void Output::serialize(Archive& archive, unsigned version) {
+    checkClassVersion(archive, "Output", version, boost::serialization::version<Output>::value);
     archive& boost::serialization::make_nvp("PointSource",
                                             boost::serialization::base_object<PointSource>(*this));
     archive& boost::serialization::make_nvp("Recording", recording);

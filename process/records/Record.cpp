@@ -9,6 +9,10 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
 
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
 namespace {
 
 boost::posix_time::ptime localClock() {
@@ -43,8 +47,32 @@ Record::Clock Record::setClock(Clock clock) {
     return previous;
 }
 
-template <class Archive> void Record::serialize(Archive& archive, unsigned) {
-    archive& boost::serialization::make_nvp("TimeStamp", timeStamp);
+namespace {
+
+// Whether the stamp is one this program writes: a time that reads back into the same text, so
+// that everything that reads a Record's time (the CSV, the Records window) can.
+bool isTimeStamp(const std::string& stamp) {
+    try {
+        const boost::posix_time::ptime time = boost::posix_time::from_iso_string(stamp);
+        return !time.is_special() && boost::posix_time::to_iso_string(time) == stamp;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+template <class Archive> void Record::serialize(Archive& archive, unsigned version) {
+    checkClassVersion(archive, "Record", version, 0);
+    if constexpr (Archive::is_saving::value) {
+        archive& boost::serialization::make_nvp("TimeStamp", timeStamp);
+    } else {
+        std::string stamp;
+        archive& boost::serialization::make_nvp("TimeStamp", stamp);
+        if (!isTimeStamp(stamp))
+            throw std::runtime_error("Record::serialize - TimeStamp out of range");
+        timeStamp = std::move(stamp);
+    }
     archive& boost::serialization::make_nvp("Point", point);
 }
 

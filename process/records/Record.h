@@ -38,7 +38,10 @@ public:
     // Puts clock in place (null: the local clock) and returns the one it replaces.
     static Clock setClock(Clock clock);
 
-    // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object).
+    // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object). A stamp that
+    // is not a time in the form this class writes refuses the file with std::runtime_error
+    // "Record::serialize - TimeStamp out of range"; a class version above 0 is refused
+    // (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:

@@ -233,6 +233,7 @@ double Tracking::dominantComponent(std::vector<Vector2D>& displacements, int com
 
 template <class Archive> void Tracking::serialize(Archive& archive, unsigned version) {
     using boost::serialization::make_nvp;
+    checkClassVersion(archive, "Tracking", version, boost::serialization::version<Tracking>::value);
     archive& make_nvp("PointSource", boost::serialization::base_object<PointSource>(*this));
     archive& make_nvp("Preparation", preparation);
     archive& make_nvp("Tracker", tracker);

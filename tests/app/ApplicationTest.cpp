@@ -48,9 +48,13 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -1405,5 +1409,60 @@ TEST_F(ApplicationPromptTest, ANewSourceFollowsNothingUntilThePointIsPicked) {
     ASSERT_NE(recording().getDataSource(), nullptr);
     EXPECT_FALSE(recording().getDataSource()->getPoint(followed));
 }
+
+// A default project that cannot be opened is reported, set aside under a name of its own and
+// kept, and the program starts with the default project all the same.
+struct DamagedStart {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* alert;
+};
+std::ostream& operator<<(std::ostream& out, const DamagedStart& start) {
+    return out << start.name;
+}
+
+class ApplicationDamagedStartTest : public testing::TestWithParam<DamagedStart> {};
+
+TEST_P(ApplicationDamagedStartTest, StartsWithANewProjectAndSetsTheFileAside) {
+    TempDirectory directory{"odrel-app"};
+    GetParam().make(directory.path("Odrel.xml"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    AlertCapture alerts;
+    MessageCapture log;
+    DialogTimer timer;
+    std::unique_ptr<Application> application;
+    EXPECT_NO_THROW(application = std::make_unique<Application>(1, arguments));
+    std::filesystem::current_path(previous);
+    ASSERT_NE(application, nullptr);
+    ASSERT_EQ(alerts.texts().size(), 1u);
+    EXPECT_EQ(alerts.texts()[0], GetParam().alert);
+    // The default project, untitled: a save goes to a new Odrel.xml.
+    EXPECT_STREQ(application->getWindow().label(), "Odrel");
+    EXPECT_DOUBLE_EQ(application->getSession().getScale().m, 120.0);
+    EXPECT_FALSE(application->getSession().hasUnsavedData());
+    const std::set<std::string> entries = directory.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string aside = *entries.begin();
+    EXPECT_TRUE(std::regex_match(aside, std::regex(R"(Odrel\.xml\.damaged-\d{8}T\d{6})"))) << aside;
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("Application - the project \"Odrel.xml\" could not be "
+                                       "opened (") +
+                               GetParam().alert + "); set aside as \"Odrel.xml" + aside.substr(9) +
+                               "\"; a new project was started");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ApplicationDamagedStartTest,
+    testing::Values(
+        DamagedStart{"Malformed",
+                     [](const std::string& path) {
+                         std::ofstream(path) << "<boost_serialization>not a project";
+                     },
+                     "Application::loadProject - the project file is damaged"},
+        DamagedStart{"Fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+                     "Application::loadProject - Cannot read \"Odrel.xml\": not a regular file"}),
+    [](const testing::TestParamInfo<DamagedStart>& info) { return info.param.name; });
 
 } // namespace

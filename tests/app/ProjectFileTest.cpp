@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,27 @@ TEST_F(ProjectFileTest, AnUnwritableDirectoryIsReported) {
         GTEST_SKIP() << "root writes into read-only directories";
     fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(save(directory.path("p.xml"), Sample{"x", {}}), std::runtime_error);
+}
+
+// A file set aside keeps its bytes, and never takes the place of one set aside before.
+TEST_F(ProjectFileTest, SettingAsideRenamesWithoutReplacingAnother) {
+    const std::string name = directory.path("Odrel.xml");
+    for (const char* content : {"first", "second", "third"}) {
+        directory.write("Odrel.xml", content);
+        ProjectFile::setAside(name, "20261226T011500");
+    }
+    EXPECT_EQ(directory.entries(), (std::set<std::string>{"Odrel.xml.damaged-20261226T011500",
+                                                          "Odrel.xml.damaged-20261226T011500-2",
+                                                          "Odrel.xml.damaged-20261226T011500-3"}));
+    EXPECT_EQ(directory.read("Odrel.xml.damaged-20261226T011500"), "first");
+    EXPECT_EQ(directory.read("Odrel.xml.damaged-20261226T011500-3"), "third");
+    try {
+        ProjectFile::setAside(name, "20261226T011501");
+        FAIL() << "a missing file was set aside";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Application::loadProject - Cannot set \"" + name +
+                                                 "\" aside: No such file or directory");
+    }
 }
 
 TEST_F(ProjectFileTest, TheSavedFileKeepsThePermissionsOfTheFileItReplaces) {

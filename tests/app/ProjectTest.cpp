@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/archive/basic_archive.hpp>
+
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -418,6 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
     Items, ProjectRangeTest,
     testing::Values(OutOfRange{"M", "-1", "Project::serialize - M out of range"},
                     OutOfRange{"N", "-5", "Project::serialize - N out of range"},
+                    OutOfRange{"M", "0", "Project::serialize - M out of range"},
+                    OutOfRange{"N", "0", "Project::serialize - N out of range"},
+                    OutOfRange{"M", "-0", "Project::serialize - M out of range"},
                     OutOfRange{"Angle", "90", "Project::serialize - Angle out of range"},
                     OutOfRange{"TresholdPixelDist2D", "65536",
                                "Recording::serialize - TresholdPixelDist2D out of range"},
@@ -470,4 +476,178 @@ TEST_F(ProjectTest, ARelativeRecordingDirectoryLiesInTheProjectFilesDirectory) {
     EXPECT_EQ(read->getOutput().getRecording().getRecordingDir(), "series");
     EXPECT_EQ(read->getOutput().getRecording().getImageDirectory(),
               fs::path(directory.path("run")) / "series");
+}
+
+namespace {
+
+const std::string newerLibrary =
+    "Application::loadProject - the project file was made by a newer Odrel: its archive version "
+    "is above " +
+    std::to_string(static_cast<unsigned>(boost::archive::BOOST_ARCHIVE_VERSION())) +
+    ", the highest this program reads";
+
+// Reads the bytes as a project of that kind, in this process and through the checked load;
+// both must refuse them with the error.
+void expectRefused(const TempDirectory& directory, const std::string& bytes, ProjectFile::Kind kind,
+                   const std::string& error) {
+    try {
+        Project::read(bytes, kind);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& refusal) {
+        EXPECT_EQ(refusal.what(), error);
+    }
+    const char* name = kind == ProjectFile::Kind::Xml    ? "p.xml"
+                       : kind == ProjectFile::Kind::Text ? "p.txt"
+                                                         : "p.bin";
+    directory.write(name, bytes);
+    try {
+        Project::load(directory.path(name));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& refusal) {
+        EXPECT_EQ(refusal.what(), error);
+    }
+}
+
+std::string storedForm(Project& project, ProjectFile::Kind kind) {
+    return project.stored(kind);
+}
+
+} // namespace
+
+// A form written by a newer program is not read as if it were this one's: its class version
+// (of each class that has one) or its archive version names it.
+TEST_F(ProjectTest, AFormOfANewerProgramIsRefused) {
+    const std::string xml = defaultXml();
+    const struct {
+        const char* pattern;
+        const char* error;
+    } classes[] = {
+        {R"((<Odrel class_id="0" tracking_level="0" version=")\d+")",
+         "Project::serialize - made by a newer Odrel: version 99, this program reads up to 0"},
+        {R"((<Process class_id="2" tracking_level="0" version=")\d+")",
+         "Output::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
+        {R"((<DataSource class_id="1" tracking_level="1" version=")\d+")",
+         "Tracking::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
+        {R"((<boost_serialization signature="serialization::archive" version=")\d+")",
+         newerLibrary.c_str()},
+    };
+    for (const auto& newer : classes) {
+        SCOPED_TRACE(newer.pattern);
+        const std::string edit = edited(xml, newer.pattern, "$0199\"");
+        ASSERT_NE(edit, xml);
+        expectRefused(directory, edit, ProjectFile::Kind::Xml, newer.error);
+    }
+    Project project;
+    const std::string text = storedForm(project, ProjectFile::Kind::Text);
+    const std::string edit = edited(text, R"(^(\d+ serialization::archive )\d+)", "$0199");
+    ASSERT_NE(edit, text);
+    expectRefused(directory, edit, ProjectFile::Kind::Text, newerLibrary);
+}
+
+// A Record's time stamp is read only when it is a time in the form the program writes: every
+// later use of it (the CSV, the Records window) reads it back.
+TEST_F(ProjectTest, ARecordWhoseTimeStampIsNoTimeIsRefused) {
+    RecordedProject recorded;
+    const std::string xml = recorded.project->stored(ProjectFile::Kind::Xml);
+    for (const char* stamp : {"99999999T999999", "20261221T250000", "not-a-date-time", "",
+                              "2026-12-21 09:00:02", "20261221T090002.5", "20261221T090002x"}) {
+        SCOPED_TRACE(stamp);
+        const std::string edit = edited(xml, "<TimeStamp>[^<]*</TimeStamp>",
+                                        std::string("<TimeStamp>") + stamp + "</TimeStamp>");
+        ASSERT_NE(edit, xml);
+        expectRefused(directory, edit, ProjectFile::Kind::Xml,
+                      "Record::serialize - TimeStamp out of range");
+    }
+    // Stamps to the second and to the microsecond are read.
+    for (const char* stamp : {"20261221T090002", "20261221T090002.040000"}) {
+        const std::string edit = edited(xml, "<TimeStamp>[^<]*</TimeStamp>",
+                                        std::string("<TimeStamp>") + stamp + "</TimeStamp>");
+        const auto project = Project::read(edit, ProjectFile::Kind::Xml);
+        EXPECT_EQ(
+            project->getOutput().getRecording().getFinishedSeries().at(0).at(0).getTimeStamp(),
+            stamp);
+    }
+}
+
+namespace {
+
+struct NotANumber {
+    const char* item;
+    const char* marker; // a value in range that no other number of the project has
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const NotANumber& c) {
+    return out << c.item;
+}
+
+class ProjectNotANumberTest : public ProjectTest, public testing::WithParamInterface<NotANumber> {};
+
+} // namespace
+
+// Text and XML cannot carry NaN or infinity as the program reads numbers, a binary project can:
+// each range-checked number of a binary project refuses them by name.
+TEST_P(ProjectNotANumberTest, ABinaryNumberThatIsNotFiniteIsRefused) {
+    const std::string item = GetParam().item;
+    const std::string xml = edited(defaultXml(), "<" + item + ">[^<]*</" + item + ">",
+                                   "<" + item + ">" + GetParam().marker + "</" + item + ">");
+    const auto project = Project::read(xml, ProjectFile::Kind::Xml);
+    const std::string bytes = project->stored(ProjectFile::Kind::Binary);
+    const double marker = std::stod(GetParam().marker);
+    const std::string pattern(reinterpret_cast<const char*>(&marker), sizeof marker);
+    const auto at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        std::string patched = bytes;
+        patched.replace(at, sizeof bad, reinterpret_cast<const char*>(&bad), sizeof bad);
+        expectRefused(directory, patched, ProjectFile::Kind::Binary, GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ProjectNotANumberTest,
+    testing::Values(
+        NotANumber{"M", "1234.5678", "Project::serialize - M out of range"},
+        NotANumber{"N", "2345.6789", "Project::serialize - N out of range"},
+        NotANumber{"Angle", "12.345678", "Project::serialize - Angle out of range"},
+        NotANumber{"RecordingFrequency", "3.4567891",
+                   "Recording::serialize - RecordingFrequency out of range"},
+        NotANumber{"Threshold1", "11.234567", "Canny::serialize - Threshold1 out of range"},
+        NotANumber{"Threshold2", "22.345678", "Canny::serialize - Threshold2 out of range"},
+        NotANumber{"Threshold", "33.456789", "Threshold::serialize - Threshold out of range"},
+        NotANumber{"ClusterDensity", "0.3456789",
+                   "Tracking::serialize - ClusterDensity out of range"},
+        NotANumber{"RenewalThreshold", "0.8765432",
+                   "Tracking::serialize - RenewalThreshold out of range"},
+        NotANumber{"Epsilon", "0.0234567", "TermCriteria::serialize - Epsilon out of range"}),
+    [](const testing::TestParamInfo<NotANumber>& info) { return info.param.item; });
+
+// The serialization library's own texts reach the user in the program's words, naming the file
+// as damaged and what is wrong where that is known.
+TEST_F(ProjectTest, TheLibrarysErrorsAreToldAsADamagedProject) {
+    Project project;
+    const std::string text = project.stored(ProjectFile::Kind::Text);
+    expectRefused(directory, text.substr(0, text.size() / 2), ProjectFile::Kind::Text,
+                  "Application::loadProject - the project file is damaged: a value cannot be read");
+    std::string binary = project.stored(ProjectFile::Kind::Binary);
+    binary[8] = 'X'; // inside the signature "serialization::archive"
+    expectRefused(directory, binary, ProjectFile::Kind::Binary,
+                  "Application::loadProject - the project file is damaged: it is not a project "
+                  "file");
+    const std::string xml = defaultXml();
+    const std::string moreSets = edited(xml, "<count>3</count>", "<count>4</count>");
+    ASSERT_NE(moreSets, xml);
+    expectRefused(directory, moreSets, ProjectFile::Kind::Xml,
+                  "Application::loadProject - the project file is damaged: a list holds more "
+                  "items than it may");
+    const std::string unknown = edited(xml, R"(<Filter class_id="16" tracking_level="1")",
+                                       R"(<Filter class_id="99" tracking_level="1")");
+    ASSERT_NE(unknown, xml);
+    expectRefused(directory, unknown, ProjectFile::Kind::Xml,
+                  "Application::loadProject - the project file is damaged: it holds an object of "
+                  "an unknown kind");
 }

@@ -1,8 +1,11 @@
-"""Project files with the real program: a malformed Odrel.xml ends the start with exit code 1;
+"""Project files with the real program: a malformed Odrel.xml is reported and set aside, and the
+program starts with a new project;
 a prepared Odrel.xml is read at the start, saved under another name, opened again and saved
 over, and the stages it created process the frames and are set up from the Processes menu."""
 
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -10,7 +13,7 @@ import time
 from xml.etree import ElementTree
 
 from odrel_e2e import (Odrel, check, expected_view, main, placement, view_position,
-                       visible_windows, wait_for, xdotool)
+                       visible_windows, wait_for, window_name, xdotool)
 
 
 def settings(project_file):
@@ -38,6 +41,8 @@ def settings(project_file):
 
 
 def malformed_start(binary):
+    """A malformed Odrel.xml is reported in an alert before the window; once the alert is
+    closed the program starts with a new project, the file set aside under another name."""
     directory = tempfile.mkdtemp(prefix="odrel-e2e-")
     with open(os.path.join(directory, "Odrel.xml"), "w") as f:
         f.write("<this is not a project")
@@ -45,15 +50,32 @@ def malformed_start(binary):
                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
     try:
         alert = wait_for(lambda: next(iter(visible_windows(process.pid)), None),
-                         what="the alert of the failed start")
+                         what="the alert of the damaged project")
         xdotool("mousemove", "--window", alert, 20, 20)
         xdotool("key", "Return")
+        window = wait_for(lambda: next((w for w in visible_windows(process.pid)
+                                        if window_name(w).startswith("Odrel")), None),
+                          what="the main window after the alert")
+        check(process.poll() is None, "the program ended after the alert")
+        check(window_name(window) == "Odrel", "title %r" % window_name(window))
+        entries = sorted(os.listdir(directory))
+        check(len(entries) == 1 and re.fullmatch(r"Odrel\.xml\.damaged-\d{8}T\d{6}", entries[0]),
+              "directory after the start: %r" % entries)
+        with open(os.path.join(directory, entries[0])) as f:
+            check(f.read() == "<this is not a project", "the damaged file was changed")
+        xdotool("mousemove", "--window", window, 320, 240)
+        xdotool("key", "alt+f")
+        time.sleep(0.3)
+        xdotool("key", "q")
         stdout, stderr = process.communicate(timeout=10)
     finally:
         if process.poll() is None:
             process.kill()
-    check(process.returncode == 1, "exit code %d after a malformed Odrel.xml" % process.returncode)
-    check(stderr.decode().startswith("Error: "), "standard error: %r" % stderr)
+        shutil.rmtree(directory, ignore_errors=True)
+    check(process.returncode == 0, "exit code %d after a malformed Odrel.xml" % process.returncode)
+    check(stderr.decode().startswith("Error: Application::loadProject - the project file is "
+                                      "damaged"), "standard error: %r" % stderr)
+    check("set aside as" in stdout.decode(), "standard output: %r" % stdout)
     print("malformed start:", stderr.decode())
 
 
