@@ -51,13 +51,13 @@ std::string FileChoosers::chooseRecordsFile(const std::string& title, RecordColu
         records.title = title;
         records.dialog = std::make_unique<Fl_File_Chooser>(
             ".", recordsFilter, Fl_File_Chooser::CREATE, records.title.c_str());
-        // Made outside any open group; the dialog takes them over.
+        // Made outside any open group.
         Fl_Group::current(nullptr);
-        recordsForm = new Fl_Group(0, 0, 400, 25);
+        recordsForm = std::make_unique<Fl_Group>(0, 0, 400, 25);
         decimalComma = new Fl_Check_Button(5, 0, 240, 25, "Semicolons and decimal commas");
         allDigits = new Fl_Check_Button(250, 0, 145, 25, "All digits");
         recordsForm->end();
-        records.dialog->add_extra(recordsForm);
+        records.dialog->add_extra(recordsForm.get());
     }
     const std::string chosen = run(records, recordsFilter, title);
     form.decimalComma = decimalComma->value() != 0;

@@ -36,12 +36,14 @@ private:
     };
     static std::string run(Chooser& chooser, const char* filter, const std::string& title);
 
+    // The Records chooser's extra widgets: the chooser shows them but does not delete them (it
+    // takes them out of its window before it deletes the window). Declared before the chooser,
+    // so that they outlive it.
+    std::unique_ptr<Fl_Group> recordsForm;
     Chooser project;
     Chooser image;
     Chooser video;
     Chooser records;
-    // The Records chooser's extra widgets, owned by its dialog once added.
-    Fl_Group* recordsForm = nullptr;
     Fl_Check_Button* decimalComma = nullptr;
     Fl_Check_Button* allDigits = nullptr;
 };
