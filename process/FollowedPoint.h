@@ -1,0 +1,17 @@
+#pragma once
+
+#include "geometry/Point2D.h"
+
+#include <string>
+
+// One of the points a stage follows: the number of its name (P1, P2, ... in the order the points
+// were added since the last pick, never reused until the next pick), where it is in this frame
+// (where it was last seen once it is lost), and whether it is lost.
+struct FollowedPoint {
+    unsigned number = 0;
+    Point2D position;
+    bool lost = false;
+
+    // "P" and the number: "P1".
+    std::string name() const { return "P" + std::to_string(number); }
+};
