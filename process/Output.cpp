@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -36,22 +37,39 @@ void Output::process(Image& image) {
     if (!image.hasData())
         return;
     reportSize(image);
-    // The point of this frame, not the newest Record: the Records are as sparse as the recording
-    // settings make them, while the picture shows where the point is now.
+    // The points of this frame, not the newest Record: the Records are as sparse as the
+    // recording settings make them, while the picture shows where the points are now.
     const PointSource* source = recording.getDataSource();
-    Point2D followed;
-    const bool found = source && source->getPoint(followed);
-    const bool lost = source && !found && source->isLost();
-    addToTrail(found, followed);
-    if ((drawPoint && (found || lost)) || drawScale)
-        toColour(image);
-    // A source that follows nothing (after a jump, say) and has lost nothing gets no drawing.
-    if (drawPoint && (found || lost)) {
-        trail.draw(image, Point2D::green);
-        drawPointOnto(image, found, lost, followed);
+    if (source)
+        source->getPoints(followed);
+    else
+        followed.clear();
+    breakTrailsOfTheUnfollowed();
+    for (const FollowedPoint& point : followed) {
+        PointTrail& trail = trailOf(point.number, point.position);
+        // A frame without the point breaks its trail there.
+        if (point.lost) {
+            trail.trail.addBreak();
+        } else {
+            trail.trail.add(point.position);
+            trail.lastSeen = point.position;
+        }
     }
-    if (found)
-        lastFollowed = followed;
+    if ((drawPoint && !followed.empty()) || drawScale)
+        toColour(image);
+    // A source that follows nothing (after a jump, say) gets no drawing.
+    if (drawPoint)
+        for (const FollowedPoint& point : followed) {
+            const PointTrail& trail = trailOf(point.number, point.position);
+            trail.trail.draw(image, Point2D::green);
+            // Green at the point found in this frame, red where it was last seen when lost.
+            if (point.lost)
+                trail.lastSeen.draw(image, Point2D::red);
+            else
+                point.position.draw(image);
+            if (followed.size() > 1)
+                drawNameOnto(image, point, point.lost ? trail.lastSeen : point.position);
+        }
     Point2D point;
     if (traceEnabled && recording.getPoint(point))
         reportOffset(point, recordsBefore);
@@ -59,37 +77,87 @@ void Output::process(Image& image) {
         drawScaleOnto(image);
 }
 
+Output::PointTrail& Output::trailOf(unsigned number, const Point2D& start) {
+    auto at = trails.begin();
+    while (at != trails.end() && at->number < number)
+        ++at;
+    if (at != trails.end() && at->number == number)
+        return *at;
+    return *trails.insert(at, PointTrail{number, Trail(trailLength), start});
+}
+
+void Output::breakTrailsOfTheUnfollowed() {
+    // A point that the source follows no more in this frame (after a jump, say) breaks its
+    // trail; the trail stays, for the point may come back.
+    for (PointTrail& trail : trails)
+        if (std::none_of(followed.begin(), followed.end(), [&trail](const FollowedPoint& point) {
+                return point.number == trail.number;
+            }))
+            trail.trail.addBreak();
+}
+
+void Output::drawNameOnto(Image& image, const FollowedPoint& point, const Point2D& at) {
+    cv::Mat target = image.view();
+    const cv::Point place = at.toCvPoint() + cv::Point(9, -9);
+    const std::string name = point.name();
+    // A dark outline keeps the name readable on light and dark pictures.
+    cv::putText(target, name, place, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(0, 0, 0), 3,
+                cv::LINE_AA);
+    cv::putText(target, name, place, cv::FONT_HERSHEY_SIMPLEX, 0.5,
+                point.lost ? Point2D::red : Point2D::green, 1, cv::LINE_AA);
+}
+
 void Output::setPoint(const Point2D& point) {
     recording.setPoint(point);
-    lastFollowed = point;
-    // The trail starts again at the pick.
-    trail.clear();
-    trail.add(point);
+    // The trails start again at the pick.
+    trails.clear();
+    trailOf(1, point).trail.add(point);
+}
+
+unsigned Output::addPoint(const Point2D& point) {
+    const unsigned number = recording.addPoint(point);
+    if (number == 1) {
+        trails.clear();
+        trailOf(1, point).trail.add(point);
+    } else if (number != 0) {
+        trailOf(number, point).trail.add(point);
+    }
+    return number;
+}
+
+void Output::removePoint(unsigned number) {
+    recording.removePoint(number);
+    trails.erase(
+        std::remove_if(trails.begin(), trails.end(),
+                       [number](const PointTrail& trail) { return trail.number == number; }),
+        trails.end());
+}
+
+void Output::movePoint(unsigned number, const Point2D& point) {
+    recording.movePoint(number, point);
+    for (PointTrail& trail : trails)
+        if (trail.number == number) {
+            // The point was put elsewhere: no line joins the two places.
+            trail.trail.addBreak();
+            trail.trail.add(point);
+            trail.lastSeen = point;
+        }
+}
+
+void Output::setTrailLength(unsigned length) {
+    trailLength = Settings::trailLength.checked(length);
+    for (PointTrail& trail : trails)
+        trail.trail.setLength(trailLength);
 }
 
 void Output::reset() {
     recording.reset();
-    trail.clear();
+    trails.clear();
 }
 
 void Output::endSeries() {
     recording.endSeries();
-    trail.clear();
-}
-
-void Output::drawPointOnto(Image& image, bool found, bool lost, const Point2D& followed) {
-    if (found)
-        followed.draw(image);
-    else if (lost)
-        lastFollowed.draw(image, Point2D::red);
-}
-
-void Output::addToTrail(bool found, const Point2D& followed) {
-    // A frame without the point (lost, or nothing followed) breaks the trail there.
-    if (found)
-        trail.add(followed);
-    else
-        trail.addBreak();
+    trails.clear();
 }
 
 void Output::toColour(Image& image) {
@@ -124,7 +192,10 @@ void Output::reportOffset(const Point2D& point, unsigned recordsBefore) {
     const Recording::Series& series = recording.getCurrentSeries();
     if (series.empty())
         return;
-    const Point2D& first = series.front().getPoint();
+    // Measured from the same point in the series' first Record.
+    Point2D first;
+    if (!series.front().findPoint(series.back().getFirstNumber(), first))
+        return;
     if (!lengthScale)
         throw std::logic_error("Output - No scale");
     const double angle = lengthScale->angle;
@@ -156,11 +227,11 @@ template <class Archive> void Output::serialize(Archive& archive, unsigned versi
     rangedNvp(archive, Settings::drawScale, drawScale);
     rangedNvp(archive, Settings::traceEnabled, traceEnabled);
     // A form without the trail's length loads with the default one.
-    unsigned length = version >= 1 ? trail.getLength() : Trail::defaultLength;
+    unsigned length = version >= 1 ? trailLength : Trail::defaultLength;
     if (version >= 1)
         rangedNvp(archive, Settings::trailLength, length);
     if constexpr (Archive::is_loading::value)
-        trail.setLength(length);
+        setTrailLength(length);
 }
 
 ODREL_SERIALIZE_INSTANCES(Output);

@@ -12,9 +12,10 @@
 class LengthScale;
 
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
-// the point) and then annotates the frame: it draws the followed point of this frame (green;
+// the points) and then annotates the frame: it draws each followed point of this frame (green;
 // red where it was last seen once the data source has lost it), the trail of its last positions
-// (green, broken where the point was lost; it starts again at every pick) and the scale bar, and
+// (green, broken where the point was lost; it starts again at every pick of the point), with
+// several points each point's name beside it, and the scale bar, and
 // writes to
 // the message log a "Message" with the frame size whenever that changes and an "Offset" of the
 // newest Record from the start of the series whenever a frame added a Record. A one-channel
@@ -64,6 +65,12 @@ public:
     void process(Image& image) override;
     bool getPoint(Point2D& point) const override { return recording.getPoint(point); }
     void setPoint(const Point2D& point) override;
+    void getPoints(std::vector<FollowedPoint>& points) const override {
+        recording.getPoints(points);
+    }
+    unsigned addPoint(const Point2D& point) override;
+    void removePoint(unsigned number) override;
+    void movePoint(unsigned number, const Point2D& point) override;
     void reset() override;
     // Ends the recording's series (Recording::endSeries) and empties the trail: after a jump in
     // a video the positions before it are no path over the new frame.
@@ -82,8 +89,8 @@ public:
     // Trail::maxLength; 0 draws no trail). It holds them while the point is not drawn too. Setting
     // it empties the trail; throws std::invalid_argument "Trail - Length out of range" above the
     // most.
-    unsigned getTrailLength() const { return trail.getLength(); }
-    void setTrailLength(unsigned length) { trail.setLength(Settings::trailLength.checked(length)); }
+    unsigned getTrailLength() const { return trailLength; }
+    void setTrailLength(unsigned length);
     // Write the "Offset" items (default on).
     bool isTraceEnabled() const { return traceEnabled; }
     void setTraceEnabled(bool on) { traceEnabled = on; }
@@ -95,12 +102,20 @@ public:
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
+    // The trail of one followed point and where the point was last seen.
+    struct PointTrail {
+        unsigned number;
+        Trail trail;
+        Point2D lastSeen;
+    };
+
+    // The trail of the point with that number, made for it when it has none.
+    PointTrail& trailOf(unsigned number, const Point2D& start);
+    void breakTrailsOfTheUnfollowed();
+    void drawNameOnto(Image& image, const FollowedPoint& point, const Point2D& at);
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
-    // Green at the point found in this frame, red where it was last seen when the source lost it.
-    void drawPointOnto(Image& image, bool found, bool lost, const Point2D& followed);
-    void addToTrail(bool found, const Point2D& followed);
     void toColour(Image& image);
 
     Recording recording;
@@ -111,9 +126,11 @@ private:
     bool traceEnabled = Settings::traceEnabled.byDefault != 0;
     unsigned lastWidth = 0;
     unsigned lastHeight = 0;
-    // Where the followed point was last seen.
-    Point2D lastFollowed;
-    Trail trail;
+    unsigned trailLength = Trail::defaultLength;
+    // One per followed point, by increasing number.
+    std::vector<PointTrail> trails;
+    // The data source's points of the frame, kept from frame to frame.
+    std::vector<FollowedPoint> followed;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
 };

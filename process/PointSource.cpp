@@ -8,6 +8,8 @@ void PointSource::getPoints(std::vector<FollowedPoint>& points) const {
     Point2D point;
     if (getPoint(point))
         points.push_back({1, point, false});
+    else if (isLost())
+        points.push_back({1, point, true});
 }
 
 unsigned PointSource::addPoint(const Point2D& point) {

@@ -32,7 +32,7 @@ public:
 
     // Fills points with every point the stage follows, by increasing number, lost ones included
     // (marked lost, where they were last seen); empty when it follows none. The default: the
-    // point of getPoint as P1, or none.
+    // point of getPoint as P1, or P1 marked lost at (0, 0) when isLost(), or none.
     virtual void getPoints(std::vector<FollowedPoint>& points) const;
     // Follows point too, from the frame at hand on, under the number one above the highest used
     // since the last setPoint, and returns that number. std::length_error "PointSource - Too

@@ -5,6 +5,7 @@
 #include <boost/serialization/item_version_type.hpp>
 
 #include "imaging/Serialization.h"
+#include "process/PointSource.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
@@ -32,6 +33,80 @@ Record::Record(const Point2D& point) : Record(point, now()) {}
 
 Record::Record(const Point2D& point, const boost::posix_time::ptime& time)
     : timeStamp(boost::posix_time::to_iso_string(time)), point(point.getX(), point.getY()) {}
+
+Record::Record(const std::vector<FollowedPoint>& points, const boost::posix_time::ptime& time)
+    : timeStamp(boost::posix_time::to_iso_string(time)), firstNumber(0) {
+    for (const FollowedPoint& followed : points)
+        if (!followed.lost)
+            setPoint(followed.number, followed.position);
+}
+
+bool Record::findPoint(unsigned number, Point2D& position) const {
+    if (number == 0)
+        return false;
+    if (number == firstNumber) {
+        position = point;
+        return true;
+    }
+    for (const Other& other : others)
+        if (other.number == number) {
+            position = other.position;
+            return true;
+        }
+    return false;
+}
+
+void Record::getPoints(std::vector<FollowedPoint>& points) const {
+    points.clear();
+    if (firstNumber != 0)
+        points.push_back({firstNumber, point, false});
+    for (const Other& other : others)
+        points.push_back({other.number, other.position, false});
+}
+
+void Record::setPoint(unsigned number, const Point2D& position) {
+    if (number == 0)
+        return;
+    if (firstNumber == 0 || number == firstNumber) {
+        firstNumber = number;
+        point = position;
+        return;
+    }
+    // The first point is the lowest-numbered one: a lower number takes its place and the first
+    // moves to the others.
+    if (number < firstNumber) {
+        others.insert(others.begin(), Other{firstNumber, point});
+        firstNumber = number;
+        point = position;
+        return;
+    }
+    auto at = others.begin();
+    while (at != others.end() && at->number < number)
+        ++at;
+    if (at != others.end() && at->number == number)
+        at->position = position;
+    else
+        others.insert(at, Other{number, position});
+}
+
+void Record::removePoint(unsigned number) {
+    if (number != 0 && number == firstNumber) {
+        if (others.empty()) {
+            firstNumber = 0;
+            point = Point2D();
+            return;
+        }
+        firstNumber = others.front().number;
+        point = others.front().position;
+        others.erase(others.begin());
+        return;
+    }
+    for (auto at = others.begin(); at != others.end(); ++at)
+        if (at->number == number) {
+            others.erase(at);
+            return;
+        }
+}
 
 boost::posix_time::ptime Record::getTime() const {
     return boost::posix_time::from_iso_string(timeStamp);
@@ -63,7 +138,8 @@ bool isTimeStamp(const std::string& stamp) {
 } // namespace
 
 template <class Archive> void Record::serialize(Archive& archive, unsigned version) {
-    checkClassVersion(archive, "Record", version, 0);
+    using boost::serialization::make_nvp;
+    checkClassVersion(archive, "Record", version, boost::serialization::version<Record>::value);
     if constexpr (Archive::is_saving::value) {
         archive& boost::serialization::make_nvp("TimeStamp", timeStamp);
     } else {
@@ -73,7 +149,53 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             throw std::runtime_error("Record::serialize - TimeStamp out of range");
         timeStamp = std::move(stamp);
     }
-    archive& boost::serialization::make_nvp("Point", point);
+    archive& make_nvp("Point", point);
+    if (version < 1) {
+        if constexpr (Archive::is_loading::value) {
+            firstNumber = 1;
+            others.clear();
+        }
+        return;
+    }
+    if constexpr (Archive::is_saving::value) {
+        archive << make_nvp("Number", firstNumber);
+        const unsigned count = static_cast<unsigned>(others.size());
+        archive << make_nvp("Others", count);
+        for (const Other& other : others) {
+            archive << make_nvp("Number", other.number);
+            archive << make_nvp("Point", other.position);
+        }
+    } else {
+        const auto outOfRange = [](const char* item) {
+            return std::runtime_error(std::string("Record::serialize - ") + item + " out of range");
+        };
+        unsigned number = 0;
+        archive >> make_nvp("Number", number);
+        if (number > maxNumber)
+            throw outOfRange("Number");
+        unsigned count = 0;
+        archive >> make_nvp("Others", count);
+        // Checked before anything is sized by it.
+        if (count > PointSource::maxPoints - 1)
+            throw outOfRange("Others");
+        if (number == 0 && count != 0)
+            throw outOfRange("Number");
+        firstNumber = number;
+        others.clear();
+        others.reserve(count);
+        unsigned previous = number;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned other = 0;
+            archive >> make_nvp("Number", other);
+            if (other <= previous || other > maxNumber)
+                throw outOfRange("Number");
+            previous = other;
+            // Read in its place, which the reserve keeps, so that the archive's record of
+            // where it put the point stays true.
+            others.push_back(Other{other, Point2D()});
+            archive >> make_nvp("Point", others.back().position);
+        }
+    }
 }
 
 ODREL_SERIALIZE_INSTANCES(Record);

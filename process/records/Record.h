@@ -1,17 +1,21 @@
 #pragma once
 
 #include "geometry/Point2D.h"
+#include "process/FollowedPoint.h"
 
 #include <boost/date_time/posix_time/ptime.hpp>
+#include <boost/serialization/version.hpp>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// One sample of the followed point: the time it shows, held as the ISO basic text (for example
+// One sample of the followed points: the time it shows, held as the ISO basic text (for example
 // 20050816T112307, or 20050816T112307.040000 when the time has a fraction of a second, to the
-// microsecond), and the point's pixel position. A Record of a video frame carries that frame's
-// time; Records of pictures without a time of their own take the clock's "now".
+// microsecond), and the pixel positions of the points found at that time, each by the number of
+// its name (P1, P2, ...). A point that was lost or not followed then is not held. A Record of a
+// video frame carries that frame's time; Records of pictures without a time of their own take the
+// clock's "now". A Record of one point holds it without an allocation of its own.
 class Record {
 public:
     // The source of "now". The program uses the local clock in whole seconds; tests put their
@@ -23,13 +27,29 @@ public:
     Record();
     // Time stamp now, the point's coordinates.
     explicit Record(const Point2D& point);
-    // Time stamp of the given time, the point's coordinates.
+    // Time stamp of the given time, the point's coordinates (as P1).
     Record(const Point2D& point, const boost::posix_time::ptime& time);
+    // Time stamp of the given time, the points that are not lost.
+    Record(const std::vector<FollowedPoint>& points, const boost::posix_time::ptime& time);
 
     const std::string& getTimeStamp() const { return timeStamp; }
     // The stamp's whole seconds: its first 15 characters (20050816T112307), without a fraction.
     std::string getWholeSecondStamp() const { return timeStamp.substr(0, 15); }
+    // The position of the lowest-numbered point held (P1 for a Record of one point); (0, 0)
+    // when none is held.
     const Point2D& getPoint() const { return point; }
+    // The number of the lowest-numbered point held; 0 when none is held.
+    unsigned getFirstNumber() const { return firstNumber; }
+    // The point with that number: true, with its position, when the Record holds it.
+    bool findPoint(unsigned number, Point2D& position) const;
+    // The number of points held.
+    std::size_t getPointCount() const { return (firstNumber != 0 ? 1 : 0) + others.size(); }
+    // Fills points with the points held, by increasing number (none of them lost).
+    void getPoints(std::vector<FollowedPoint>& points) const;
+    // Holds the point with that number at position, in place of the one held under it.
+    void setPoint(unsigned number, const Point2D& position);
+    // Holds the point with that number no more.
+    void removePoint(unsigned number);
     // The time stamp read back into a time value.
     boost::posix_time::ptime getTime() const;
 
@@ -38,16 +58,34 @@ public:
     // Puts clock in place (null: the local clock) and returns the one it replaces.
     static Clock setClock(Clock clock);
 
-    // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object). A stamp that
-    // is not a time in the form this class writes refuses the file with std::runtime_error
-    // "Record::serialize - TimeStamp out of range"; a class version above 0 is refused
+    // The highest point number a stored Record may hold.
+    static constexpr unsigned maxNumber = 65535;
+
+    // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object), and from
+    // class version 1 on "Number" (the number of the point in "Point", 0 for none) and "Others"
+    // (a count, at most PointSource::maxPoints - 1, then for each further point by increasing
+    // number its "Number" and "Point"). A Record of version 0 holds its "Point" as P1. A stamp
+    // that is not a time in the form this class writes refuses the file with std::runtime_error
+    // "Record::serialize - TimeStamp out of range", a number above maxNumber, not above the one
+    // before, or 0 with others held, "Record::serialize - Number out of range", and a count above
+    // the most "Record::serialize - Others out of range"; a class version above 1 is refused
     // (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
+    struct Other {
+        unsigned number;
+        Point2D position;
+    };
+
     std::string timeStamp;
     Point2D point;
+    unsigned firstNumber = 1;
+    // The points held beyond the first, by increasing number.
+    std::vector<Other> others;
 };
+
+BOOST_CLASS_VERSION(Record, 1)
 
 // Puts a clock in place for the guard's lifetime, then restores the clock it replaced.
 class Record::ClockOverride {

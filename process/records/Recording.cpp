@@ -10,6 +10,7 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -22,20 +23,31 @@ void Recording::process(Image& image) {
     // pictures into it.
     const boost::posix_time::ptime frameTime = image.getTime();
     Process::process(image);
-    Point2D point;
-    if (!image.hasData() || currentSeries.empty() || !dataSource || !dataSource->getPoint(point))
+    if (!image.hasData() || currentSeries.empty() || !dataSource)
         return;
-    const double distance2 = point.squaredDistance(currentSeries.back().getPoint());
+    dataSource->getPoints(followed);
     // The square is an unsigned 32-bit product, as the threshold is stored.
     const double threshold2 = static_cast<double>(pixelDistThreshold * pixelDistThreshold);
-    if (!(distance2 > threshold2))
+    const Record& newest = currentSeries.back();
+    bool found = false;
+    bool moved = false;
+    for (const FollowedPoint& point : followed) {
+        if (point.lost)
+            continue;
+        found = true;
+        Point2D before;
+        if (!newest.findPoint(point.number, before) ||
+            point.position.squaredDistance(before) > threshold2)
+            moved = true;
+    }
+    if (!found || !moved)
         return;
     // The candidate's time is compared before a Record is made of it, so that frames that add
     // no Record format and parse no time stamps.
     const boost::posix_time::ptime now = frameTime.is_special() ? Record::now() : frameTime;
     if (!isTimeToRecord(now))
         return;
-    currentSeries.emplace_back(point, now);
+    currentSeries.emplace_back(followed, now);
     newestTime = now;
     if (imageRecordingEnabled)
         recordImage();
@@ -107,7 +119,7 @@ boost::filesystem::path Recording::getImageDirectory() const {
 }
 
 bool Recording::getPoint(Point2D& point) const {
-    if (currentSeries.empty())
+    if (currentSeries.empty() || currentSeries.back().getFirstNumber() == 0)
         return false;
     const Point2D& newest = currentSeries.back().getPoint();
     point.setX(newest.getX());
@@ -124,6 +136,56 @@ void Recording::setPoint(const Point2D& point) {
         newestTime = sourceFrame->getTime();
     currentSeries.emplace_back(point, newestTime);
     dataSource->setPoint(point);
+}
+
+void Recording::getPoints(std::vector<FollowedPoint>& points) const {
+    if (dataSource)
+        dataSource->getPoints(points);
+    else
+        points.clear();
+}
+
+bool Recording::isAtNewestRecord() const {
+    if (currentSeries.empty())
+        return false;
+    return currentSeries.size() == 1 ||
+           (sourceFrame && sourceFrame->hasTime() && sourceFrame->getTime() == newestTime);
+}
+
+unsigned Recording::addPoint(const Point2D& point) {
+    if (!dataSource)
+        return 0;
+    if (currentSeries.empty()) {
+        setPoint(point);
+        return 1;
+    }
+    const unsigned number = dataSource->addPoint(point);
+    if (isAtNewestRecord())
+        currentSeries.back().setPoint(number, point);
+    return number;
+}
+
+void Recording::removePoint(unsigned number) {
+    if (!dataSource)
+        return;
+    dataSource->removePoint(number);
+    if (isAtNewestRecord())
+        currentSeries.back().removePoint(number);
+}
+
+void Recording::movePoint(unsigned number, const Point2D& point) {
+    if (!dataSource)
+        return;
+    std::vector<FollowedPoint> points;
+    dataSource->getPoints(points);
+    const bool followedNumber =
+        std::any_of(points.begin(), points.end(),
+                    [number](const FollowedPoint& followed) { return followed.number == number; });
+    if (!followedNumber)
+        return;
+    dataSource->movePoint(number, point);
+    if (isAtNewestRecord())
+        currentSeries.back().setPoint(number, point);
 }
 
 void Recording::endSeries() {

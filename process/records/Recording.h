@@ -13,9 +13,10 @@
 
 class Writer;
 
-// Records the point of its data source in time-stamped series. A Record is added to the series
-// in progress when the point has moved farther than the pixel threshold since the newest Record
-// and the recording period (1 / frequency) has passed since it. Times are those of the frames:
+// Records the points of its data source in time-stamped series. A Record of the points found is
+// added to the series in progress when one of them has moved farther than the pixel threshold
+// since the newest Record (or is not held in it) and the recording period (1 / frequency) has
+// passed since it. Times are those of the frames:
 // a frame that carries a time (a video frame: the start of playback plus its media time; a
 // camera frame: its capture time) stamps its Record with it, so that slow or fast processing
 // never changes the stamps; a frame without one (a still picture) takes Record::now(). A
@@ -105,8 +106,21 @@ public:
     // std::runtime_error "Recording::isTimeToRecord - Invalid recording frequency" when the
     // point has moved and the frequency is not above 0.
     void process(Image& image) override;
-    // The newest Record of the series in progress.
+    // The newest Record's point (its lowest-numbered one) of the series in progress.
     bool getPoint(Point2D& point) const override;
+    // The data source's points.
+    void getPoints(std::vector<FollowedPoint>& points) const override;
+    // The data source follows the point too. When the newest Record is of the frame at hand (the
+    // seed of the pick, or a Record with the source frame's time), it holds the new point as
+    // well, so that points set up on a paused frame start together. Without a series in
+    // progress the point is picked as setPoint picks it, as P1.
+    unsigned addPoint(const Point2D& point) override;
+    // The data source stops following the point; the newest Record of the frame at hand drops
+    // it.
+    void removePoint(unsigned number) override;
+    // The data source picks the point again there; the newest Record of the frame at hand holds
+    // it there, so that a point dragged on a paused frame corrects that frame's Record.
+    void movePoint(unsigned number, const Point2D& point) override;
     // Closes the series in progress and starts a new one at point, then seeds the data source.
     // The seed is stamped with the time of the source frame, or Record::now() when that frame
     // has none (or none is set). Does nothing without a data source.
@@ -124,6 +138,13 @@ public:
         if (currentSeries.empty())
             return;
         currentSeries.emplace_back(point, time);
+        newestTime = time;
+    }
+    // The same for the points that are not lost.
+    void addRecord(const std::vector<FollowedPoint>& points, const boost::posix_time::ptime& time) {
+        if (currentSeries.empty())
+            return;
+        currentSeries.emplace_back(points, time);
         newestTime = time;
     }
 
@@ -180,6 +201,8 @@ private:
     // its writer.
     void closeSeries();
     void recordImage();
+    // Whether the newest Record of the series in progress is of the frame at hand.
+    bool isAtNewestRecord() const;
 
     PointSource* dataSource;
     const Image* sourceFrame = nullptr;
@@ -194,6 +217,8 @@ private:
     Series currentSeries;
     // The time of the newest Record of currentSeries, kept so that frames need not parse it.
     boost::posix_time::ptime newestTime;
+    // The data source's points of the frame, kept from frame to frame.
+    std::vector<FollowedPoint> followed;
     std::unique_ptr<Writer> writer;
     // Set when the series' writer failed: the rest of the series records no images.
     bool writerFailed = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,27 @@ TEST(ProjectSavedFormTest, ANewProjectSavesAsBeforeInEveryKind) {
         const fs::path golden = fuzzData / "saved" / (std::string("new-project") + extension);
         ASSERT_TRUE(fs::is_regular_file(golden));
         EXPECT_EQ(savedBytes(project, extension), readBytes(golden));
+    }
+}
+
+// Writes what the program saves for each seed and for a new project, the files the tests above
+// compare with, into the folder named by ODREL_WRITE_SAVED_FORMS, after a deliberate change of
+// the stored form; skipped otherwise.
+TEST(ProjectSavedFormTest, WritesTheSavedForms) {
+    const char* folder = std::getenv("ODREL_WRITE_SAVED_FORMS");
+    if (!folder)
+        GTEST_SKIP() << "set ODREL_WRITE_SAVED_FORMS to write the saved forms";
+    for (const fs::path& seed : filesIn("corpus")) {
+        std::string extension;
+        std::unique_ptr<Project> project = loadInput(seed, extension);
+        ASSERT_NE(project, nullptr) << seed;
+        std::ofstream(fs::path(folder) / (seed.stem().string() + extension), std::ios::binary)
+            << savedBytes(*project, extension);
+    }
+    for (const char* extension : {".xml", ".txt", ".bin"}) {
+        Project project;
+        std::ofstream(fs::path(folder) / (std::string("new-project") + extension), std::ios::binary)
+            << savedBytes(project, extension);
     }
 }
 

@@ -35,8 +35,14 @@ def settings(project_file):
         element = odrel.find(path)
         check(element is not None, "no %s in %s" % (path, project_file))
         values[name] = element.text
+    # What the Records hold, whatever the form they were stored in: each Record's time stamp
+    # and the coordinates of its point.
     records = odrel.find("Process/Recording/Records")
-    values["Records"] = ElementTree.tostring(records)
+    values["Records"] = [[(record.findtext("TimeStamp"),
+                           [item.text for item in record.findall("Point/Point/item")])
+                          for record in series.findall("item")]
+                         for series in records.findall("item")]
+    check(values["Records"] and all(values["Records"]), "no Records in %s" % project_file)
     return values
 
 

@@ -2,6 +2,7 @@
 #include "ArchiveTesting.h"
 #include "MessageCapture.h"
 #include "MovablePoint.h"
+#include "MovablePoints.h"
 #include "MovingTexture.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
@@ -571,3 +572,50 @@ TEST(OutputPersistence, ATrailLengthOutOfRangeRefusesTheFile) {
 }
 
 } // namespace
+
+// Several points: each is drawn with its own trail and, beside it, its name; a lost one red
+// where it was last seen while the others go on; a removed one is no longer drawn.
+TEST(OutputPointsTest, EachPointIsDrawnWithItsTrailAndName) {
+    const MessageCapture log;
+    TestHost host;
+    MovablePoints source;
+    Output output;
+    output.getRecording().setDataSource(&source);
+    host.serve(output);
+    output.setPoint(Point2D(40, 40));
+    EXPECT_EQ(output.addPoint(Point2D(200, 40)), 2u);
+    const auto frameWith = [&](double x1, double x2) {
+        source.at(1).position = Point2D(x1, 40);
+        if (!source.at(2).lost)
+            source.at(2).position = Point2D(x2, 40);
+        Image frame = blackPicture(320, 240);
+        output.process(frame);
+        return frame;
+    };
+    frameWith(40, 200);
+    Image both = frameWith(60, 220);
+    // Both discs, both trails, and the names above and to the right of the discs.
+    EXPECT_TRUE(isGreen(both.get(), 60, 40));
+    EXPECT_TRUE(isGreen(both.get(), 220, 40));
+    EXPECT_TRUE(isGreen(both.get(), 50, 40));
+    EXPECT_TRUE(isGreen(both.get(), 210, 40));
+    const auto drawnIn = [](const Image& frame, int x, int y) {
+        return cv::countNonZero(frame.get()(cv::Rect(x, y, 16, 12)).reshape(1)) > 0;
+    };
+    EXPECT_TRUE(drawnIn(both, 69, 20));
+    EXPECT_TRUE(drawnIn(both, 229, 20));
+    // Nothing between the two trails.
+    EXPECT_FALSE(isGreen(both.get(), 140, 40));
+
+    source.at(2).lost = true;
+    Image lost = frameWith(80, 0);
+    EXPECT_TRUE(isGreen(lost.get(), 80, 40));
+    EXPECT_EQ(lost.get().at<cv::Vec3b>(40, 220), cv::Vec3b(0, 0, 255));
+
+    output.removePoint(2);
+    Image removed = frameWith(100, 0);
+    EXPECT_TRUE(isGreen(removed.get(), 100, 40));
+    EXPECT_EQ(cv::countNonZero(removed.get().colRange(160, 320).reshape(1)), 0);
+    // One point left: no name is drawn.
+    EXPECT_FALSE(drawnIn(removed, 109, 20));
+}

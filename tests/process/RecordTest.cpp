@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using archive_testing::childNames;
@@ -102,7 +105,10 @@ TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
     const auto& series = records.get_child("item");
     EXPECT_EQ(series.get<int>("count"), 2);
     const auto& record = series.get_child("item");
-    EXPECT_EQ(childNames(record), (std::vector<std::string>{"TimeStamp", "Point"}));
+    EXPECT_EQ(childNames(record),
+              (std::vector<std::string>{"TimeStamp", "Point", "Number", "Others"}));
+    EXPECT_EQ(record.get<int>("Number"), 1);
+    EXPECT_EQ(record.get<int>("Others"), 0);
     EXPECT_EQ(record.get<std::string>("TimeStamp"), "20050816T112307");
     EXPECT_EQ(childNames(record.get_child("Point")),
               (std::vector<std::string>{"Geometry2D", "Point"}));
@@ -181,3 +187,171 @@ TEST_P(RecordArchiveTest, SubSecondStampsKeepTheirMicrosecondsWholeSecondsStayAs
     }
     EXPECT_EQ((loaded[0][1].getTime() - start).total_microseconds(), 40000);
 }
+
+namespace {
+
+// The numbers and positions a Record holds, in its order.
+std::vector<std::pair<unsigned, double>> held(const Record& record) {
+    std::vector<FollowedPoint> points;
+    record.getPoints(points);
+    std::vector<std::pair<unsigned, double>> numbers;
+    for (const FollowedPoint& point : points)
+        numbers.emplace_back(point.number, point.position.getX());
+    return numbers;
+}
+
+using Held = std::vector<std::pair<unsigned, double>>;
+
+} // namespace
+
+TEST(RecordTest, HoldsTheFoundPointsByNumberAndLeavesOutTheLostOnes) {
+    ControlledClock clock;
+    const Record record({{3, Point2D(30, 0), false},
+                         {1, Point2D(10, 0), false},
+                         {2, Point2D(20, 0), true},
+                         {5, Point2D(50, 0), false}},
+                        clock.now);
+    EXPECT_EQ(held(record), (Held{{1, 10}, {3, 30}, {5, 50}}));
+    EXPECT_EQ(record.getFirstNumber(), 1u);
+    EXPECT_EQ(record.getPointCount(), 3u);
+    Point2D at;
+    EXPECT_FALSE(record.findPoint(2, at));
+    EXPECT_FALSE(record.findPoint(0, at));
+    ASSERT_TRUE(record.findPoint(5, at));
+    EXPECT_EQ(at.getX(), 50.0);
+
+    const Record none({{1, Point2D(1, 1), true}}, clock.now);
+    EXPECT_EQ(none.getPointCount(), 0u);
+    EXPECT_EQ(none.getFirstNumber(), 0u);
+    EXPECT_FALSE(none.findPoint(1, at));
+}
+
+TEST(RecordTest, PointsAddedAndRemovedKeepTheOrderOfTheirNumbers) {
+    ControlledClock clock;
+    struct Step {
+        const char* name;
+        bool add;
+        unsigned number;
+        Held expected;
+    };
+    const Step steps[] = {
+        {"a higher number goes last", true, 4, {{2, 2}, {4, 4}}},
+        {"a lower one takes the first place", true, 1, {{1, 1}, {2, 2}, {4, 4}}},
+        {"one between", true, 3, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"a number held is moved", true, 3, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"the first removed gives its place to the next", false, 1, {{2, 2}, {3, 3}, {4, 4}}},
+        {"one in the middle", false, 3, {{2, 2}, {4, 4}}},
+        {"a number not held", false, 7, {{2, 2}, {4, 4}}},
+        {"all removed", false, 2, {{4, 4}}},
+        {"the last", false, 4, {}},
+        {"added to an empty Record", true, 6, {{6, 6}}},
+    };
+    Record record({{2, Point2D(2, 0), false}}, clock.now);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.add)
+            record.setPoint(step.number, Point2D(step.number, 0));
+        else
+            record.removePoint(step.number);
+        EXPECT_EQ(held(record), step.expected);
+        EXPECT_EQ(record.getFirstNumber(), step.expected.empty() ? 0u : step.expected[0].first);
+    }
+}
+
+TEST_P(RecordArchiveTest, SeveralPointsAndRecordsWithoutPointsRoundTrip) {
+    ControlledClock clock;
+    Recording::SeriesList list(1);
+    list[0].emplace_back(std::vector<FollowedPoint>{{1, Point2D(1.25, 2), false},
+                                                    {2, Point2D(3, -4.5), false},
+                                                    {9, Point2D(0.1, 0.2), false}},
+                         clock.now);
+    list[0].emplace_back(std::vector<FollowedPoint>{{2, Point2D(5, 6), false}}, clock.now);
+    list[0].emplace_back(std::vector<FollowedPoint>{}, clock.now);
+    list[0].emplace_back(Point2D(7, 8), clock.now);
+    Recording::SeriesList loaded;
+    archive_testing::roundTrip(GetParam(), "Records", list, loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0].size(), 4u);
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::vector<FollowedPoint> before;
+        std::vector<FollowedPoint> after;
+        list[0][r].getPoints(before);
+        loaded[0][r].getPoints(after);
+        ASSERT_EQ(after.size(), before.size()) << r;
+        for (std::size_t p = 0; p < before.size(); ++p) {
+            EXPECT_EQ(after[p].number, before[p].number);
+            EXPECT_EQ(after[p].position.getX(), before[p].position.getX());
+            EXPECT_EQ(after[p].position.getY(), before[p].position.getY());
+        }
+    }
+}
+
+// The first form of a Record held one point, which loads as P1: a Record of today's form with
+// its class version put back to 0 and the items of later versions taken out.
+TEST(RecordTest, TheFormerFormLoadsAsOnePointNamedP1) {
+    ControlledClock clock;
+    std::string former = archive_testing::save(Kind::Xml, "Record", Record(Point2D(4.5, -2)));
+    for (const std::string item : {"<Number>1</Number>", "<Others>0</Others>"}) {
+        const auto at = former.find(item);
+        ASSERT_NE(at, std::string::npos) << former;
+        former.erase(at, item.size());
+    }
+    const std::string version = "<Record class_id=\"0\" tracking_level=\"0\" version=\"1\">";
+    const auto at = former.find(version);
+    ASSERT_NE(at, std::string::npos) << former;
+    former.replace(at, version.size(),
+                   "<Record class_id=\"0\" tracking_level=\"0\" version=\"0\">");
+    Record record({{4, Point2D(1, 1), false}, {6, Point2D(1, 1), false}}, Record::now());
+    archive_testing::load(Kind::Xml, former, "Record", record);
+    EXPECT_EQ(held(record), (Held{{1, 4.5}}));
+    EXPECT_EQ(record.getPoint().getY(), -2.0);
+    EXPECT_EQ(record.getTimeStamp(), "20050816T112307");
+}
+
+struct DamagedOthers {
+    const char* name;
+    std::string from;
+    std::string to;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamagedOthers& damaged) {
+    return out << damaged.name;
+}
+
+class RecordDamagedOthersTest : public testing::TestWithParam<DamagedOthers> {};
+
+// A Record of P1, P2 and P5 in the XML form, with one item changed.
+TEST_P(RecordDamagedOthersTest, AreRefusedBeforeTheyAreRead) {
+    ControlledClock clock;
+    const Record record(
+        {{1, Point2D(1, 1), false}, {2, Point2D(2, 2), false}, {5, Point2D(5, 5), false}},
+        clock.now);
+    std::string xml = archive_testing::save(Kind::Xml, "Record", record);
+    const auto at = xml.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos) << xml;
+    xml.replace(at, GetParam().from.size(), GetParam().to);
+    Record loaded;
+    try {
+        archive_testing::load(Kind::Xml, xml, "Record", loaded);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, RecordDamagedOthersTest,
+    testing::Values(DamagedOthers{"TooManyOthers", "<Others>2</Others>",
+                                  "<Others>4000000000</Others>",
+                                  "Record::serialize - Others out of range"},
+                    DamagedOthers{"OthersJustAboveTheMost", "<Others>2</Others>",
+                                  "<Others>64</Others>", "Record::serialize - Others out of range"},
+                    DamagedOthers{"FirstNumberTooHigh", "<Number>1</Number>",
+                                  "<Number>65536</Number>",
+                                  "Record::serialize - Number out of range"},
+                    DamagedOthers{"OthersWithoutAFirst", "<Number>1</Number>", "<Number>0</Number>",
+                                  "Record::serialize - Number out of range"},
+                    DamagedOthers{"NumbersNotIncreasing", "<Number>5</Number>",
+                                  "<Number>2</Number>", "Record::serialize - Number out of range"}),
+    [](const testing::TestParamInfo<DamagedOthers>& info) { return info.param.name; });

@@ -3,6 +3,7 @@
 #include "ArchiveTesting.h"
 #include "MessageCapture.h"
 #include "MovablePoint.h"
+#include "MovablePoints.h"
 #include "PictureTesting.h"
 #include "TempDirectory.h"
 #include "TestHost.h"
@@ -808,4 +809,105 @@ TEST_F(RecordingImageTest, DefaultsWriteJpgFilesIntoTheWorkingDirectory) {
     fs::current_path(previous);
     EXPECT_EQ(directory.entries(),
               (std::set<std::string>{first + "_000001.jpg", first + "_000002.jpg"}));
+}
+
+// Several points, on the frames of a 10 fps video, each frame moving them as the test says.
+class RecordingPointsTest : public testing::Test {
+protected:
+    RecordingPointsTest() {
+        Image picture = smoothTexture(0);
+        host.image.swap(picture);
+        host.serve(recording);
+        host.image.setTime(start);
+        // Every frame may record.
+        recording.setRecordingFrequency(10);
+        recording.setPoint(Point2D(0, 0));
+    }
+
+    // The next frame; true when it added a Record.
+    bool frame() {
+        const std::size_t before = recording.getCurrentSeries().size();
+        ++index;
+        host.image.setTime(start + boost::posix_time::milliseconds(100 * index));
+        Image picture(host.image);
+        recording.process(picture);
+        return recording.getCurrentSeries().size() > before;
+    }
+    // The numbers and x of the points the Record holds.
+    static std::vector<std::pair<unsigned, double>> held(const Record& record) {
+        std::vector<FollowedPoint> points;
+        record.getPoints(points);
+        std::vector<std::pair<unsigned, double>> numbers;
+        for (const FollowedPoint& point : points)
+            numbers.emplace_back(point.number, point.position.getX());
+        return numbers;
+    }
+    using Held = std::vector<std::pair<unsigned, double>>;
+
+    const ptime start = time_from_string("2026-12-21 13:00:00");
+    long index = 0;
+    TestHost host;
+    MovablePoints source;
+    Recording recording{&source};
+};
+
+TEST_F(RecordingPointsTest, PointsAddedOnThePickedFrameStartWithItsRecord) {
+    EXPECT_EQ(recording.addPoint(Point2D(10, 0)), 2u);
+    EXPECT_EQ(recording.addPoint(Point2D(20, 0)), 3u);
+    ASSERT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(held(recording.getCurrentSeries()[0]), (Held{{1, 0}, {2, 10}, {3, 20}}));
+    // Removed on the same frame: the seed forgets it too.
+    recording.removePoint(2);
+    EXPECT_EQ(held(recording.getCurrentSeries()[0]), (Held{{1, 0}, {3, 20}}));
+}
+
+TEST_F(RecordingPointsTest, EveryRecordHoldsThePointsFoundAndAnyMoveRecords) {
+    recording.addPoint(Point2D(10, 0));
+    // Nothing moved: no Record.
+    EXPECT_FALSE(frame());
+    // One point of two moves.
+    source.at(2).position = Point2D(11, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{1, 0}, {2, 11}}));
+    // P1 is lost, P2 goes on: the Record holds P2 alone.
+    source.at(1).lost = true;
+    source.at(2).position = Point2D(12, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{2, 12}}));
+    Point2D newest;
+    ASSERT_TRUE(recording.getPoint(newest));
+    EXPECT_EQ(newest.getX(), 12.0);
+    // All lost: nothing is recorded.
+    source.at(2).lost = true;
+    EXPECT_FALSE(frame());
+}
+
+TEST_F(RecordingPointsTest, PointsAddedMovedAndRemovedMidSeriesChangeTheRecordsFromThereOn) {
+    source.at(1).position = Point2D(1, 0);
+    ASSERT_TRUE(frame());
+    // Added while a later frame is shown than the newest Record's: from the next Record on.
+    host.image.setTime(start + boost::posix_time::seconds(5));
+    EXPECT_EQ(recording.addPoint(Point2D(30, 0)), 2u);
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{1, 1}}));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{1, 1}, {2, 30}}));
+    // Dragged on the frame of the newest Record: that Record holds it where it was put.
+    recording.movePoint(2, Point2D(33, 0));
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{1, 1}, {2, 33}}));
+    // A number not followed is left alone.
+    recording.movePoint(7, Point2D(70, 0));
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{1, 1}, {2, 33}}));
+    recording.removePoint(1);
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{2, 33}}));
+    source.at(2).position = Point2D(34, 0);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(held(recording.getCurrentSeries().back()), (Held{{2, 34}}));
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
+}
+
+TEST_F(RecordingPointsTest, AddingWithoutASeriesInProgressPicksThePointAsP1) {
+    recording.endSeries();
+    EXPECT_EQ(recording.addPoint(Point2D(5, 5)), 1u);
+    ASSERT_EQ(recording.getCurrentSeries().size(), 1u);
+    EXPECT_EQ(held(recording.getCurrentSeries()[0]), (Held{{1, 5}}));
 }

@@ -37,11 +37,12 @@ TEST(SeriesLoadTest, ASeriesReadsBackRecordByRecord) {
 
 TEST(SeriesLoadTest, ADamagedCountFailsAtTheEndOfTheFileWithoutBuildingTheRecords) {
     std::string text = savedSeries({Record(Point2D(1, 2))});
-    // The count follows the archive's header and the vector's class information.
-    const std::string count = " 1 0 ";
+    // The count follows the archive's header and the vector's class information (0 0), before
+    // the item version (the Record's class version).
+    const std::string count = " 0 0 1 ";
     const auto at = text.find(count, text.find("archive"));
     ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, count.size(), " 20000000 0 ");
+    text.replace(at, count.size(), " 0 0 20000000 ");
     std::istringstream in(text);
     boost::archive::polymorphic_text_iarchive archive(in);
     std::vector<Record> read;
