@@ -54,7 +54,7 @@ void Project::pick(const Point2D& point) {
 }
 
 template <class Archive> void Project::serialize(Archive& archive, unsigned version) {
-    checkClassVersion(archive, "Project", version, 0);
+    checkClassVersion(archive, "Project", version, boost::serialization::version<Project>::value);
     // The Recording's data source is stored through a pointer to PointSource.
     archive.template register_type<Tracking>();
     archive& boost::serialization::make_nvp("Process", *output);
@@ -62,6 +62,11 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned vers
     archive& boost::serialization::make_nvp("Scale", stored);
     // The scale dialog offers 5 to 85 degrees; an offset needs an angle below 90.
     rangedNvp(archive, "Project", "Angle", scale.angle, -89.99, 89.99);
+    // Projects of the first form measure nothing between points.
+    if (version >= 1)
+        archive& boost::serialization::make_nvp("Analysis", analysis);
+    else if constexpr (Archive::is_loading::value)
+        analysis = Analysis();
 }
 
 ODREL_SERIALIZE_INSTANCES(Project);

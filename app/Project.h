@@ -4,7 +4,10 @@
 #include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "process/Output.h"
+#include "process/records/Analysis.h"
 #include "process/tracking/Tracking.h"
+
+#include <boost/serialization/version.hpp>
 
 #include <memory>
 #include <string>
@@ -56,12 +59,16 @@ public:
 
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
     // Output and through it the whole chain), "Scale" ("M", "N": above 0, the smallest positive
-    // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees); a number out of its range refuses the
+    // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees), and from class version 1 on
+    // "Analysis" (a project of version 0 loads with none); a number out of its range refuses the
     // file with std::runtime_error "Project::serialize - <item> out of range"; a class version
-    // above this program's (0) is refused (checkClassVersion).
+    // above this program's (1) is refused (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     LengthScale scale;
+    // The measures between the points and the derivatives that the Records are shown and
+    // exported with.
+    Analysis analysis;
 
 private:
     // Takes over the Tracking that reading created as the Recording's data source. Returns
@@ -73,3 +80,5 @@ private:
     std::unique_ptr<Tracking> tracking;
     std::unique_ptr<Output> output;
 };
+
+BOOST_CLASS_VERSION(Project, 1)

@@ -96,6 +96,31 @@ TEST(ProjectSavedFormTest, ANewProjectSavesAsBeforeInEveryKind) {
     }
 }
 
+// The seeds were saved before Records held several points and projects held measures: each
+// loads with its series intact, every Record holding its point as P1, and no measures.
+TEST(ProjectSavedFormTest, TheSeedsLoadAsOnePointWithoutMeasures) {
+    for (const fs::path& seed : filesIn("corpus")) {
+        SCOPED_TRACE(seed.string());
+        std::string extension;
+        std::unique_ptr<Project> project = loadInput(seed, extension);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->analysis, Analysis());
+        const auto& series = project->getOutput().getRecording().getFinishedSeries();
+        if (seed.stem() != "recorded")
+            continue;
+        ASSERT_EQ(series.size(), 2u);
+        for (const auto& records : series) {
+            ASSERT_GE(records.size(), 2u);
+            for (const Record& record : records) {
+                EXPECT_EQ(record.getPointCount(), 1u);
+                Point2D p1;
+                ASSERT_TRUE(record.findPoint(1, p1));
+                EXPECT_EQ(p1.getX(), record.getPoint().getX());
+            }
+        }
+    }
+}
+
 // Writes what the program saves for each seed and for a new project, the files the tests above
 // compare with, into the folder named by ODREL_WRITE_SAVED_FORMS, after a deliberate change of
 // the stored form; skipped otherwise.

@@ -47,9 +47,10 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
     for (const auto& element : elements)
         if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
             top.push_back(element.path);
-    EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle",
+                                             "Odrel/Analysis"}));
     EXPECT_EQ(elements.front().path, "Odrel");
-    EXPECT_EQ(find(elements, "Odrel").attributes.at("version"), "0");
+    EXPECT_EQ(find(elements, "Odrel").attributes.at("version"), "1");
     EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/M").text), 120.0);
     EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/N").text), 1600.0);
     EXPECT_EQ(std::stod(find(elements, "Odrel/Angle").text), 45.0);
@@ -81,6 +82,10 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
         ASSERT_NE(threshold, nullptr);
         threshold->threshold = 99.5;
         threshold->type = 1;
+        saved.analysis.addMeasure(Measure(Measure::Kind::Strain, 1, 3, 0, 25.0));
+        saved.analysis.addMeasure(Measure(Measure::Kind::Angle, 2, 1, 3));
+        saved.analysis.setDerivativesEnabled(true);
+        saved.analysis.setSmoothing(9, 3);
         saved.save(directory.path(name));
 
         std::unique_ptr<Project> read = Project::load(directory.path(name));
@@ -88,6 +93,7 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
         EXPECT_EQ(read->scale.m, 7.5) << name;
         EXPECT_EQ(read->scale.n, 300.0) << name;
         EXPECT_EQ(read->scale.angle, 12.25) << name;
+        EXPECT_EQ(read->analysis, saved.analysis) << name;
         EXPECT_TRUE(read->getOutput().isScaleDrawn()) << name;
         EXPECT_FALSE(read->getOutput().isTraceEnabled()) << name;
         EXPECT_TRUE(read->getOutput().isPointDrawn()) << name;
@@ -523,7 +529,7 @@ TEST_F(ProjectTest, AFormOfANewerProgramIsRefused) {
         const char* error;
     } classes[] = {
         {R"((<Odrel class_id="0" tracking_level="0" version=")\d+")",
-         "Project::serialize - made by a newer Odrel: version 99, this program reads up to 0"},
+         "Project::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
         {R"((<Process class_id="2" tracking_level="0" version=")\d+")",
          "Output::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
         {R"((<DataSource class_id="1" tracking_level="1" version=")\d+")",
