@@ -21,6 +21,7 @@
 #include "bench/DefaultTracker.h"
 #include "bench/FrameRing.h"
 #include "bench/PlaybackBench.h"
+#include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
 #include "bench/QuietOutput.h"
 #include "bench/RecordsWindowBench.h"
@@ -289,13 +290,14 @@ int run(int argc, char** argv) {
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
-    // "--only=records" the Records window, "--only=track" odrel-track.
+    // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
+    // several points followed at once.
     const std::string only = takeOption(argc, argv, "only", "");
     if (!only.empty() && only != "playback" && only != "program" && only != "records" &&
-        only != "track")
-        throw std::invalid_argument(
-            "--only knows \"playback\", \"program\", \"records\" and \"track\", not \"" + only +
-            "\"");
+        only != "track" && only != "points")
+        throw std::invalid_argument("--only knows \"playback\", \"program\", \"records\", "
+                                    "\"track\" and \"points\", not \"" +
+                                    only + "\"");
     const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
@@ -419,6 +421,8 @@ int run(int argc, char** argv) {
     }
 
     report.printTable(out);
+    if (everything || only == "points")
+        PointsBench().measure(out);
     std::ofstream file(json);
     report.writeJson(file);
     file.close();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -48,44 +49,61 @@ void Tracking::process(Image& image) {
 
     tracker.track(image);
 
-    quality.found = 0;
-    quality.searched = tracker.getPoints().size();
-    quality.renewed = false;
-    // Both sequences run in the order of the tracker's points.
-    displacements.clear();
-    auto before = recorded.begin();
-    for (const Tracker::FoundPoint found : tracker.foundPoints()) {
-        ++quality.found;
-        while (before != recorded.end() && before->index < found.index)
-            ++before;
-        if (before != recorded.end() && before->index == found.index)
-            displacements.push_back(Vector2D(found.position.x, found.position.y) -
-                                    before->position);
+    const std::vector<cv::Point2f>& points = tracker.getPoints();
+    const std::vector<unsigned char>& status = tracker.getStatus();
+    bool moved = false;
+    for (Followed& f : followed) {
+        f.quality.found = 0;
+        f.quality.searched = f.count;
+        f.quality.renewed = false;
+        // A lost point has no cluster: nothing moves it.
+        if (f.count == 0)
+            continue;
+        // Both sequences run in the order of the tracker's points.
+        displacements.clear();
+        auto before =
+            std::lower_bound(recorded.begin(), recorded.end(), f.first,
+                             [](const Recorded& r, std::size_t index) { return r.index < index; });
+        for (std::size_t i = f.first; i < f.first + f.count; ++i) {
+            if (!status[i])
+                continue;
+            ++f.quality.found;
+            while (before != recorded.end() && before->index < i)
+                ++before;
+            if (before != recorded.end() && before->index == i)
+                displacements.push_back(Vector2D(points[i].x, points[i].y) - before->position);
+        }
+        // The cluster was followed and none of its points was found again.
+        if (displacements.empty()) {
+            lose(f);
+            continue;
+        }
+        const double dx = dominantComponent(displacements, 0, pixelRange);
+        const double dy = dominantComponent(displacements, 1, pixelRange);
+        const Point2D prediction(f.point.getX() + dx, f.point.getY() + dy);
+        Point2D at = prediction;
+        if (keyFrameRefined && !refine(f, prediction, at)) {
+            lose(f);
+            continue;
+        }
+        f.point = at;
+        moved = true;
     }
-    // Nothing was followed into this frame: no point was picked, or the point is lost.
-    if (recorded.empty())
+    if (points.empty())
         return;
-    // Points were followed and none of them was found again.
-    if (displacements.empty()) {
-        lose();
-        return;
-    }
-    const double dx = dominantComponent(displacements, 0, pixelRange);
-    const double dy = dominantComponent(displacements, 1, pixelRange);
-    const Point2D prediction(point.getX() + dx, point.getY() + dy);
-    Point2D moved = prediction;
-    if (keyFrameRefined && !refine(prediction, moved)) {
-        lose();
-        return;
-    }
-    point = moved;
-    seedCluster(point);
-    // The new cluster is searched from this frame in the next step.
-    tracker.cover(image, readable);
+    // New clusters around the moved points, each drawn from its own point's generator; the
+    // clusters of lost points go, so that nothing moves them on.
+    tracker.clear();
+    for (Followed& f : followed)
+        if (f.count > 0)
+            seedCluster(f);
+    // The new clusters are searched from this frame in the next step.
+    if (moved)
+        tracker.cover(image, readable);
 }
 
 cv::Rect Tracking::trackersPart(const Image& frame) const {
-    // The new cluster lies within its window around the moved point, which is one of the
+    // Every new cluster lies within its window around its moved point, which is one of the
     // points moved.
     return tracker.readRegion(frame, static_cast<int>(clusterWinSize));
 }
@@ -95,20 +113,22 @@ cv::Rect Tracking::partRead(const Image& frame) const {
     return wholeFramePrepared ? whole : preparation.partRead(frame, trackersPart(frame));
 }
 
-bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
+bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) {
     // After a restart (the first frame, a frame of another size) there is no pyramid of this
     // frame: the prediction stands, and the key frame is taken from the next frame searched.
     if (!tracker.isPyramidReady()) {
-        keyFramePending = true;
+        f.keyFramePending = true;
         return true;
     }
     const std::vector<cv::Mat>& pyramid = tracker.getPyramid();
     const cv::Point origin = tracker.getCrop().tl();
     const cv::Point2f predicted = prediction.toCvPoint2D32f();
     const cv::Size window = tracker.window();
-    if (keyFramePending || !keyFrame.isSet() || keyFrame.getWindow() != window) {
+    Quality& quality = f.quality;
+    KeyFrame& keyFrame = f.keyFrame;
+    if (f.keyFramePending || !keyFrame.isSet() || keyFrame.getWindow() != window) {
         keyFrame.take(pyramid, origin, predicted, window, clusterWinSize);
-        keyFramePending = false;
+        f.keyFramePending = false;
         ++quality.keyFrame;
         quality.match = keyFrame.match(pyramid[0], origin, predicted);
         // The window of a point picked on a flat patch has no look to follow.
@@ -144,63 +164,158 @@ bool Tracking::refine(const Point2D& prediction, Point2D& refined) {
     return true;
 }
 
-void Tracking::lose() {
-    // The point stays where it was last seen; the cluster goes, so that nothing moves it on.
-    tracker.clear();
-    quality.match = 0.0;
-    if (lost)
+void Tracking::lose(Followed& f) {
+    // The point stays where it was last seen; its cluster is not seeded again.
+    f.count = 0;
+    f.quality.match = 0.0;
+    if (f.lost)
         return;
-    lost = true;
-    quality.lost = true;
-    MessageLog::instance().write("Message", std::string("The point was lost"));
+    f.lost = true;
+    f.quality.lost = true;
+    // A stage of one point speaks of "the point", as it always did.
+    MessageLog::instance().write(
+        "Message",
+        followed.size() == 1
+            ? std::string("The point was lost")
+            : "The point " + FollowedPoint{f.number, f.point, true}.name() + " was lost");
+}
+
+Tracking::Followed* Tracking::find(unsigned number) {
+    for (Followed& f : followed)
+        if (f.number == number)
+            return &f;
+    return nullptr;
 }
 
 bool Tracking::getPoint(Point2D& p) const {
-    if (lost || tracker.foundPoints().empty())
+    const Followed* f = lowest();
+    if (f == nullptr || f->lost)
         return false;
-    p = point;
-    return true;
+    const std::vector<unsigned char>& status = tracker.getStatus();
+    for (std::size_t i = f->first; i < f->first + f->count && i < status.size(); ++i)
+        if (status[i]) {
+            p = f->point;
+            return true;
+        }
+    return false;
+}
+
+bool Tracking::isLost() const {
+    const Followed* f = lowest();
+    return f != nullptr && f->lost;
+}
+
+void Tracking::getPoints(std::vector<FollowedPoint>& points) const {
+    points.clear();
+    for (const Followed& f : followed)
+        points.push_back({f.number, f.point, f.lost});
+}
+
+const Tracking::Quality& Tracking::getQuality() const {
+    static const Quality none;
+    const Followed* f = lowest();
+    return f == nullptr ? none : f->quality;
+}
+
+bool Tracking::getQuality(unsigned number, Quality& quality) const {
+    for (const Followed& f : followed)
+        if (f.number == number) {
+            quality = f.quality;
+            return true;
+        }
+    return false;
 }
 
 void Tracking::setPoint(const Point2D& p) {
-    point = p;
-    // Every pick draws the same clusters from the same frames, whatever came before it and
-    // whichever stage it is.
-    clusterRandom.seed(randomSeed);
-    seedCluster(point);
-    lost = false;
-    keyFrame.clear();
-    keyFramePending = true;
-    quality = Quality();
+    // The first point's work areas (its key frame's pictures) are kept from pick to pick.
+    followed.resize(1);
+    tracker.clear();
+    highestNumber = 1;
+    followed.front().number = 1;
+    pick(followed.front(), p);
+}
+
+unsigned Tracking::addPoint(const Point2D& p) {
+    if (followed.size() >= maxPoints)
+        throw std::length_error("PointSource - Too many points");
+    followed.emplace_back();
+    followed.back().number = ++highestNumber;
+    pick(followed.back(), p);
+    return highestNumber;
+}
+
+void Tracking::removePoint(unsigned number) {
+    Followed* f = find(number);
+    if (f == nullptr)
+        return;
+    dropCluster(*f);
+    followed.erase(followed.begin() + (f - followed.data()));
+}
+
+void Tracking::movePoint(unsigned number, const Point2D& p) {
+    Followed* f = find(number);
+    if (f == nullptr)
+        return;
+    dropCluster(*f);
+    pick(*f, p);
+}
+
+void Tracking::pick(Followed& f, const Point2D& p) {
+    f.point = p;
+    // Every pick draws the same clusters from the same frames, whatever came before it, whatever
+    // other points are followed and whichever stage it is.
+    f.random.seed(randomSeed);
+    seedCluster(f);
+    f.lost = false;
+    f.keyFrame.clear();
+    f.keyFramePending = true;
+    f.quality = Quality();
 }
 
 void Tracking::setKeyFrameRefined(bool on) {
     if (on && !keyFrameRefined)
-        keyFramePending = true;
+        for (Followed& f : followed)
+            f.keyFramePending = true;
     keyFrameRefined = on;
 }
 
-void Tracking::seedCluster(const Point2D& centre) {
-    tracker.clear();
+void Tracking::seedCluster(Followed& f) {
+    f.first = tracker.getPoints().size();
+    const Point2D centre = f.point;
     const unsigned size = clusterWinSize;
     const unsigned half = size / 2;
     // A density that is not a finite number gives no count; it adds no points either.
     const double count = std::trunc((size * clusterDensity) * size);
     if (std::isfinite(count))
         for (double added = 0; added < count; ++added) {
-            const unsigned dy = static_cast<unsigned>(clusterRandom() % size);
-            const unsigned dx = static_cast<unsigned>(clusterRandom() % size);
+            const unsigned dy = static_cast<unsigned>(f.random() % size);
+            const unsigned dx = static_cast<unsigned>(f.random() % size);
             tracker.addPoint(Point2D(centre.getX() - half + dx, centre.getY() - half + dy));
         }
     tracker.addPoint(centre);
+    f.count = tracker.getPoints().size() - f.first;
+}
+
+void Tracking::dropCluster(Followed& f) {
+    if (f.count == 0)
+        return;
+    // The tracker appends only, so the others' points are added again without the range; every
+    // point between two steps counts as found.
+    kept = tracker.getPoints();
+    tracker.clear();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (i < f.first || i >= f.first + f.count)
+            tracker.addPoint(Point2D(kept[i]));
+    for (Followed& other : followed)
+        if (other.count > 0 && other.first > f.first)
+            other.first -= f.count;
+    f.count = 0;
 }
 
 void Tracking::reset() {
     tracker.clear();
-    keyFrame.clear();
-    keyFramePending = false;
-    lost = false;
-    quality = Quality();
+    followed.clear();
+    highestNumber = 0;
 }
 
 double Tracking::dominantComponent(std::vector<Vector2D>& displacements, int component,

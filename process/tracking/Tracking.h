@@ -15,10 +15,11 @@
 #include <random>
 #include <vector>
 
-// The innermost point source: follows the user's point through the prepared frames. The point
-// is surrounded by a cluster of random points in a square window; the tracker follows the
-// cluster for one frame, the point moves by the cluster's dominant displacement, and a new
-// cluster is seeded around the moved point.
+// The innermost point source: follows the user's points through the prepared frames, each as
+// if it were followed alone. Every point is surrounded by a cluster of random points in a square
+// window; the tracker follows the clusters of all points for one frame in one search (the frame's
+// pyramid is built once for all of them), every point moves by the dominant displacement of its
+// own cluster, and a new cluster is seeded around every moved point.
 //
 // With refinement against the key frame (the default), the moved point is only the prediction:
 // the point of the frame where it was picked is searched from that key frame into the current
@@ -26,11 +27,15 @@
 // frame-to-frame steps do not add up. The key frame is renewed with the current frame at the
 // current point when the object's look has changed: when the search fails, when its result lies
 // farther than renewalTolerance from the prediction, or when the match score of the two windows
-// falls below the renewal threshold.
+// falls below the renewal threshold. Every point has its own key frame.
 //
-// The point is lost when no cluster point is found or the match score falls below lostMatch; it
-// stays lost (getPoint answers false) until the next setPoint, and the message log gets the
-// "Message" "The point was lost" once.
+// A point is lost when no point of its cluster is found or the match score falls below
+// lostMatch; it stays lost, where it was last seen, until it is picked again (setPoint for all,
+// movePoint for that one), while the others go on. The message log gets the "Message" "The
+// point was lost" once, or "The point P2 was lost" when several points are followed.
+//
+// getPoint, isLost and getQuality() concern the lowest-numbered point followed (P1 unless it was
+// removed), so that a stage of one point behaves as it always did.
 class Tracking : public PointSource {
 public:
     // Below this match score the window around the point no longer shows what the key frame
@@ -123,7 +128,7 @@ public:
         static constexpr const Setting* all[] = {&clusterWinSize, &clusterDensity, &pixelRange,
                                                  &keyFrameRefined, &renewalThreshold};
     };
-    // The seed of the cluster's random offsets at every setPoint.
+    // The seed of a point's random cluster offsets at every setPoint, addPoint and movePoint.
     static constexpr std::uint_fast32_t randomSeed = 1;
 
     // How the last frame went.
@@ -147,23 +152,35 @@ public:
 
     const Process* getNext() const override { return &preparation; }
     Process* getNext() override { return &preparation; }
-    // Prepares the frame in place, runs the tracker on it and moves the point by the dominant
-    // displacement of the cluster points found before and after the step.
+    // Prepares the frame in place, runs the tracker on it and moves every point by the dominant
+    // displacement of its cluster's points found before and after the step.
     void process(Image& image) override;
-    // True, with the point, while at least one of the tracker's points is found and the point is
-    // not lost.
+    // True, with the lowest-numbered point, while at least one point of its cluster is found and
+    // it is not lost.
     bool getPoint(Point2D& point) const override;
-    // Seeds a new cluster around the point, the point itself last; the next frame that is
-    // searched becomes the key frame. The cluster's offsets come from a generator that every
-    // pick starts again from randomSeed (std::minstd_rand; per point the y offset is drawn
-    // first, each as the number drawn modulo the window), so the same frames and pick give the
-    // same points in every stage and every run.
+    // Replaces all points by P1 at point: seeds a new cluster around it, the point itself last;
+    // the next frame that is searched becomes its key frame. A point's cluster offsets come from
+    // its own generator, which every pick of the point starts again from randomSeed
+    // (std::minstd_rand; per cluster point the y offset is drawn first, each as the number drawn
+    // modulo the window), so the same frames and pick give the same points in every stage and
+    // every run, whatever other points are followed.
     void setPoint(const Point2D& point) override;
-    // Empties the tracker and forgets the key frame; getPoint then answers false until the next
-    // setPoint.
+    // Empties the tracker and forgets all points; getPoint then answers false until the next
+    // setPoint, and the next addPoint is P1.
     void reset() override;
-    bool isLost() const override { return lost; }
-    const Quality& getQuality() const { return quality; }
+    bool isLost() const override;
+    void getPoints(std::vector<FollowedPoint>& points) const override;
+    // Picks one more point as setPoint picks P1. The host processes the frame of the pick again,
+    // as after setPoint, so that a cluster outside the part of the frame the tracker holds is
+    // searched from that frame.
+    unsigned addPoint(const Point2D& point) override;
+    void removePoint(unsigned number) override;
+    void movePoint(unsigned number, const Point2D& point) override;
+    // How the last frame went for the lowest-numbered point (all zero without points).
+    const Quality& getQuality() const;
+    // Writes how the last frame went for the point with that number and returns true; false,
+    // quality unchanged, for a number not followed.
+    bool getQuality(unsigned number, Quality& quality) const;
 
     const Tracker& getTracker() const { return tracker; }
     Tracker& getTracker() { return tracker; }
@@ -227,36 +244,55 @@ private:
         Vector2D position;
     };
 
-    // Seeds the cluster around the point.
-    void seedCluster(const Point2D& point);
+    // One followed point and what is kept of it from frame to frame.
+    struct Followed {
+        unsigned number = 0;
+        Point2D point;
+        bool lost = false;
+        // The next frame that is searched becomes the key frame.
+        bool keyFramePending = false;
+        KeyFrame keyFrame;
+        Quality quality;
+        // Draws the cluster's offsets; seeded at every pick of the point.
+        std::minstd_rand random{randomSeed};
+        // The point's cluster: the tracker's points from first on, count of them (0 once lost).
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+
+    Followed* find(unsigned number);
+    const Followed* lowest() const { return followed.empty() ? nullptr : &followed.front(); }
+    // Picks the point anew at point: seeded generator, new cluster, key frame pending, un-lost.
+    void pick(Followed& followed, const Point2D& point);
+    // Appends the point's cluster around its position to the tracker's points.
+    void seedCluster(Followed& followed);
+    // Takes the point's cluster out of the tracker's points; the other clusters stay as they are.
+    void dropCluster(Followed& followed);
     // What the tracker reads of the frame when frames are prepared only in part.
     cv::Rect trackersPart(const Image& frame) const;
-    // The point of this frame from the prediction: refined against the key frame, which is taken
-    // or renewed here. False when the point is lost.
-    bool refine(const Point2D& prediction, Point2D& refined);
-    void lose();
+    // The point of this frame from the prediction: refined against the point's key frame, which
+    // is taken or renewed here. False when the point is lost.
+    bool refine(Followed& followed, const Point2D& prediction, Point2D& refined);
+    void lose(Followed& followed);
 
     Preparation preparation;
     Tracker tracker;
-    Point2D point;
     unsigned clusterWinSize = static_cast<unsigned>(Settings::clusterWinSize.byDefault);
     unsigned pixelRange = static_cast<unsigned>(Settings::pixelRange.byDefault);
     double clusterDensity = Settings::clusterDensity.byDefault;
     bool keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
     bool wholeFramePrepared = true;
     double renewalThreshold = Settings::renewalThreshold.byDefault;
-    KeyFrame keyFrame;
-    // The next frame that is searched becomes the key frame.
-    bool keyFramePending = false;
-    bool lost = false;
-    Quality quality;
-    // Draws the cluster's offsets; seeded at every setPoint.
-    std::minstd_rand clusterRandom{randomSeed};
+    // By increasing number.
+    std::vector<Followed> followed;
+    // The highest number used since the last setPoint.
+    unsigned highestNumber = 0;
 
     // Work areas of a step, kept from frame to frame.
     std::vector<Recorded> recorded;
     std::vector<Vector2D> displacements;
     std::vector<cv::Point2f> keyDisplacements;
+    std::vector<cv::Point2f> kept;
 };
 
 BOOST_CLASS_VERSION(Tracking, 1)

@@ -33,12 +33,13 @@ protected:
         for (int k = 0; k < frameCount; ++k)
             frames.push_back(moving.frame(cv::Point2d(0.3, 0.2) * k));
         cluster.assign(121, cv::Point2f(320, 240));
-        librarySteps = libraryShare();
+        librarySteps = libraryShare(cluster);
+        severalSteps = libraryShare(std::vector<cv::Point2f>(3 * cluster.size(), cluster[0]));
     }
 
     // What the library calls of one step allocate by themselves, with every output kept from
     // step to step: the grey conversion, one pyramid, the search and the texture test.
-    std::vector<long> libraryShare() const {
+    std::vector<long> libraryShare(const std::vector<cv::Point2f>& points) const {
         const cv::Size window(24, 24);
         cv::Mat previous, current;
         cv::cvtColor(frames[0].view(), previous, cv::COLOR_BGR2GRAY);
@@ -53,7 +54,7 @@ protected:
             cv::cvtColor(frames[k].view(), current, cv::COLOR_BGR2GRAY);
             cv::buildOpticalFlowPyramid(current, currentPyramid, window, 3, true,
                                         cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT, false);
-            cv::calcOpticalFlowPyrLK(previousPyramid, currentPyramid, cluster, next, status,
+            cv::calcOpticalFlowPyrLK(previousPyramid, currentPyramid, points, next, status,
                                      cv::noArray(), window, 3, cv::TermCriteria(3, 20, 0.03));
             cv::calcOpticalFlowPyrLK(currentPyramid, previousPyramid, next, checked, checkedStatus,
                                      cv::noArray(), window, 0,
@@ -102,6 +103,8 @@ protected:
     std::vector<Image> frames;
     std::vector<cv::Point2f> cluster;
     std::vector<long> librarySteps;
+    // The same for the clusters of three points in one search.
+    std::vector<long> severalSteps;
 };
 
 TEST_F(TrackingAlloc, ATrackerStepAllocatesOnlyWhatTheLibraryCallsDo) {
@@ -144,6 +147,31 @@ TEST_F(TrackingAlloc, TrackingAddsNoAllocationToTheTrackerStep) {
         std::cout << (filters ? "with" : "without") << " the default filters: " << last
                   << " allocations per frame, " << keySearch << " of them the key-frame search\n";
     }
+}
+
+// Each point adds its own key-frame search and nothing else; the points share one tracker step.
+TEST_F(TrackingAlloc, SeveralPointsAddOnlyTheirKeyFrameSearches) {
+    const long keySearch = keySearchShare();
+    Tracking tracking;
+    removeFilters(tracking);
+    Image first(frames[0]);
+    tracking.process(first);
+    tracking.setPoint(Point2D(320, 240));
+    tracking.addPoint(Point2D(200, 160));
+    tracking.addPoint(Point2D(440, 300));
+    std::vector<FollowedPoint> points;
+    points.reserve(PointSource::maxPoints);
+    for (int k = 1; k < frameCount; ++k) {
+        Image frame(frames[k]);
+        AllocationCount count;
+        tracking.process(frame);
+        tracking.getPoints(points);
+        const long allocations = count.value();
+        if (k >= steadyFrom) {
+            EXPECT_EQ(allocations, severalSteps[k] + 3 * keySearch) << "frame " << k;
+        }
+    }
+    EXPECT_EQ(points.size(), 3u);
 }
 
 } // namespace
