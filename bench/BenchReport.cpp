@@ -42,13 +42,14 @@ void writeCosts(std::ostream& out, const char* name, const std::vector<BenchRepo
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const BenchReport::Cost& row = rows[i];
         out << format("    {\"width\": %d, \"height\": %d, \"threads\": %s, \"clusterWindow\": %d, "
-                      "\"epsilon\": %.3f, \"points\": %d, \"chainMs\": %.4f, \"referenceMs\": "
+                      "\"epsilon\": %.3f, \"points\": %d, \"chainMs\": %.4f, \"cpuMs\": %.4f, "
+                      "\"referenceMs\": "
                       "%.4f, \"ratio\": %.3f, "
                       "\"chainFps\": %.1f, \"records\": %.0f, \"keyFrame\": %s, \"cropped\": %s}",
                       row.size.width, row.size.height,
                       row.threads == 0 ? "\"default\"" : format("%d", row.threads).c_str(),
-                      row.clusterWindow, row.epsilon, row.points, row.chainMs, row.referenceMs,
-                      row.ratio(), framesPerSecond(row.chainMs), row.records,
+                      row.clusterWindow, row.epsilon, row.points, row.chainMs, row.cpuMs,
+                      row.referenceMs, row.ratio(), framesPerSecond(row.chainMs), row.records,
                       row.keyFrame ? "true" : "false", row.cropped ? "true" : "false")
             << (i + 1 < rows.size() ? ",\n" : "\n");
     }
@@ -62,13 +63,13 @@ const char* trackingText(const BenchReport::Cost& row) {
 }
 
 void printCosts(std::ostream& out, const std::vector<BenchReport::Cost>& rows) {
-    out << "  size        threads   window  epsilon  points  tracking        chain ms  chain fps"
-           "   reference ms  ratio\n";
+    out << "  size        threads   window  epsilon  points  tracking        chain ms  cpu ms  "
+           "chain fps   reference ms  ratio\n";
     for (const BenchReport::Cost& row : rows)
-        out << format("  %-10s  %-8s  %6d  %7.2f  %6d  %-14s  %8.3f  %9.0f  %13.3f  %5.2f\n",
+        out << format("  %-10s  %-8s  %6d  %7.2f  %6d  %-14s  %8.3f  %6.3f  %9.0f  %13.3f  %5.2f\n",
                       sizeText(row.size).c_str(), threadsText(row.threads).c_str(),
                       row.clusterWindow, row.epsilon, row.points, trackingText(row), row.chainMs,
-                      framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
+                      row.cpuMs, framesPerSecond(row.chainMs), row.referenceMs, row.ratio());
 }
 
 double meanOf(const std::vector<double>& values) {

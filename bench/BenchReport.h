@@ -28,6 +28,8 @@ public:
         int points = 0;
         double chainMs = 0.0;
         double referenceMs = 0.0;
+        // Processor time of all threads during the chain's part of a frame.
+        double cpuMs = 0.0;
         // Records in the series in progress at the end of the chain's run.
         double records = 0.0;
         double ratio() const { return referenceMs > 0.0 ? chainMs / referenceMs : 0.0; }

@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,14 @@ std::string caseName(const FrameCase& c) {
            "/threads:" + (c.threads == 0 ? std::string("default") : std::to_string(c.threads)) +
            "/cluster:" + std::to_string(c.clusterWindow) + epsilon +
            (c.keyFrame ? "" : "/frame-to-frame") + (c.cropped ? "" : "/whole-frame");
+}
+
+// The processor time of all the program's threads: with several library threads, the workers'
+// time counts beside the calling thread's.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void useThreads(int threads) {
@@ -126,6 +135,7 @@ void frameCost(benchmark::State& state, FrameCase c) {
     loop.process(ring.at(0));
     using Clock = std::chrono::steady_clock;
     double referenceSeconds = 0.0;
+    double cpuSeconds = 0.0;
     long t = 1;
     for (auto _ : state) {
         const cv::Mat& frame = ring.at(t);
@@ -134,9 +144,11 @@ void frameCost(benchmark::State& state, FrameCase c) {
         for (int turn = 0; turn < 2; ++turn) {
             const auto start = Clock::now();
             if ((turn == 0) == chainFirst) {
+                const double cpuStart = processCpuSeconds();
                 host.showFrame(frame);
                 host.processImage();
                 chainSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+                cpuSeconds += processCpuSeconds() - cpuStart;
             } else {
                 loop.process(frame);
                 referenceSeconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -147,6 +159,8 @@ void frameCost(benchmark::State& state, FrameCase c) {
     }
     state.counters["referenceMs"] =
         benchmark::Counter(referenceSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["cpuMs"] =
+        benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["points"] = loop.getPointCount();
     state.counters["records"] =
         static_cast<double>(host.getOutput().getRecording().getCurrentSeries().size());
@@ -176,6 +190,7 @@ BenchReport::Cost costOf(const RunCollector& collector, const FrameCase& c) {
     const RunCollector::Figure& figure = collector.get(caseName(c));
     cost.chainMs = figure.ms;
     cost.referenceMs = figure.counter("referenceMs");
+    cost.cpuMs = figure.counter("cpuMs");
     cost.points = static_cast<int>(figure.counter("points"));
     cost.records = figure.counter("records");
     return cost;
@@ -325,6 +340,8 @@ int run(int argc, char** argv) {
     for (cv::Size size : mainSizes)
         for (int threads : {1, 0})
             frameCost.push_back({size, threads, defaultClusterWindow, defaultEpsilon});
+    // Four library threads, which split the filters of a frame this large into bands.
+    frameCost.push_back({cv::Size(1920, 1080), 4, defaultClusterWindow, defaultEpsilon});
     frameCost.push_back({cv::Size(640, 480), 1, defaultClusterWindow, fineEpsilon});
     // The chain as it was before the key frame, to tell what the refinement costs.
     for (cv::Size size : mainSizes)

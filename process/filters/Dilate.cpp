@@ -7,9 +7,12 @@
 Image& Dilate::apply(Image& image) {
     if (!image.hasData())
         return image;
-    inPlace(image, work, [this](cv::Mat& region) {
-        // An empty kernel selects the library's 3x3 rectangle anchored at its centre.
-        cv::dilate(region, region, cv::Mat(), cv::Point(-1, -1), static_cast<int>(iterations));
+    const int times = static_cast<int>(iterations);
+    inPlace(image, work, [this, times](cv::Mat& region) {
+        inBands(region, banded, [times](const cv::Mat& source, cv::Mat& target) {
+            // An empty kernel selects the library's 3x3 rectangle anchored at its centre.
+            cv::dilate(source, target, cv::Mat(), cv::Point(-1, -1), times);
+        });
     });
     return image;
 }

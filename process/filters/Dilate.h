@@ -46,4 +46,6 @@ private:
     // Holds the channel of interest while it is filtered; this filter's own, kept from frame to
     // frame.
     Image work;
+    // Holds the bands' results of a large frame (Filter::inBands); kept likewise.
+    Image banded;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/Bands.h"
 #include "imaging/Image.h"
 
 #include <boost/serialization/assume_abstract.hpp>
@@ -59,6 +60,32 @@ protected:
         cv::Mat single(view.size(), view.type(), view.data, view.step);
         operation(single);
         image.setChannel(static_cast<unsigned>(channel), work);
+    }
+
+    // Runs operation(const cv::Mat& source, cv::Mat& target) on the matrix in horizontal bands
+    // at once (Bands), each band writing its rows of target from the same rows of source, then
+    // puts the bands' results back into the matrix. A band reads the rows around its own that
+    // its neighbourhood needs straight from the matrix (the library reads a sub-matrix's
+    // surroundings as the whole call does), and no band writes the matrix while another reads
+    // it, so the pixels are those of one call on the whole matrix. One band runs in place.
+    // result holds the bands' rows; it only grows, so a steady stream of frames allocates none.
+    template <class Operation>
+    static void inBands(cv::Mat& matrix, Image& result, Operation operation) {
+        const int bands = Bands::count(matrix.size());
+        if (bands == 1) {
+            operation(matrix, matrix);
+            return;
+        }
+        result.reserve(matrix.cols, matrix.rows, matrix.channels(), matrix.depth());
+        const cv::Mat written = result.view();
+        Bands::run(matrix.rows, bands, [&matrix, &written, &operation](cv::Range rows) {
+            cv::Mat target = written.rowRange(rows);
+            operation(matrix.rowRange(rows), target);
+        });
+        Bands::run(matrix.rows, bands, [&matrix, &written](cv::Range rows) {
+            cv::Mat target = matrix.rowRange(rows);
+            written.rowRange(rows).copyTo(target);
+        });
     }
 
 private:
