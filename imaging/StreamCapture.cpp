@@ -1,6 +1,7 @@
 #include "imaging/StreamCapture.h"
 
-#include <opencv2/videoio.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <opencv2/core.hpp>
 
 #include <chrono>
 #include <stdexcept>
@@ -35,8 +36,8 @@ cv::VideoCapture openStream(const std::string& url) {
 } // namespace
 
 StreamCapture::StreamCapture(const std::string& url) : url(url), capture(openStream(url)) {
-    width = capture.getWidth();
-    height = capture.getHeight();
+    width = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_WIDTH));
+    height = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_HEIGHT));
 }
 
 void StreamCapture::checkUrl(const std::string& url) {
@@ -66,8 +67,8 @@ bool StreamCapture::isUrl(const std::string& text) {
 Image StreamCapture::queryFrame() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point asked = Clock::now();
-    Image frame = capture.queryFrame();
-    if (!frame.hasData()) {
+    cv::Mat frame;
+    if (!capture.read(frame) || frame.empty()) {
         // The library tells no reason; a read that took the whole time limit waited for a frame
         // that did not come, a shorter one met the end of the connection.
         const auto waited =
@@ -78,11 +79,16 @@ Image StreamCapture::queryFrame() {
         throw std::runtime_error("StreamCapture - The stream \"" + url +
                                  "\" ended: the server closed it");
     }
-    const cv::Mat& pixels = frame.get();
-    if (pixels.cols != width || pixels.rows != height)
+    // The moment the frame came, as close to its arrival as the library lets it be seen.
+    const boost::posix_time::ptime taken = boost::posix_time::microsec_clock::local_time();
+    if (frame.cols != width || frame.rows != height)
         throw std::runtime_error("StreamCapture - The stream \"" + url +
                                  "\" changed its frame size from " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " to " + std::to_string(pixels.cols) +
-                                 "x" + std::to_string(pixels.rows));
-    return frame;
+                                 std::to_string(height) + " to " + std::to_string(frame.cols) +
+                                 "x" + std::to_string(frame.rows));
+    // The library reuses its frame buffer for the next read, so the picture needs pixels of its
+    // own.
+    Image picture(frame.clone());
+    picture.setTime(taken);
+    return picture;
 }

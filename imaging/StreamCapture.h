@@ -1,7 +1,8 @@
 #pragma once
 
 #include "imaging/Capture.h"
-#include "imaging/HighGuiCapture.h"
+
+#include <opencv2/videoio.hpp>
 
 #include <string>
 
@@ -38,7 +39,7 @@ public:
     int getHeight() const override { return height; }
     const std::string& getUrl() const { return url; }
 
-    // The next frame, upside down as the camera's, stamped with the time it came. When no frame
+    // A copy of the next frame, stamped with the time it came, to the microsecond. When no frame
     // comes, std::runtime_error: "StreamCapture - The stream \"<url>\" stalled: no frame for
     // 5 s" when the read waited out its time, else "StreamCapture - The stream \"<url>\" ended:
     // the server closed it". A frame of another size than the first ends the stream too
@@ -47,7 +48,7 @@ public:
 
 private:
     std::string url;
-    HighGuiCapture capture;
+    cv::VideoCapture capture;
     int width = 0;
     int height = 0;
 };
