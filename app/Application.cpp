@@ -72,6 +72,8 @@ Application::Application(int argc, char** argv)
               [this]() -> const LengthScale& { return session.getScale(); }),
       playback(step, *this, ToolkitTimer::shared()),
       camera([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); }),
+      stream([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); },
+             [this](const std::string& why) { streamEnded(why); }),
       records([this]() -> const Recording& { return session.getOutput().getRecording(); },
               [this]() -> const LengthScale& { return session.getScale(); },
               ToolkitTimer::shared()) {
@@ -142,7 +144,7 @@ void Application::processImage() {
     // size is dropped.
     if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
         shown.setROI(zoom);
-    playback.redrawWindow(camera.isOpen());
+    playback.redrawWindow(camera.isOpen() || stream.isOpen());
 }
 
 void Application::sourceReplaced() {
@@ -212,6 +214,9 @@ void Application::openCapture() {
 
 void Application::cameraOpening() {
     playback.close();
+    // One live source at a time: the camera ends the stream, a stream the camera.
+    camera.close();
+    stream.close();
     endSeriesForNewSource();
 }
 
@@ -223,6 +228,7 @@ void Application::takeCameraFrame(Image& frame) {
 void Application::closeSources() {
     playback.close();
     camera.close();
+    stream.close();
 }
 
 void Application::endSeriesForNewSource() {

@@ -6,6 +6,7 @@
 #include "app/PlaybackDisplay.h"
 #include "app/ProjectSession.h"
 #include "app/RecordsFeed.h"
+#include "app/Stream.h"
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/FrameStep.h"
@@ -71,6 +72,8 @@ public:
     Playback& getPlayback() { return playback; }
     // The camera; opening it ends playback and the series in progress.
     Camera& getCamera() { return camera; }
+    // The network stream of File/Open/Stream; a live source as the camera is.
+    Stream& getStream() { return stream; }
     // The project, picture, video and CSV file choosers of the menu commands.
     FileChoosers& getChoosers() { return choosers; }
     // The Records window of View/Records... and its upkeep.
@@ -133,6 +136,10 @@ private:
     void openImage();
     void openCapture();
     void openVideo();
+    // Asks for a stream's address (the last one offered again) and opens it (StreamCapture). An
+    // address of another kind is refused with an error; a stream that cannot be opened, and one
+    // that ends or stalls, is told as a "Message" and in the status line, every Record kept.
+    void openStream();
     // Writes the finished series and the one in progress to a chosen CSV file (RecordsCsv);
     // ".csv" is appended to a name without it, and an existing file is overwritten only when
     // the user agrees.
@@ -167,6 +174,8 @@ private:
     // What the camera has the window do: end what showed before it, and process its frames.
     void cameraOpening();
     void takeCameraFrame(Image& frame);
+    // What the stream has the window do besides what the camera has it do: tell its end.
+    void streamEnded(const std::string& why);
     static void startFileDue(void* application);
 
     int argc;
@@ -183,6 +192,8 @@ private:
     // After the window, which it tells what to show.
     Playback playback;
     Camera camera;
+    Stream stream;
+    std::string streamUrl;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
     RecordsFeed records;

@@ -52,6 +52,7 @@ void Application::buildMenus() {
              0);
     menu.add("&File/_&Open/&Video...", FL_CTRL + FL_SHIFT + 'o',
              runCommand<&Application::openVideo>, this, 0);
+    menu.add("&File/_&Open/&Stream...", 0, runCommand<&Application::openStream>, this, 0);
     menu.add("&File/_&Open/_&Image...", FL_CTRL + 'i', runCommand<&Application::openImage>, this,
              0);
     menu.add("&File/_&Open/&Project...", FL_CTRL + 'p', runCommand<&Application::openProject>, this,

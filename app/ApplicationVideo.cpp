@@ -1,12 +1,16 @@
 #include "app/Application.h"
 
+#include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
+#include "process/MessageLog.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
 #include "ui/ErrorReport.h"
+#include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <boost/serialization/string.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,33 @@ void Application::openVideo() {
     const std::string fileName = choosers.chooseVideoFile("Open a video file");
     if (!fileName.empty())
         playback.open(fileName);
+}
+
+void Application::openStream() {
+    const char* answer =
+        fl_input("%s", streamUrl.c_str(), "Stream address (rtsp://, http:// or https://):");
+    if (!answer)
+        return;
+    streamUrl = answer;
+    // A refused address is an error of the input, reported as such; the network's failures
+    // below are the stream's state, told as its end is.
+    StreamCapture::checkUrl(streamUrl);
+    window->setPlaybackStatus("stream " + streamUrl + " · connecting");
+    Fl::flush();
+    std::unique_ptr<StreamCapture> source;
+    try {
+        source = std::make_unique<StreamCapture>(streamUrl);
+    } catch (const std::runtime_error& error) {
+        streamEnded(error.what());
+        return;
+    }
+    stream.open(std::move(source));
+    window->setPlaybackStatus("stream " + streamUrl);
+}
+
+void Application::streamEnded(const std::string& why) {
+    MessageLog::instance().write("Message", why + "; every Record is kept");
+    window->setPlaybackStatus(why);
 }
 
 void Application::goToFrame() {

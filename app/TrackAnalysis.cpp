@@ -51,18 +51,28 @@ std::unique_ptr<Project> loadProject(const std::string& fileName) {
 
 TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
     : line(line), project(loadProject(line.getProject())),
-      video(std::make_unique<VideoFileCapture>(line.getVideo())),
       host(std::make_unique<TrackHost>(*project)) {
+    if (StreamCapture::isUrl(line.getVideo())) {
+        stream = std::make_unique<StreamCapture>(line.getVideo());
+        return;
+    }
+    video = std::make_unique<VideoFileCapture>(line.getVideo());
     // As the window: the stamps of a video count from the whole second it was opened in.
     if (!video->hasStartTimeOfItsOwn())
         video->setStartTime(Record::now());
 }
 
+Capture& TrackAnalysis::source() const {
+    if (stream)
+        return *stream;
+    return *video;
+}
+
 TrackAnalysis::~TrackAnalysis() = default;
 
 void TrackAnalysis::checkArguments() const {
-    const int width = video->getWidth();
-    const int height = video->getHeight();
+    const int width = source().getWidth();
+    const int height = source().getHeight();
     if (!(line.getX() >= 0 && line.getX() < width && line.getY() >= 0 && line.getY() < height))
         throw std::invalid_argument("the point " + number(line.getX()) + "," + number(line.getY()) +
                                     " lies outside the frame of " + std::to_string(width) + " x " +
@@ -72,6 +82,9 @@ void TrackAnalysis::checkArguments() const {
     const long frame = line.getFrame();
     if (frame == 0)
         return;
+    if (stream)
+        throw std::invalid_argument("a stream is measured as it comes: the point can be picked "
+                                    "at frame 0 only");
     if (!video->canSeek())
         throw std::invalid_argument("the video states no frame count: the point can be picked "
                                     "at frame 0 only");
@@ -82,8 +95,10 @@ void TrackAnalysis::checkArguments() const {
 }
 
 long TrackAnalysis::getFramesToAnalyse() const {
-    const long count = video->getFrameCount();
-    return count > 0 ? count - line.getFrame() : 0;
+    const long count = video ? video->getFrameCount() - line.getFrame() : 0;
+    if (line.getFrames() > 0 && (count <= 0 || line.getFrames() < count))
+        return line.getFrames();
+    return count > 0 ? count : 0;
 }
 
 void TrackAnalysis::run(const Progress& progress) {
@@ -105,9 +120,12 @@ void TrackAnalysis::run(const Progress& progress) {
 
     if (line.getFrame() > 0)
         video->seek(line.getFrame());
-    Image frame = video->queryFrame();
+    Image frame = source().queryFrame();
     if (!frame.hasData())
         throw std::runtime_error("The video holds no frame " + std::to_string(line.getFrame()));
+    const boost::posix_time::ptime picked = frame.getTime();
+    const boost::posix_time::time_duration duration =
+        boost::posix_time::microseconds(static_cast<long long>(line.getDuration() * 1e6));
     // As in the window: the frame is shown (processed) before it is clicked on.
     host->getImage().swap(frame);
     host->processImage();
@@ -117,9 +135,11 @@ void TrackAnalysis::run(const Progress& progress) {
         progress(framesAnalysed);
     const Tracking& tracking = project->getTracking();
     while (!tracking.isLost()) {
+        if (line.getFrames() > 0 && framesAnalysed >= line.getFrames())
+            break;
         Image next;
         try {
-            Image decoded = video->queryFrame();
+            Image decoded = source().queryFrame();
             next.swap(decoded);
         } catch (const std::exception& error) {
             // The frames before the error were measured: their Records stand.
@@ -128,7 +148,9 @@ void TrackAnalysis::run(const Progress& progress) {
         }
         if (!next.hasData())
             break;
-        if (!video->getNotice().empty())
+        if (line.getDuration() > 0 && next.getTime() - picked >= duration)
+            break;
+        if (video && !video->getNotice().empty())
             MessageLog::instance().write("Message", video->getNotice());
         takeFrame(next);
         ++framesAnalysed;
@@ -136,7 +158,8 @@ void TrackAnalysis::run(const Progress& progress) {
             progress(framesAnalysed);
     }
     if (tracking.isLost()) {
-        lostAt = video->getFrameIndex();
+        // A stream's frames are counted from its first.
+        lostAt = video ? video->getFrameIndex() : framesAnalysed - 1;
         if (recording.getCurrentSeries().size() < 2)
             throw std::runtime_error("The point was lost at frame " + std::to_string(lostAt) +
                                      ", before its first Record");

@@ -3,6 +3,7 @@
 #include "app/Project.h"
 #include "app/TrackCommandLine.h"
 #include "app/TrackHost.h"
+#include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/records/RecordColumns.h"
 
@@ -17,7 +18,8 @@
 // chain, back to back, stamped with the video's own time (the start of the analysis in whole
 // seconds plus the frame's media time, or a sequence's own start). Decoding runs ahead on the
 // video's own thread. The analysis ends early when the point is lost: no later frame can add a
-// Record.
+// Record. A stream (the command line names an address) is measured as it comes, in the time each
+// frame came, from its first frame on; --frames and --duration end the analysis of either.
 class TrackAnalysis {
 public:
     // Called after each frame with the frames done so far.
@@ -34,12 +36,15 @@ public:
     TrackAnalysis& operator=(const TrackAnalysis&) = delete;
 
     // Checks the command line against the video: the point must lie inside the frame and the
-    // frame within the video (a video that states no frame count allows frame 0 only).
+    // frame within the video (a video that states no frame count, and a stream, allow frame 0
+    // only).
     // std::invalid_argument with a text that says which and why.
     void checkArguments() const;
-    // The frames from the pick to the end as the video states them; 0 when it states no count.
+    // The frames from the pick to the end as the video states them, at most --frames; 0 when
+    // neither tells a count.
     long getFramesToAnalyse() const;
-    double getFramesPerSecond() const { return video->getFramesPerSecond(); }
+    // The video's frame rate; 0 for a stream.
+    double getFramesPerSecond() const { return video ? video->getFramesPerSecond() : 0.0; }
 
     // Seeks to the frame of the pick and analyses to the end. A decoding error of the pick's frame
     // passes through; one after it (a frame size that changes, say) ends the analysis there, the
@@ -67,10 +72,13 @@ public:
 
 private:
     void takeFrame(Image& frame);
+    Capture& source() const;
 
     TrackCommandLine line;
     std::unique_ptr<Project> project;
+    // One of the two: the video file, or the stream.
     std::unique_ptr<VideoFileCapture> video;
+    std::unique_ptr<StreamCapture> stream;
     std::unique_ptr<TrackHost> host;
     long framesAnalysed = 0;
     long lostAt = -1;

@@ -1,6 +1,7 @@
 #include "app/TrackCommandLine.h"
 
 #include "app/Version.h"
+#include "imaging/StreamCapture.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,7 +12,8 @@ namespace {
 
 // Options that take a value.
 bool takesValue(const std::string& option) {
-    return option == "--project" || option == "--point" || option == "-o" || option == "--save";
+    return option == "--project" || option == "--point" || option == "-o" || option == "--save" ||
+           option == "--frames" || option == "--duration";
 }
 
 // A decimal number that fills the whole text and is finite; the C library reads it in the
@@ -85,6 +87,8 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
         fail("no point: --point X,Y[@FRAME] names the point to follow");
     else if (video.empty())
         fail("no video");
+    else if (StreamCapture::isUrl(video) && frames == 0 && duration == 0.0)
+        fail("a stream has no end: --frames N or --duration S ends its analysis");
 }
 
 void TrackCommandLine::take(const std::string& option, const std::string& value) {
@@ -106,7 +110,15 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         allDigits = true;
     else if (option == "--quiet")
         quiet = true;
-    else
+    else if (option == "--frames") {
+        if (!readFrame(value, frames) || frames < 1)
+            fail("--frames \"" + value + "\" is not a number of frames (1, 2, ...)");
+    } else if (option == "--duration") {
+        // At most about 31 years, so that the time in microseconds stays within its type.
+        if (!readNumber(value, duration) || !(duration > 0.0) || duration > 1e9)
+            fail("--duration \"" + value +
+                 "\" is not a number of seconds above 0 and at most 1000000000");
+    } else
         fail("unknown option \"" + option + "\"");
     if ((option == "--project" || option == "-o" || option == "--save") && value.empty())
         fail(option + " needs a file name");
@@ -142,13 +154,15 @@ void TrackCommandLine::fail(const std::string& text) {
 std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]\n"
-           "       [--all-digits] [--save OUT.xml] [--quiet] VIDEO\n"
+           "       [--all-digits] [--save OUT.xml] [--frames N] [--duration S] [--quiet] VIDEO\n"
            "       " +
            programName +
            " --help | --version\n"
            "Follows the point X,Y (pixels, from the top left corner) of the video VIDEO from\n"
            "frame FRAME on (counted from 0; default 0) as fast as the machine allows, in the\n"
            "video's own time, and writes the Records as CSV, as File/Export Records does.\n"
+           "VIDEO may be a live stream's address (rtsp://, rtsps://, http:// or https://),\n"
+           "measured as it comes, in the time each frame came; it needs --frames or --duration.\n"
            "  --project P     the set-up (the chain, the scale, the recording) from the project\n"
            "                  P (.xml, .txt or .bin); default: Odrel.xml in the working\n"
            "                  directory when there is one, else the default set-up\n"
@@ -158,12 +172,15 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --all-digits    positions and distances with 15 significant digits rather\n"
            "                  than 4 decimals\n"
            "  --save OUT.xml  also save the project with its Records\n"
+           "  --frames N      end after N frames, the pick's frame counted\n"
+           "  --duration S    end at the first frame S seconds or more after the pick's frame\n"
            "  --quiet         no progress on standard error\n"
            "  --help          this text\n"
            "  --version       the version and the libraries'\n"
            "Exit status: 0 done; 1 the analysis failed (a video or project that cannot be\n"
            "read, a point lost before its first Record, a file that cannot be written); 2 a\n"
-           "bad command line.\n";
+           "bad command line; 3 the Records were written but the run was not complete (a\n"
+           "stream that ended or stalled for 5 s, a video that ended with an error).\n";
 }
 
 std::string TrackCommandLine::version() {

@@ -4,7 +4,9 @@
 
 // odrel-track's command line:
 //   odrel-track [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]
-//               [--all-digits] [--save OUT.xml] [--quiet] VIDEO
+//               [--all-digits] [--save OUT.xml] [--frames N] [--duration S] [--quiet] VIDEO
+// VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
+// it needs --frames or --duration.
 //   odrel-track --help | --version
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
@@ -38,6 +40,11 @@ public:
     // Where the project with its Records is saved; empty for no save.
     const std::string& getSave() const { return save; }
     bool isQuiet() const { return quiet; }
+    // The most frames analysed, the pick's frame counted; 0 for no limit.
+    long getFrames() const { return frames; }
+    // The analysis ends at the first frame this many seconds or more after the pick's frame, in
+    // the frames' own time (above 0, at most 1e9); 0 for no limit.
+    double getDuration() const { return duration; }
 
     // The synopsis and the options, one a line, ending in the exit codes.
     static std::string usage(const std::string& programName);
@@ -60,6 +67,8 @@ private:
     std::string csv;
     std::string save;
     bool quiet = false;
+    long frames = 0;
+    double duration = 0.0;
     bool helpWanted = false;
     bool versionWanted = false;
     std::string error;

@@ -201,9 +201,11 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
                 << "; the Records end there\n";
         const double rate = took > 0 ? analysis.getFramesAnalysed() / took : 0.0;
         err << programName << ": " << analysis.getFramesAnalysed() << " frames in "
-            << fixed(took, 2) << " s, " << fixed(rate, 1) << " fps ("
-            << fixed(rate / analysis.getFramesPerSecond(), 1) << " times real time), "
-            << analysis.getRecordCount() << " Records\n";
+            << fixed(took, 2) << " s, " << fixed(rate, 1) << " fps";
+        // A stream states no rate of its own: it comes in real time.
+        if (analysis.getFramesPerSecond() > 0)
+            err << " (" << fixed(rate / analysis.getFramesPerSecond(), 1) << " times real time)";
+        err << ", " << analysis.getRecordCount() << " Records\n";
         // A series needs a second Record before it is written: with the default period of 30 s
         // a short video gives none.
         if (analysis.getRecordCount() == 0)

@@ -518,6 +518,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&File/&Open", 0, true},
         {"&File/&Open/&Capture...", 0x4006f, false},
         {"&File/&Open/&Video...", 0x5006f, false},
+        {"&File/&Open/&Stream...", 0, false},
         {"&File/&Open/&Image...", 0x40069, true},
         {"&File/&Open/&Project...", 0x40070, false},
         {"&File/&Save Project", 0x40073, false},

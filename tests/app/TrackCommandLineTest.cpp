@@ -121,4 +121,53 @@ TEST(TrackCommandLine, VersionNeedsNothingElse) {
     EXPECT_NE(TrackCommandLine::usage("odrel-track").find("\n  --version "), std::string::npos);
 }
 
+struct Limited {
+    std::vector<std::string> arguments;
+    // Empty when the line is valid; else a text the error must hold.
+    std::string error;
+    long frames = 0;
+    double duration = 0;
+};
+
+class TrackCommandLineLimit : public testing::TestWithParam<Limited> {};
+
+// A stream has no end of its own: it needs --frames or --duration, which a video may take too.
+TEST_P(TrackCommandLineLimit, EndsAStreamOrSaysWhatIsWrong) {
+    const Limited& c = GetParam();
+    const TrackCommandLine line = parse(c.arguments);
+    if (c.error.empty()) {
+        ASSERT_TRUE(line.isValid()) << line.getError();
+        EXPECT_EQ(line.getFrames(), c.frames);
+        EXPECT_EQ(line.getDuration(), c.duration);
+    } else {
+        EXPECT_FALSE(line.isValid());
+        EXPECT_NE(line.getError().find(c.error), std::string::npos) << line.getError();
+    }
+}
+
+const std::string feed = "http://127.0.0.1:8080/feed.mjpg";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TrackCommandLineLimit,
+    testing::Values(Limited{{"--point", "1,2", "--frames", "100", feed}, "", 100, 0},
+                    Limited{{"--point", "1,2", "--duration=2.5", feed}, "", 0, 2.5},
+                    Limited{
+                        {"--point", "1,2", "--frames=3", "--duration", "60", "v.avi"}, "", 3, 60},
+                    Limited{{"--point", "1,2", "v.avi"}, "", 0, 0},
+                    Limited{{"--point", "1,2", feed}, "a stream has no end"},
+                    Limited{{"--point", "1,2", "--frames", "0", feed}, "not a number of frames"},
+                    Limited{{"--point", "1,2", "--frames", "1.5", feed}, "not a number of frames"},
+                    Limited{{"--point", "1,2", "--frames", feed}, "not a number of frames"},
+                    Limited{{"--point", "1,2", "--duration", "0", feed}, "seconds above 0"},
+                    Limited{{"--point", "1,2", "--duration", "nan", feed}, "seconds above 0"},
+                    Limited{{"--point", "1,2", "--duration", "1e10", feed}, "at most 1000000000"},
+                    Limited{{"--point", "1,2", "--frames"}, "--frames needs a value"}));
+
+TEST(TrackCommandLine, HelpTellsTheStreamAndItsEnd) {
+    const std::string usage = TrackCommandLine::usage("odrel-track");
+    EXPECT_NE(usage.find("\n  --frames N "), std::string::npos);
+    EXPECT_NE(usage.find("\n  --duration S "), std::string::npos);
+    EXPECT_NE(usage.find("rtsp://"), std::string::npos);
+}
+
 } // namespace

@@ -306,7 +306,8 @@ TEST_P(TrackProgramBadOutput, IsRefusedBeforeAnyFrameIsRead) {
     EXPECT_EQ(outcome.status, TrackProgram::badCommandLine);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind(std::string("Error: ") + GetParam().error, 0), 0u) << outcome.err;
-    EXPECT_EQ(outcome.err.find("frames"), std::string::npos) << outcome.err;
+    // Nothing of a run (progress, summary: lines "odrel-track: ..."); the usage names --frames.
+    EXPECT_EQ(outcome.err.find("odrel-track: "), std::string::npos) << outcome.err;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path("")))
         left.push_back(entry.path().filename().string());
