@@ -1,8 +1,8 @@
 // Writes the bundled sample: a video of a pendulum whose textured bob swings across a textured
 // background, a text file with the bob's true centre in every frame, and a project for it that
-// records at the highest frequency the recording dialog's slider offers (2 Hz: a Record at
-// least every 0.5 s of the video's time in which the bob has moved), so that the recorded point
-// follows the swing.
+// records every frame in which the bob has moved (25 Hz, the video's rate), so that the plot of
+// the recorded point is the smooth swing, and prepares no frame ("No Filter" in all three slots:
+// the set-up that follows texture most accurately in the accuracy benchmark).
 //
 //   make_sample VIDEO.avi TRUTH.txt PROJECT.xml
 //
@@ -11,6 +11,7 @@
 // oscillation). Everything is drawn from a fixed seed, so every build writes the same video.
 
 #include "app/Project.h"
+#include "process/filters/Preparation.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -178,7 +179,10 @@ int main(int argc, char** argv) {
     }
 
     Project project;
-    project.getOutput().getRecording().setRecordingFrequency(2.0);
+    project.getOutput().getRecording().setRecordingFrequency(framesPerSecond);
+    auto& preparation = dynamic_cast<Preparation&>(*project.getTracking().getNext());
+    for (int slot = 0; slot < 3; ++slot)
+        preparation.selectFilter(slot, "No Filter");
     project.save(projectName);
     return 0;
 }

@@ -137,21 +137,25 @@ def test(binary, data):
         print("  %s frame %d truth %s dist %.3f" % (p, f + 1, truth[f], math.dist(p, truth[f])))
     check(largest <= TOLERANCE, "the recorded points are %.3f px off the true path" % largest)
     check(drift <= DRIFT, "the tracking drifted %.3f px from the true path" % drift)
-    # Records followed the swing to its end: about two per second of the video.
+    # Records followed the swing to its end: one per frame in which the bob moved.
     check(frames[-1] >= len(truth) - 2 * FRAMES_PER_SECOND,
           "the last Record is at frame %d of %d" % (frames[-1] + 1, len(truth)))
 
     stamps = [row[2] for row in rows]
     check(stamps == sorted(set(stamps)), "time stamps repeat or go back: %s" % stamps)
-    # The times are the frames' media times: whole frames of 1/25 s after the clicked frame, at
-    # least the period of 0.5 s (2 Hz) apart.
+    # The times are the frames' media times: whole frames of 1/25 s after the clicked frame, the
+    # sample's project recording every frame (25 Hz) in which the bob moved: once it swings,
+    # Records follow one another frame by frame.
     seconds = [float(row[3]) for row in rows]
     check(seconds[0] == 0 and seconds == sorted(set(seconds)), "times %s" % seconds)
     for t in seconds:
         check(abs(t * FRAMES_PER_SECOND - round(t * FRAMES_PER_SECOND)) < 1e-6,
               "time %r is no whole frame" % t)
-    check(all(b - a >= 0.5 - 1e-6 for a, b in zip(seconds, seconds[1:])),
-          "Records less than the period apart: %s" % seconds)
+    check(all(b - a >= 1 / FRAMES_PER_SECOND - 1e-6 for a, b in zip(seconds, seconds[1:])),
+          "Records less than a frame apart: %s" % seconds)
+    swinging = [b - a for a, b in zip(seconds, seconds[1:]) if a >= seconds[-1] - 4]
+    check(swinging and max(swinging) <= 1 / FRAMES_PER_SECOND + 1e-6,
+          "the swing's last 4 s are not recorded frame by frame: %s" % seconds)
     # The CSV's four decimals: the distance is off by at most half a ten-thousandth, and the two
     # points it is recomputed from by at most half a ten-thousandth of a pixel in x and in y each.
     rounding = 0.5e-4 + 2 * math.hypot(0.5e-4, 0.5e-4) * UNITS_PER_PIXEL + 1e-12
