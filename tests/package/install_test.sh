@@ -53,6 +53,16 @@ done
 cd "$work"
 touch "$work/marker"
 
+# Both programs carry Debian's hardening: position-independent, relocations read-only and bound
+# at start, the stack protector and fortified calls of the C library.
+for program in /usr/bin/odrel /usr/bin/odrel-track; do
+    readelf -h "$program" | grep -q 'Type:.*DYN' || fail "$program is not position-independent"
+    readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+    readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "$program binds lazily"
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
+    grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program calls no fortified functions"
+done
 version=$(odrel-track --version) || fail "odrel-track --version: exit status $?"
 expected="Odrel V$(dpkg-query -W -f='${Version}' odrel)"
 [ "$(head -n 1 <<<"$version")" = "$expected" ] || fail "odrel-track --version: $version"
