@@ -5,6 +5,7 @@
 #include "WidgetTesting.h"
 #include "process/MovablePoint.h"
 #include "process/records/Recording.h"
+#include "ui/dialogs/RecordingDialog.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Float_Input.H>
@@ -46,7 +47,7 @@ TEST_F(RecordingSetupTest, OpeningAppliesTheLoadedValuesOnceAsTheDialogHoldsThem
     editor.show();
     Fl_Window* window = dialog();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->w(), 480);
+    EXPECT_EQ(window->w(), RecordingDialog::defaultWidth);
     EXPECT_EQ(window->h(), 216);
     EXPECT_EQ(host.processed, 0);
     timer.advance(0.7);

@@ -29,6 +29,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Slider.H>
+#include <FL/fl_draw.H>
 
 #include <functional>
 #include <iomanip>
@@ -185,6 +186,29 @@ std::vector<const Setting*> trackingSettings() {
     return all;
 }
 
+// Every label drawn to the left of its widget fits between the dialog's edge and the widget, in
+// the toolkit's font: none is cut off.
+void expectLabelsFit(Fl_Group& group) {
+    for (int k = 0; k < group.children(); ++k) {
+        Fl_Widget* widget = group.child(k);
+        if (widget->label() && *widget->label() && widget->visible() &&
+            (widget->align() & (FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_RIGHT)) ==
+                FL_ALIGN_LEFT) {
+            fl_font(widget->labelfont(), widget->labelsize());
+            const int room = widget->x() - (widget->window() ? 0 : group.x());
+            EXPECT_LE(static_cast<int>(fl_width(widget->label())) + 2, room)
+                << "\"" << widget->label() << "\" at x " << widget->x();
+        }
+        if (Fl_Group* inner = widget->as_group(); inner && inner->as_window() == nullptr)
+            expectLabelsFit(*inner);
+    }
+}
+
+TEST_P(SettingRowsTest, EveryLabelFitsBesideItsField) {
+    const std::unique_ptr<Dialog> dialog = GetParam().dialog();
+    expectLabelsFit(*dialog);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stages, SettingRowsTest,
     testing::Values(
@@ -194,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       static const LengthScale scale;
                       return std::make_unique<RecordingDialog>(
-                          480, "Recording", []() -> const LengthScale& { return scale; });
+                          RecordingDialog::defaultWidth, "Recording",
+                          []() -> const LengthScale& { return scale; });
                   },
                   loadWith<Recording>},
         StageCase{"Tracking", trackingSettings(),

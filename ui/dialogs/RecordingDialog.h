@@ -27,6 +27,8 @@ public:
     using ScaleSource = std::function<const LengthScale&()>;
     // The filter list of the file chooser; each pattern is one file type.
     static const char* const fileTypeFilters;
+    // The width the program opens it with: its label column holds "Threshold [length unit]".
+    static constexpr int defaultWidth = 520;
 
     RecordingDialog(int width, const std::string& title, ScaleSource scale);
     ~RecordingDialog() override;

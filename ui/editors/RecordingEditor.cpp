@@ -14,7 +14,8 @@ RecordingEditor::~RecordingEditor() = default;
 
 void RecordingEditor::show() {
     if (!dialog) {
-        dialog = std::make_unique<RecordingDialog>(480, recording.getName(), scale);
+        dialog = std::make_unique<RecordingDialog>(RecordingDialog::defaultWidth,
+                                                   recording.getName(), scale);
         dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }
     dialog->setPixelThreshold(recording.getPixelDistThreshold());
