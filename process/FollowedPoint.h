@@ -2,15 +2,19 @@
 
 #include "geometry/Point2D.h"
 
+#include <limits>
 #include <string>
 
 // One of the points a stage follows: the number of its name (P1, P2, ... in the order the points
 // were added since the last pick, never reused until the next pick), where it is in this frame
-// (where it was last seen once it is lost), and whether it is lost.
+// (where it was last seen once it is lost), whether it is lost, and how well its window matched
+// the key frame's in this frame (the normalised cross-correlation, 1 for the same look; NaN when
+// the stage measured none).
 struct FollowedPoint {
     unsigned number = 0;
     Point2D position;
     bool lost = false;
+    double match = std::numeric_limits<double>::quiet_NaN();
 
     // "P" and the number: "P1".
     std::string name() const { return "P" + std::to_string(number); }

@@ -10,6 +10,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -38,7 +39,7 @@ Record::Record(const std::vector<FollowedPoint>& points, const boost::posix_time
     : timeStamp(boost::posix_time::to_iso_string(time)), firstNumber(0) {
     for (const FollowedPoint& followed : points)
         if (!followed.lost)
-            setPoint(followed.number, followed.position);
+            setPoint(followed.number, followed.position, followed.match);
 }
 
 bool Record::findPoint(unsigned number, Point2D& position) const {
@@ -56,37 +57,48 @@ bool Record::findPoint(unsigned number, Point2D& position) const {
     return false;
 }
 
+double Record::findMatch(unsigned number) const {
+    if (number != 0 && number == firstNumber)
+        return firstMatch;
+    for (const Other& other : others)
+        if (other.number == number)
+            return other.match;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 void Record::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
     if (firstNumber != 0)
-        points.push_back({firstNumber, point, false});
+        points.push_back({firstNumber, point, false, firstMatch});
     for (const Other& other : others)
-        points.push_back({other.number, other.position, false});
+        points.push_back({other.number, other.position, false, other.match});
 }
 
-void Record::setPoint(unsigned number, const Point2D& position) {
+void Record::setPoint(unsigned number, const Point2D& position, double match) {
     if (number == 0)
         return;
     if (firstNumber == 0 || number == firstNumber) {
         firstNumber = number;
         point = position;
+        firstMatch = match;
         return;
     }
     // The first point is the lowest-numbered one: a lower number takes its place and the first
     // moves to the others.
     if (number < firstNumber) {
-        others.insert(others.begin(), Other{firstNumber, point});
+        others.insert(others.begin(), Other{firstNumber, point, firstMatch});
         firstNumber = number;
         point = position;
+        firstMatch = match;
         return;
     }
     auto at = others.begin();
     while (at != others.end() && at->number < number)
         ++at;
     if (at != others.end() && at->number == number)
-        at->position = position;
+        *at = Other{number, position, match};
     else
-        others.insert(at, Other{number, position});
+        others.insert(at, Other{number, position, match});
 }
 
 void Record::removePoint(unsigned number) {
@@ -94,10 +106,12 @@ void Record::removePoint(unsigned number) {
         if (others.empty()) {
             firstNumber = 0;
             point = Point2D();
+            firstMatch = std::numeric_limits<double>::quiet_NaN();
             return;
         }
         firstNumber = others.front().number;
         point = others.front().position;
+        firstMatch = others.front().match;
         others.erase(others.begin());
         return;
     }
@@ -153,6 +167,7 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
     if (version < 1) {
         if constexpr (Archive::is_loading::value) {
             firstNumber = 1;
+            firstMatch = std::numeric_limits<double>::quiet_NaN();
             others.clear();
         }
         return;
@@ -164,6 +179,17 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
         for (const Other& other : others) {
             archive << make_nvp("Number", other.number);
             archive << make_nvp("Point", other.position);
+        }
+        // The scores are stored only when every point has one: the archives of text cannot
+        // hold a NaN.
+        bool matched = firstNumber != 0 && std::isfinite(firstMatch);
+        for (const Other& other : others)
+            matched = matched && std::isfinite(other.match);
+        rangedNvp(archive, "Record", "Matched", matched);
+        if (matched) {
+            archive << make_nvp("Match", firstMatch);
+            for (const Other& other : others)
+                archive << make_nvp("Match", other.match);
         }
     } else {
         const auto outOfRange = [](const char* item) {
@@ -192,8 +218,26 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             previous = other;
             // Read in its place, which the reserve keeps, so that the archive's record of
             // where it put the point stays true.
-            others.push_back(Other{other, Point2D()});
+            others.push_back(Other{other, Point2D(), std::numeric_limits<double>::quiet_NaN()});
             archive >> make_nvp("Point", others.back().position);
+        }
+        firstMatch = std::numeric_limits<double>::quiet_NaN();
+        bool matched = false;
+        rangedNvp(archive, "Record", "Matched", matched);
+        if (matched && number == 0)
+            throw outOfRange("Matched");
+        if (matched) {
+            const auto readMatch = [&archive, &outOfRange](double& match) {
+                double stored = 0;
+                archive >> make_nvp("Match", stored);
+                // A negated comparison, so that a score that is not a number is refused too.
+                if (!(stored >= -1 && stored <= 1))
+                    throw outOfRange("Match");
+                match = stored;
+            };
+            readMatch(firstMatch);
+            for (Other& other : others)
+                readMatch(other.match);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,18 @@ public:
     unsigned getFirstNumber() const { return firstNumber; }
     // The point with that number: true, with its position, when the Record holds it.
     bool findPoint(unsigned number, Point2D& position) const;
+    // The match score of the point with that number (FollowedPoint::match); NaN when the Record
+    // does not hold the point or holds no score for it.
+    double findMatch(unsigned number) const;
     // The number of points held.
     std::size_t getPointCount() const { return (firstNumber != 0 ? 1 : 0) + others.size(); }
-    // Fills points with the points held, by increasing number (none of them lost).
+    // Fills points with the points held, by increasing number (none of them lost), with their
+    // match scores.
     void getPoints(std::vector<FollowedPoint>& points) const;
-    // Holds the point with that number at position, in place of the one held under it.
-    void setPoint(unsigned number, const Point2D& position);
+    // Holds the point with that number at position, with that match score (NaN: none), in place
+    // of the one held under it.
+    void setPoint(unsigned number, const Point2D& position,
+                  double match = std::numeric_limits<double>::quiet_NaN());
     // Holds the point with that number no more.
     void removePoint(unsigned number);
     // The time stamp read back into a time value.
@@ -62,9 +69,13 @@ public:
     static constexpr unsigned maxNumber = 65535;
 
     // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object), and from
-    // class version 1 on "Number" (the number of the point in "Point", 0 for none) and "Others"
+    // class version 1 on "Number" (the number of the point in "Point", 0 for none), "Others"
     // (a count, at most PointSource::maxPoints - 1, then for each further point by increasing
-    // number its "Number" and "Point"). A Record of version 0 holds its "Point" as P1. A stamp
+    // number its "Number" and "Point"), "Matched" (a switch: whether every point held has a
+    // match score) and, when it is on, a "Match" per point in the same order, -1 to 1; a Record
+    // where some but not all points have a score stores none. A Record of version 0 holds its
+    // "Point" as P1, without a score. A match outside -1 to 1 or not a number is refused with
+    // "Record::serialize - Match out of range". A stamp
     // that is not a time in the form this class writes refuses the file with std::runtime_error
     // "Record::serialize - TimeStamp out of range", a number above maxNumber, not above the one
     // before, or 0 with others held, "Record::serialize - Number out of range", and a count above
@@ -76,11 +87,13 @@ private:
     struct Other {
         unsigned number;
         Point2D position;
+        double match;
     };
 
     std::string timeStamp;
     Point2D point;
     unsigned firstNumber = 1;
+    double firstMatch = std::numeric_limits<double>::quiet_NaN();
     // The points held beyond the first, by increasing number.
     std::vector<Other> others;
 };

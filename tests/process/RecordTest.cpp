@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -106,7 +108,7 @@ TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
     EXPECT_EQ(series.get<int>("count"), 2);
     const auto& record = series.get_child("item");
     EXPECT_EQ(childNames(record),
-              (std::vector<std::string>{"TimeStamp", "Point", "Number", "Others"}));
+              (std::vector<std::string>{"TimeStamp", "Point", "Number", "Others", "Matched"}));
     EXPECT_EQ(record.get<int>("Number"), 1);
     EXPECT_EQ(record.get<int>("Others"), 0);
     EXPECT_EQ(record.get<std::string>("TimeStamp"), "20050816T112307");
@@ -286,12 +288,38 @@ TEST_P(RecordArchiveTest, SeveralPointsAndRecordsWithoutPointsRoundTrip) {
     }
 }
 
+// The match scores are stored when every point held has one, and loaded as they were.
+TEST_P(RecordArchiveTest, MatchScoresRoundTripWhenEveryPointHasOne) {
+    ControlledClock clock;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Recording::SeriesList list(1);
+    list[0].emplace_back(std::vector<FollowedPoint>{{1, Point2D(1, 2), false, 0.987654321},
+                                                    {3, Point2D(3, 4), false, -0.25}},
+                         clock.now);
+    list[0].emplace_back(
+        std::vector<FollowedPoint>{{1, Point2D(1, 2), false, 0.9}, {3, Point2D(3, 4), false, nan}},
+        clock.now);
+    list[0].emplace_back(Point2D(5, 6), clock.now);
+    Recording::SeriesList loaded;
+    archive_testing::roundTrip(GetParam(), "Records", list, loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0].size(), 3u);
+    EXPECT_EQ(loaded[0][0].findMatch(1), 0.987654321);
+    EXPECT_EQ(loaded[0][0].findMatch(3), -0.25);
+    EXPECT_TRUE(std::isnan(loaded[0][0].findMatch(2)));
+    // Not every point had a score: none is stored.
+    EXPECT_TRUE(std::isnan(loaded[0][1].findMatch(1)));
+    EXPECT_TRUE(std::isnan(loaded[0][1].findMatch(3)));
+    EXPECT_TRUE(std::isnan(loaded[0][2].findMatch(1)));
+}
+
 // The first form of a Record held one point, which loads as P1: a Record of today's form with
 // its class version put back to 0 and the items of later versions taken out.
 TEST(RecordTest, TheFormerFormLoadsAsOnePointNamedP1) {
     ControlledClock clock;
     std::string former = archive_testing::save(Kind::Xml, "Record", Record(Point2D(4.5, -2)));
-    for (const std::string item : {"<Number>1</Number>", "<Others>0</Others>"}) {
+    for (const std::string item :
+         {"<Number>1</Number>", "<Others>0</Others>", "<Matched>0</Matched>"}) {
         const auto at = former.find(item);
         ASSERT_NE(at, std::string::npos) << former;
         former.erase(at, item.size());
