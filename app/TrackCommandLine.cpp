@@ -15,7 +15,9 @@ namespace {
 
 // Options that take a value.
 bool takesValue(const std::string& option) {
-    return option == "--project" || option == "--point" || option == "-o" || option == "--save";
+    return option == "--project" || option == "--point" || option == "-o" || option == "--save" ||
+           option == "--distance" || option == "--strain" || option == "--angle" ||
+           option == "--window" || option == "--order";
 }
 
 // A decimal number that fills the whole text and is finite; the C library reads it in the
