@@ -367,6 +367,43 @@ TEST_F(TrackProgramTest, APointOfALaterFrameJoinsTheRecordsThere) {
     EXPECT_EQ(first.getY(), 40);
 }
 
+// P2 is covered by a flat patch from frame 15 on: it is lost there and told, and P1 goes on to the
+// end of the video with the Records.
+TEST_F(TrackProgramTest, APointLostWhileAnotherGoesOnIsToldAndTheRecordsGoOn) {
+    const std::string covered = directory.path("covered.avi");
+    {
+        const MovingTexture texture(MovingTexture::texture(240, 200, 7), size, 20);
+        cv::VideoWriter writer(covered, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate, size, true);
+        for (int t = 0; t < frames; ++t) {
+            cv::Mat frame = texture.frame(cv::Point2d(step.x * t, step.y * t)).get().clone();
+            if (t >= 15)
+                frame(cv::Rect(20, 10, 60, 60)).setTo(cv::Scalar::all(128));
+            writer.write(frame);
+        }
+    }
+    const std::string saved = directory.path("measured.xml");
+    const Outcome outcome =
+        run({"--point", "120,80", "--point", "50,40", "--every-frame", "--save", saved, covered});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("odrel-track: the point P2 was lost at frame 15\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("the Records end there"), std::string::npos) << outcome.err;
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    const Recording& recording = project->getOutput().getRecording();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    const Recording::Series& series = recording.getFinishedSeries()[0];
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(frames));
+    for (int t = 0; t < frames; ++t) {
+        Point2D found;
+        EXPECT_TRUE(series[t].findPoint(1, found)) << t;
+        EXPECT_NEAR(found.getX(), truth(Point2D(120, 80), 0, t).getX(), tolerance) << t;
+        EXPECT_EQ(series[t].findPoint(2, found), t < 15) << t;
+    }
+}
+
 struct BadOutput {
     const char* name;
     std::vector<std::string> arguments;
