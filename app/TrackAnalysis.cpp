@@ -9,6 +9,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/serialization/string.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <locale>
 #include <sstream>
@@ -52,6 +53,13 @@ std::unique_ptr<Project> loadProject(const std::string& fileName) {
 TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
     : line(line), project(loadProject(line.getProject())),
       host(std::make_unique<TrackHost>(*project)) {
+    Analysis& wanted = project->analysis;
+    if (!line.getMeasures().empty())
+        wanted.setMeasures(line.getMeasures());
+    if (line.isDerivativesWanted())
+        wanted.setDerivativesEnabled(true);
+    if (line.getWindow() != 0)
+        wanted.setSmoothing(line.getWindow(), line.getOrder());
     if (StreamCapture::isUrl(line.getVideo())) {
         stream = std::make_unique<StreamCapture>(line.getVideo());
         return;
@@ -73,25 +81,31 @@ TrackAnalysis::~TrackAnalysis() = default;
 void TrackAnalysis::checkArguments() const {
     const int width = source().getWidth();
     const int height = source().getHeight();
-    if (!(line.getX() >= 0 && line.getX() < width && line.getY() >= 0 && line.getY() < height))
-        throw std::invalid_argument("the point " + number(line.getX()) + "," + number(line.getY()) +
-                                    " lies outside the frame of " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels (0 <= X < " +
-                                    std::to_string(width) + ", 0 <= Y < " + std::to_string(height) +
-                                    ")");
-    const long frame = line.getFrame();
-    if (frame == 0)
-        return;
-    if (stream)
-        throw std::invalid_argument("a stream is measured as it comes: the point can be picked "
-                                    "at frame 0 only");
-    if (!video->canSeek())
-        throw std::invalid_argument("the video states no frame count: the point can be picked "
-                                    "at frame 0 only");
-    if (frame >= video->getFrameCount())
-        throw std::invalid_argument("the video has " + std::to_string(video->getFrameCount()) +
-                                    " frames (0 to " + std::to_string(video->getFrameCount() - 1) +
-                                    "): no frame " + std::to_string(frame));
+    const std::vector<TrackCommandLine::Pick>& points = line.getPoints();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TrackCommandLine::Pick& pick = points[i];
+        // One point is "the point", as it always was; of several, each is named.
+        const std::string name =
+            points.size() == 1 ? "the point " : "the point P" + std::to_string(i + 1) + " ";
+        if (!(pick.x >= 0 && pick.x < width && pick.y >= 0 && pick.y < height))
+            throw std::invalid_argument(
+                name + number(pick.x) + "," + number(pick.y) + " lies outside the frame of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels (0 <= X < " +
+                std::to_string(width) + ", 0 <= Y < " + std::to_string(height) + ")");
+        if (pick.frame == 0)
+            continue;
+        if (stream)
+            throw std::invalid_argument("a stream is measured as it comes: the point can be "
+                                        "picked at frame 0 only");
+        if (!video->canSeek())
+            throw std::invalid_argument("the video states no frame count: the point can be "
+                                        "picked at frame 0 only");
+        if (pick.frame >= video->getFrameCount())
+            throw std::invalid_argument("the video has " + std::to_string(video->getFrameCount()) +
+                                        " frames (0 to " +
+                                        std::to_string(video->getFrameCount() - 1) +
+                                        "): no frame " + std::to_string(pick.frame));
+    }
 }
 
 long TrackAnalysis::getFramesToAnalyse() const {
@@ -130,11 +144,12 @@ void TrackAnalysis::run(const Progress& progress) {
     host->getImage().swap(frame);
     host->processImage();
     host->setPoint(Point2D(line.getX(), line.getY()));
+    nextPick = 1;
+    addPicksOf(line.getFrame());
     framesAnalysed = 1;
     if (progress)
         progress(framesAnalysed);
-    const Tracking& tracking = project->getTracking();
-    while (!tracking.isLost()) {
+    while (!isEveryPointLost() || nextPick < line.getPoints().size()) {
         if (line.getFrames() > 0 && framesAnalysed >= line.getFrames())
             break;
         Image next;
@@ -157,24 +172,71 @@ void TrackAnalysis::run(const Progress& progress) {
         if (progress)
             progress(framesAnalysed);
     }
-    if (tracking.isLost()) {
-        // A stream's frames are counted from its first.
-        lostAt = video ? video->getFrameIndex() : framesAnalysed - 1;
+    if (isEveryPointLost()) {
+        lostAt = frameIndex();
         if (recording.getCurrentSeries().size() < 2)
-            throw std::runtime_error("The point was lost at frame " + std::to_string(lostAt) +
-                                     ", before its first Record");
+            throw std::runtime_error(line.getPoints().size() == 1
+                                         ? "The point was lost at frame " + std::to_string(lostAt) +
+                                               ", before its first Record"
+                                         : "The points were lost by frame " +
+                                               std::to_string(lostAt) +
+                                               ", before their first Record");
     }
+}
+
+long TrackAnalysis::frameIndex() const {
+    // A stream's frames are counted from its first.
+    return video ? video->getFrameIndex() : framesAnalysed - 1;
+}
+
+void TrackAnalysis::addPicksOf(long frameIndex) {
+    const std::vector<TrackCommandLine::Pick>& points = line.getPoints();
+    bool added = false;
+    for (; nextPick < points.size() && points[nextPick].frame == frameIndex; ++nextPick) {
+        host->addPoint(Point2D(points[nextPick].x, points[nextPick].y));
+        added = true;
+    }
+    // As after a click: the frame is processed again with every point it picks.
+    if (added)
+        host->processImage();
+}
+
+bool TrackAnalysis::isEveryPointLost() {
+    project->getTracking().getPoints(followed);
+    bool everyLost = !followed.empty();
+    for (const FollowedPoint& point : followed) {
+        if (!point.lost) {
+            everyLost = false;
+            continue;
+        }
+        const bool told = std::any_of(losses.begin(), losses.end(), [&point](const Loss& loss) {
+            return loss.number == point.number;
+        });
+        if (!told)
+            losses.push_back({point.number, frameIndex()});
+    }
+    return everyLost;
 }
 
 void TrackAnalysis::takeFrame(Image& frame) {
     const boost::posix_time::ptime time = frame.getTime();
     host->getImage().swap(frame);
-    host->processOnce();
+    // A frame where points are picked is processed as shown first, then clicked on; the others
+    // where nothing processes them again.
+    const bool picks =
+        nextPick < line.getPoints().size() && line.getPoints()[nextPick].frame == frameIndex();
+    if (picks) {
+        host->processImage();
+        addPicksOf(frameIndex());
+    } else
+        host->processOnce();
     if (!line.isEveryFrame())
         return;
-    Point2D point;
-    if (project->getTracking().getPoint(point))
-        project->getOutput().getRecording().addRecord(point, time);
+    project->getTracking().getPoints(followed);
+    // A Record holds the points found; one that holds none is no sample.
+    if (std::any_of(followed.begin(), followed.end(),
+                    [](const FollowedPoint& point) { return !point.lost; }))
+        project->getOutput().getRecording().addRecord(followed, time);
 }
 
 void TrackAnalysis::writeCsv(std::ostream& out, const RecordColumns::Form& form) const {

@@ -5,21 +5,27 @@
 #include "app/TrackHost.h"
 #include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
+#include "process/FollowedPoint.h"
 #include "process/records/RecordColumns.h"
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
-// One video analysed as the window analyses it when the point is clicked on the frame shown
-// after a jump to that frame and the video then plays to its end: the frame is processed, the
-// point picked on it (which processes it again), and every following frame goes through the
-// chain, back to back, stamped with the video's own time (the start of the analysis in whole
-// seconds plus the frame's media time, or a sequence's own start). Decoding runs ahead on the
-// video's own thread. The analysis ends early when the point is lost: no later frame can add a
-// Record. A stream (the command line names an address) is measured as it comes, in the time each
-// frame came, from its first frame on; --frames and --duration end the analysis of either.
+// One video analysed as the window analyses it when the points are clicked on the frame shown
+// after a jump to P1's frame and the video then plays to its end: the frame is processed, P1
+// picked on it and the points of the same frame added (which processes it again), and every
+// following frame goes through the chain, back to back, stamped with the video's own time (the
+// start of the analysis in whole seconds plus the frame's media time, or a sequence's own
+// start); a point of a later frame is added when the analysis reaches its frame, as a click
+// there would. Decoding runs ahead on the video's own thread. The analysis ends early when every
+// point is lost and none is still to be picked: no later frame can add a Record. The command
+// line's measures, derivatives, window and order are set in the project's Analysis, where the
+// CSV and the saved project take them from. A stream (the command line names an address) is
+// measured as it comes, in the time each frame came, from its first frame on; --frames and
+// --duration end the analysis of either.
 class TrackAnalysis {
 public:
     // Called after each frame with the frames done so far.
@@ -35,10 +41,15 @@ public:
     TrackAnalysis(const TrackAnalysis&) = delete;
     TrackAnalysis& operator=(const TrackAnalysis&) = delete;
 
-    // Checks the command line against the video: the point must lie inside the frame and the
+    // A point that was lost: its number and the frame (counted from 0) where it was.
+    struct Loss {
+        unsigned number;
+        long frame;
+    };
+
+    // Checks the command line against the video: every point must lie inside the frame and its
     // frame within the video (a video that states no frame count, and a stream, allow frame 0
-    // only).
-    // std::invalid_argument with a text that says which and why.
+    // only). std::invalid_argument with a text that says which and why.
     void checkArguments() const;
     // The frames from the pick to the end as the video states them, at most --frames; 0 when
     // neither tells a count.
@@ -51,12 +62,16 @@ public:
     // Records before it kept (getStoppedBy). The reader's notices (a gap in a picture sequence)
     // go to the message log as a "Message".
     // std::runtime_error "The point was lost at frame <n>, before its first Record" when the
-    // series holds nothing but the seed when the point is lost.
+    // series holds nothing but the seed when the point is lost; with several points "The points
+    // were lost by frame <n>, before their first Record" when the last of them is.
     void run(const Progress& progress);
     // The frames processed, the pick's frame counted once.
     long getFramesAnalysed() const { return framesAnalysed; }
-    // The frame (counted from 0) where the point was lost; -1 when it never was.
+    // The frame (counted from 0) where the point was lost, or the last of several; -1 when one
+    // was still followed at the end.
     long getLostAt() const { return lostAt; }
+    // The points lost during the analysis, in the order they were lost.
+    const std::vector<Loss>& getLosses() const { return losses; }
     // The error that ended the analysis before the end of the video; empty when none did.
     const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
@@ -73,6 +88,12 @@ public:
 private:
     void takeFrame(Image& frame);
     Capture& source() const;
+    // Adds the points still to be picked whose frame is this one, then processes it again.
+    void addPicksOf(long frameIndex);
+    // Whether points are followed and all of them are lost; notes the losses not yet noted.
+    bool isEveryPointLost();
+    // The frame at hand, counted from 0: a stream's from its first.
+    long frameIndex() const;
 
     TrackCommandLine line;
     std::unique_ptr<Project> project;
@@ -82,5 +103,10 @@ private:
     std::unique_ptr<TrackHost> host;
     long framesAnalysed = 0;
     long lostAt = -1;
+    std::vector<Loss> losses;
     std::string stoppedBy;
+    // The index in the command line's points of the next one to pick.
+    std::size_t nextPick = 0;
+    // The followed points of the frame, kept from frame to frame.
+    std::vector<FollowedPoint> followed;
 };

@@ -2,18 +2,24 @@
 
 #include "app/Version.h"
 #include "imaging/StreamCapture.h"
+#include "process/PointSource.h"
+#include "process/records/Analysis.h"
+#include "process/records/SavitzkyGolay.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace {
 
 // Options that take a value.
 bool takesValue(const std::string& option) {
     return option == "--project" || option == "--point" || option == "-o" || option == "--save" ||
-           option == "--frames" || option == "--duration";
+           option == "--frames" || option == "--duration" || option == "--distance" ||
+           option == "--strain" || option == "--angle" || option == "--window" ||
+           option == "--order";
 }
 
 // A decimal number that fills the whole text and is finite; the C library reads it in the
@@ -38,6 +44,37 @@ bool readFrame(const std::string& text, long& value) {
     if (errno != 0 || number > std::numeric_limits<long>::max())
         return false;
     value = static_cast<long>(number);
+    return true;
+}
+
+// Point numbers separated by commas, as many as count allows (from least to most).
+bool readNumbers(const std::string& text, std::size_t least, std::size_t most,
+                 std::vector<long>& numbers) {
+    numbers.clear();
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type comma = text.find(',', start);
+        long number = 0;
+        if (!readFrame(
+                text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                number))
+            return false;
+        numbers.push_back(number);
+        if (numbers.size() > most)
+            return false;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return numbers.size() >= least;
+}
+
+// A count from the text, at most what an unsigned holds; false for anything else.
+bool readCount(const std::string& text, unsigned& value) {
+    long number = 0;
+    if (!readFrame(text, number) || number > 1000000)
+        return false;
+    value = static_cast<unsigned>(number);
     return true;
 }
 
@@ -83,9 +120,17 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
     }
     if (!error.empty() || helpWanted || versionWanted)
         return;
-    if (!pointGiven)
+    if (points.empty())
         fail("no point: --point X,Y[@FRAME] names the point to follow");
-    else if (video.empty())
+    else if (points.size() > PointSource::maxPoints)
+        fail("more than " + std::to_string(PointSource::maxPoints) + " points");
+    else if (measureTexts.size() > Analysis::maxMeasures)
+        fail("more than " + std::to_string(Analysis::maxMeasures) + " measures");
+    if (error.empty())
+        checkMeasures();
+    if (!error.empty())
+        return;
+    if (video.empty())
         fail("no video");
     else if (StreamCapture::isUrl(video) && frames == 0 && duration == 0.0)
         fail("a stream has no end: --frames N or --duration S ends its analysis");
@@ -104,7 +149,23 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         csv = value;
     else if (option == "--save")
         save = value;
-    else if (option == "--every-frame")
+    else if (option == "--distance" || option == "--strain" || option == "--angle")
+        takeMeasure(option, value);
+    else if (option == "--derivatives")
+        derivatives = true;
+    else if (option == "--window") {
+        if (!readCount(value, window) || window < SavitzkyGolay::minWindow ||
+            window > SavitzkyGolay::maxWindow || window % 2 == 0)
+            fail("--window \"" + value + "\" is not an odd number of samples from " +
+                 std::to_string(SavitzkyGolay::minWindow) + " to " +
+                 std::to_string(SavitzkyGolay::maxWindow));
+    } else if (option == "--order") {
+        if (!readCount(value, order) || order < SavitzkyGolay::minOrder ||
+            order > SavitzkyGolay::maxOrder)
+            fail("--order \"" + value + "\" is not a polynomial order from " +
+                 std::to_string(SavitzkyGolay::minOrder) + " to " +
+                 std::to_string(SavitzkyGolay::maxOrder));
+    } else if (option == "--every-frame")
         everyFrame = true;
     else if (option == "--all-digits")
         allDigits = true;
@@ -135,15 +196,94 @@ void TrackCommandLine::takePoint(const std::string& text) {
     const std::string xText = text.substr(0, comma);
     const std::string yText =
         text.substr(comma + 1, at == std::string::npos ? std::string::npos : at - comma - 1);
-    if (!readNumber(xText, x) || !readNumber(yText, y)) {
+    Pick pick;
+    if (!readNumber(xText, pick.x) || !readNumber(yText, pick.y)) {
         fail(bad);
         return;
     }
-    if (at != std::string::npos && !readFrame(text.substr(at + 1), frame)) {
+    if (at != std::string::npos && !readFrame(text.substr(at + 1), pick.frame)) {
         fail("the frame in \"" + text + "\" is not a frame number (0, 1, 2, ...)");
         return;
     }
-    pointGiven = true;
+    // The tracker numbers the points in the order they are picked.
+    if (!points.empty() && pick.frame < points.back().frame) {
+        fail("the point \"" + text + "\" is picked at an earlier frame than the point before it (" +
+             std::to_string(points.back().frame) + "): the frames of the points may not decrease");
+        return;
+    }
+    points.push_back(pick);
+}
+
+void TrackCommandLine::takeMeasure(const std::string& option, const std::string& text) {
+    MeasureText measure{option, text, Measure::Kind::Distance, {}, 0.0};
+    std::string numbers = text;
+    bool read = false;
+    if (option == "--distance") {
+        read = readNumbers(numbers, 2, 2, measure.numbers);
+    } else if (option == "--strain") {
+        measure.kind = Measure::Kind::Strain;
+        const std::string::size_type colon = text.find(':');
+        if (colon != std::string::npos) {
+            numbers = text.substr(0, colon);
+            const std::string length = text.substr(colon + 1);
+            if (!readNumber(length, measure.gaugeLength) || !(measure.gaugeLength > 0.0)) {
+                fail("the gauge length in " + option + " \"" + text + "\" is not a length above 0");
+                return;
+            }
+        }
+        read = readNumbers(numbers, 2, 2, measure.numbers);
+    } else {
+        read = readNumbers(numbers, 2, 3, measure.numbers);
+        measure.kind =
+            measure.numbers.size() == 3 ? Measure::Kind::Angle : Measure::Kind::Inclination;
+    }
+    if (!read) {
+        fail(option + " \"" + text + "\" is not " +
+             (option == "--distance" ? "I,J"
+              : option == "--strain" ? "I,J or I,J:L0"
+                                     : "I,J,K or I,J") +
+             " (point numbers 1, 2, ...)");
+        return;
+    }
+    measureTexts.push_back(measure);
+}
+
+void TrackCommandLine::checkMeasures() {
+    for (const MeasureText& text : measureTexts) {
+        const std::string named = text.option + " " + text.text;
+        for (std::size_t i = 0; i < text.numbers.size(); ++i) {
+            const long number = text.numbers[i];
+            if (number < 1 || static_cast<std::size_t>(number) > points.size()) {
+                fail(named + ": there is no point " + std::to_string(number) + " (" +
+                     std::to_string(points.size()) + (points.size() == 1 ? " point" : " points") +
+                     " given with --point, numbered from 1)");
+                return;
+            }
+            for (std::size_t j = 0; j < i; ++j)
+                if (text.numbers[j] == number) {
+                    fail(named + ": a measure's points must be distinct");
+                    return;
+                }
+        }
+        const unsigned first = static_cast<unsigned>(text.numbers[0]);
+        const unsigned second = static_cast<unsigned>(text.numbers[1]);
+        const unsigned third = text.numbers.size() > 2 ? static_cast<unsigned>(text.numbers[2]) : 0;
+        std::optional<double> gaugeLength;
+        if (text.gaugeLength > 0.0)
+            gaugeLength = text.gaugeLength;
+        measures.emplace_back(text.kind, first, second, third, gaugeLength);
+    }
+    if (window == 0 && order == 0)
+        return;
+    // Both are set together, so that the pair is checked here and not against whatever the
+    // project holds.
+    if (window == 0)
+        window = SavitzkyGolay::defaultWindow;
+    if (order == 0)
+        order = SavitzkyGolay::defaultOrder;
+    if (order >= window)
+        fail("--order " + std::to_string(order) + " must be below --window " +
+             std::to_string(window));
 }
 
 void TrackCommandLine::fail(const std::string& text) {
@@ -153,8 +293,10 @@ void TrackCommandLine::fail(const std::string& text) {
 
 std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
-           " [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]\n"
-           "       [--all-digits] [--save OUT.xml] [--frames N] [--duration S] [--quiet] VIDEO\n"
+           " [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]...\n"
+           "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--window N]\n"
+           "       [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml]\n"
+           "       [--frames N] [--duration S] [--quiet] VIDEO\n"
            "       " +
            programName +
            " --help | --version\n"
@@ -163,10 +305,24 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "video's own time, and writes the Records as CSV, as File/Export Records does.\n"
            "VIDEO may be a live stream's address (rtsp://, rtsps://, http:// or https://),\n"
            "measured as it comes, in the time each frame came; it needs --frames or --duration.\n"
-           "  --project P     the set-up (the chain, the scale, the recording) from the project\n"
-           "                  P (.xml, .txt or .bin); default: Odrel.xml in the working\n"
-           "                  directory when there is one, else the default set-up\n"
-           "  --point X,Y[@FRAME]  the point to follow and the frame where it is picked\n"
+           "  --project P     the set-up (the chain, the scale, the recording, the measures)\n"
+           "                  from the project P (.xml, .txt or .bin); default: Odrel.xml in\n"
+           "                  the working directory when there is one, else the default set-up\n"
+           "  --point X,Y[@FRAME]  a point to follow and the frame where it is picked; given\n"
+           "                  again, one more point: P1, P2, ... in the order given, each\n"
+           "                  picked at its own frame, which may not be before the one of the\n"
+           "                  point before it; the analysis starts at P1's frame and ends when\n"
+           "                  every point is lost\n"
+           "  --distance I,J  the distance PI-PJ (points by number, from 1)\n"
+           "  --strain I,J[:L0]  the strain of PI-PJ against L0 (in the scale's length unit;\n"
+           "                  default: the distance in the series' first Record)\n"
+           "  --angle I,J[,K]  with K the angle PI-PJ-PK at PJ, without the angle of PI-PJ\n"
+           "                  to the horizontal\n"
+           "  --derivatives   also the speeds and accelerations (Savitzky-Golay)\n"
+           "  --window N      their window: an odd number of Records, 3 to 51 (default 7)\n"
+           "  --order P       their polynomial order, 1 to 5 and below N (default 2)\n"
+           "                  measures given here replace the project's; what is not given\n"
+           "                  stays as the project has it\n"
            "  --every-frame   a Record in every frame, whatever the recording settings\n"
            "  -o OUT.csv      the CSV file (default: standard output)\n"
            "  --all-digits    positions and distances with 15 significant digits rather\n"

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "process/records/Measure.h"
+
 #include <string>
+#include <vector>
 
 // odrel-track's command line:
-//   odrel-track [--project P.xml] --point X,Y[@FRAME] [--every-frame] [-o OUT.csv]
-//               [--all-digits] [--save OUT.xml] [--frames N] [--duration S] [--quiet] VIDEO
+//   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
+//               [--angle I,J[,K]]... [--derivatives] [--window N] [--order P] [--every-frame]
+//               [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N] [--duration S]
+//               [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
+// Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
+// frames may not decrease from one point to the next, so that the numbers follow the order in
+// which the points are picked. The measures name the points by those numbers, each of which
+// must be given and distinct from the measure's others; they are kept in the order given.
+// The other form:
 //   odrel-track --help | --version
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
@@ -15,6 +25,13 @@
 // video is known only once the video is open.
 class TrackCommandLine {
 public:
+    // A point to follow and the frame, counted from 0, where it is picked.
+    struct Pick {
+        double x = 0.0;
+        double y = 0.0;
+        long frame = 0;
+    };
+
     TrackCommandLine(int argc, const char* const* argv);
 
     // False when the arguments are not a valid command line; getError() says why.
@@ -28,10 +45,22 @@ public:
     const std::string& getVideo() const { return video; }
     // The project the set-up comes from; empty for the default project.
     const std::string& getProject() const { return project; }
-    double getX() const { return x; }
-    double getY() const { return y; }
-    // The frame, counted from 0, where the point is picked.
-    long getFrame() const { return frame; }
+    // The points in the order given (at least one on a valid line), at most
+    // PointSource::maxPoints.
+    const std::vector<Pick>& getPoints() const { return points; }
+    // P1's position and frame; the frame is also where the analysis starts.
+    double getX() const { return points.empty() ? 0.0 : points.front().x; }
+    double getY() const { return points.empty() ? 0.0 : points.front().y; }
+    long getFrame() const { return points.empty() ? 0 : points.front().frame; }
+    // The measures in the order given, at most Analysis::maxMeasures; empty when none is given
+    // (the project's own measures then stay).
+    const std::vector<Measure>& getMeasures() const { return measures; }
+    bool isDerivativesWanted() const { return derivatives; }
+    // The Savitzky-Golay window and order of the derivatives; both 0 when neither is given (the
+    // project's own then stay). When one is given the other is its default (SavitzkyGolay), and
+    // the pair is one SavitzkyGolay::check allows.
+    unsigned getWindow() const { return window; }
+    unsigned getOrder() const { return order; }
     bool isEveryFrame() const { return everyFrame; }
     // Positions and distances in the CSV with all their digits (RecordColumns::Form).
     bool isAllDigits() const { return allDigits; }
@@ -54,14 +83,27 @@ public:
 private:
     void take(const std::string& option, const std::string& value);
     void takePoint(const std::string& text);
+    void takeMeasure(const std::string& option, const std::string& text);
+    void checkMeasures();
     void fail(const std::string& text);
+
+    // A measure as written, checked against the points once they are all known.
+    struct MeasureText {
+        std::string option;
+        std::string text;
+        Measure::Kind kind;
+        std::vector<long> numbers;
+        double gaugeLength;
+    };
 
     std::string video;
     std::string project;
-    double x = 0.0;
-    double y = 0.0;
-    long frame = 0;
-    bool pointGiven = false;
+    std::vector<Pick> points;
+    std::vector<MeasureText> measureTexts;
+    std::vector<Measure> measures;
+    bool derivatives = false;
+    unsigned window = 0;
+    unsigned order = 0;
     bool everyFrame = false;
     bool allDigits = false;
     std::string csv;

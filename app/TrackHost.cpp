@@ -1,6 +1,7 @@
 #include "app/TrackHost.h"
 
 #include "app/Project.h"
+#include "process/Output.h"
 #include "process/records/Recording.h"
 
 TrackHost::TrackHost(Project& project)
@@ -21,4 +22,8 @@ void TrackHost::processOnce() {
 void TrackHost::setPoint(const Point2D& point) {
     project.pick(point);
     processImage();
+}
+
+unsigned TrackHost::addPoint(const Point2D& point) {
+    return project.getOutput().addPoint(point);
 }

@@ -31,6 +31,10 @@ public:
     // Picks the point on the current frame (Project::pick) and processes the frame again, as a
     // click in the window's view does.
     void setPoint(const Point2D& point);
+    // Follows one more point from the current frame on (Output::addPoint), as a further click
+    // in the window's view does, and returns its number; the caller processes the frame again
+    // once it has added the frame's points.
+    unsigned addPoint(const Point2D& point);
 
 private:
     Project& project;

@@ -196,9 +196,20 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
     if (!analysis.getStoppedBy().empty())
         err << programName << ": " << analysis.getStoppedBy() << "; the Records end there\n";
     if (!line.isQuiet()) {
-        if (analysis.getLostAt() >= 0)
-            err << programName << ": the point was lost at frame " << analysis.getLostAt()
-                << "; the Records end there\n";
+        if (line.getPoints().size() == 1) {
+            if (analysis.getLostAt() >= 0)
+                err << programName << ": the point was lost at frame " << analysis.getLostAt()
+                    << "; the Records end there\n";
+        } else {
+            // The others go on after a loss; only the last loss ends the Records.
+            const auto& losses = analysis.getLosses();
+            for (std::size_t i = 0; i < losses.size(); ++i)
+                err << programName << ": the point P" << losses[i].number << " was lost at frame "
+                    << losses[i].frame
+                    << (i + 1 == losses.size() && analysis.getLostAt() >= 0
+                            ? "; the Records end there\n"
+                            : "\n");
+        }
         const double rate = took > 0 ? analysis.getFramesAnalysed() / took : 0.0;
         err << programName << ": " << analysis.getFramesAnalysed() << " frames in "
             << fixed(took, 2) << " s, " << fixed(rate, 1) << " fps";

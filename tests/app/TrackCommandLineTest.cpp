@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,128 @@ INSTANTIATE_TEST_SUITE_P(
                     Parsed{{"--point", "1,2", "--quiet=yes", "v.avi"}, "takes no value"},
                     Parsed{{"--point", "1,2", "-o", "", "v.avi"}, "-o needs a file name"},
                     Parsed{{"--point", "1,2", "--project=", "v.avi"}, "needs a file name"}));
+
+// Several points and the measures between them.
+struct Measured {
+    std::vector<std::string> arguments;
+    // Empty when the line is valid; else a text the error must hold.
+    std::string error;
+    std::vector<TrackCommandLine::Pick> points;
+    std::vector<Measure> measures;
+    bool derivatives = false;
+    unsigned window = 0;
+    unsigned order = 0;
+};
+
+class TrackCommandLineMeasures : public testing::TestWithParam<Measured> {};
+
+TEST_P(TrackCommandLineMeasures, ReadsThePointsAndMeasuresOrSaysWhatIsWrong) {
+    const Measured& c = GetParam();
+    const TrackCommandLine line = parse(c.arguments);
+    if (!c.error.empty()) {
+        EXPECT_FALSE(line.isValid());
+        EXPECT_NE(line.getError().find(c.error), std::string::npos) << line.getError();
+        return;
+    }
+    ASSERT_TRUE(line.isValid()) << line.getError();
+    ASSERT_EQ(line.getPoints().size(), c.points.size());
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        EXPECT_EQ(line.getPoints()[i].x, c.points[i].x) << i;
+        EXPECT_EQ(line.getPoints()[i].y, c.points[i].y) << i;
+        EXPECT_EQ(line.getPoints()[i].frame, c.points[i].frame) << i;
+    }
+    EXPECT_EQ(line.getX(), c.points[0].x);
+    EXPECT_EQ(line.getFrame(), c.points[0].frame);
+    EXPECT_EQ(line.getMeasures(), c.measures);
+    EXPECT_EQ(line.isDerivativesWanted(), c.derivatives);
+    EXPECT_EQ(line.getWindow(), c.window);
+    EXPECT_EQ(line.getOrder(), c.order);
+}
+
+using Kind = Measure::Kind;
+const std::vector<std::string> twoPoints{"--point", "1,2", "--point", "3,4", "v.avi"};
+
+std::vector<std::string> withTwoPoints(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), twoPoints.begin(), twoPoints.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TrackCommandLineMeasures,
+    testing::Values(
+        Measured{twoPoints, "", {{1, 2, 0}, {3, 4, 0}}},
+        Measured{{"--point", "1,2@3", "--point=5,6@3", "--point", "7,8@9", "v.avi"},
+                 "",
+                 {{1, 2, 3}, {5, 6, 3}, {7, 8, 9}}},
+        Measured{withTwoPoints({"--distance", "1,2", "--strain", "2,1:50.5", "--angle", "1,2",
+                                "--strain=1,2", "--derivatives"}),
+                 "",
+                 {{1, 2, 0}, {3, 4, 0}},
+                 {Measure(Kind::Distance, 1, 2), Measure(Kind::Strain, 2, 1, 0, 50.5),
+                  Measure(Kind::Inclination, 1, 2), Measure(Kind::Strain, 1, 2)},
+                 true},
+        Measured{{"--point", "1,2", "--point", "3,4", "--point", "5,6", "--angle", "1,2,3",
+                  "--window", "9", "--order", "3", "v.avi"},
+                 "",
+                 {{1, 2, 0}, {3, 4, 0}, {5, 6, 0}},
+                 {Measure(Kind::Angle, 1, 2, 3)},
+                 false,
+                 9,
+                 3},
+        // One of the two alone sets the other to its default.
+        Measured{withTwoPoints({"--window", "5"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 5, 2},
+        Measured{withTwoPoints({"--order", "4"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 7, 4},
+        Measured{{"--point", "1,2@5", "--point", "3,4@4", "v.avi"}, "at an earlier frame"},
+        Measured{withTwoPoints({"--distance", "1,3"}), "there is no point 3 (2 points given"},
+        Measured{withTwoPoints({"--distance", "0,1"}), "there is no point 0"},
+        Measured{{"--point", "1,2", "--strain", "1,2", "v.avi"}, "no point 2 (1 point given"},
+        Measured{withTwoPoints({"--distance", "2,2"}), "points must be distinct"},
+        Measured{
+            {"--point", "1,2", "--point", "3,4", "--point", "5,6", "--angle", "1,2,1", "v.avi"},
+            "--angle 1,2,1: a measure's points must be distinct"},
+        Measured{withTwoPoints({"--distance", "1"}), "--distance \"1\" is not I,J"},
+        Measured{withTwoPoints({"--distance", "1,2,3"}), "is not I,J"},
+        Measured{withTwoPoints({"--distance", "1,x"}), "is not I,J"},
+        Measured{withTwoPoints({"--distance", "1,-2"}), "is not I,J"},
+        Measured{withTwoPoints({"--angle", "1,2,3,4"}), "is not I,J,K or I,J"},
+        Measured{withTwoPoints({"--angle", "1"}), "is not I,J,K or I,J"},
+        Measured{withTwoPoints({"--strain", "1,2:0"}), "gauge length"},
+        Measured{withTwoPoints({"--strain", "1,2:-5"}), "gauge length"},
+        Measured{withTwoPoints({"--strain", "1,2:"}), "gauge length"},
+        Measured{withTwoPoints({"--strain", "1,2:nan"}), "gauge length"},
+        Measured{withTwoPoints({"--strain", "1:2"}), "is not I,J or I,J:L0"},
+        Measured{withTwoPoints({"--window", "4"}), "--window \"4\" is not an odd number"},
+        Measured{withTwoPoints({"--window", "1"}), "is not an odd number"},
+        Measured{withTwoPoints({"--window", "53"}), "is not an odd number"},
+        Measured{withTwoPoints({"--order", "0"}), "--order \"0\" is not a polynomial order"},
+        Measured{withTwoPoints({"--order", "6"}), "is not a polynomial order"},
+        Measured{withTwoPoints({"--window", "5", "--order", "5"}),
+                 "--order 5 must be below --window 5"},
+        Measured{withTwoPoints({"--window", "3", "--order", "4"}), "must be below --window 3"},
+        Measured{withTwoPoints({"--distance"}), "--distance needs a value"},
+        Measured{withTwoPoints({"--derivatives=yes"}), "--derivatives takes no value"}));
+
+TEST(TrackCommandLine, CountsAtMostTheMostPointsAndMeasures) {
+    std::vector<std::string> arguments{"v.avi"};
+    for (unsigned i = 0; i < 64; ++i) {
+        arguments.push_back("--point");
+        arguments.push_back(std::to_string(i) + ",1");
+    }
+    for (unsigned i = 0; i < 64; ++i) {
+        arguments.push_back("--distance");
+        arguments.push_back("1," + std::to_string(i + 2 > 64 ? 2 : i + 2));
+    }
+    const TrackCommandLine full = parse(arguments);
+    ASSERT_TRUE(full.isValid()) << full.getError();
+    EXPECT_EQ(full.getPoints().size(), 64u);
+    EXPECT_EQ(full.getMeasures().size(), 64u);
+    std::vector<std::string> morePoints = arguments;
+    morePoints.insert(morePoints.end(), {"--point", "1,1"});
+    EXPECT_NE(parse(morePoints).getError().find("more than 64 points"), std::string::npos);
+    std::vector<std::string> moreMeasures = arguments;
+    moreMeasures.insert(moreMeasures.end(), {"--angle", "1,2"});
+    EXPECT_NE(parse(moreMeasures).getError().find("more than 64 measures"), std::string::npos);
+}
 
 TEST(TrackCommandLine, TakesEveryOption) {
     const TrackCommandLine line =

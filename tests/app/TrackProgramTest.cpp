@@ -4,6 +4,8 @@
 #include "app/TrackHost.h"
 #include "geometry/Point2D.h"
 #include "process/MovingTexture.h"
+#include "process/records/Analysis.h"
+#include "process/records/Measure.h"
 #include "process/records/Record.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
@@ -139,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"PointBelowTheFrame", {"--point", "10,120", "VIDEO"}, 2, "outside the frame"},
         Bad{"PointLeftOfTheFrame", {"--point", "-0.5,10", "VIDEO"}, 2, "outside the frame"},
         Bad{"FrameAfterTheVideo", {"--point", "10,10@30", "VIDEO"}, 2, "no frame 30"},
+        Bad{"SecondPointOutsideTheFrame",
+            {"--point", "10,10", "--point", "10,130", "VIDEO"},
+            2,
+            "the point P2 10,130 lies outside the frame"},
+        Bad{"SecondPointAfterTheVideo",
+            {"--point", "10,10", "--point", "20,20@31", "VIDEO"},
+            2,
+            "no frame 31"},
+        Bad{"MeasureOfAPointNotGiven",
+            {"--point", "10,10", "--point", "20,20", "--angle", "1,2,3", "VIDEO"},
+            2,
+            "there is no point 3"},
         Bad{"MissingVideo", {"--point", "10,10", "DIR/none.avi"}, 1, "Cannot read the video"},
         Bad{"NoVideoFile", {"--point", "10,10", "DIR/damaged.xml"}, 1, "Cannot read the video"},
         Bad{"MissingProject",
@@ -282,6 +296,112 @@ TEST_F(TrackProgramTest, ThePointIsPickedAtTheFrameNamed) {
     EXPECT_EQ(rows[0][2], "20261221T130000.400000");
     EXPECT_EQ(rows[0][4], "80");
     EXPECT_NEAR(std::stod(rows.back()[4]), 80 + step.x * (frames - 11), tolerance);
+}
+
+// Where the texture puts the point picked at pick in frame pickFrame, in frame t.
+Point2D truth(const Point2D& pick, int pickFrame, int t) {
+    return Point2D(pick.getX() + step.x * (t - pickFrame), pick.getY() + step.y * (t - pickFrame));
+}
+
+TEST_F(TrackProgramTest, TwoPointsAreFollowedAndSavedWithTheirMeasures) {
+    const std::string saved = directory.path("measured.xml");
+    const Outcome outcome =
+        run({"--point", "80,60", "--point", "50,40", "--every-frame", "--distance", "1,2",
+             "--strain", "2,1:30", "--angle", "1,2", "--derivatives", "--window", "5", "--quiet",
+             "--save", saved, video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    const Analysis& analysis = project->analysis;
+    const std::vector<Measure> measures{Measure(Measure::Kind::Distance, 1, 2),
+                                        Measure(Measure::Kind::Strain, 2, 1, 0, 30.0),
+                                        Measure(Measure::Kind::Inclination, 1, 2)};
+    EXPECT_EQ(analysis.getMeasures(), measures);
+    EXPECT_TRUE(analysis.areDerivativesEnabled());
+    EXPECT_EQ(analysis.getWindow(), 5u);
+    EXPECT_EQ(analysis.getOrder(), 2u);
+    const Recording& recording = project->getOutput().getRecording();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    const Recording::Series& series = recording.getFinishedSeries()[0];
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(frames));
+    for (int t = 0; t < frames; ++t) {
+        ASSERT_EQ(series[t].getPointCount(), 2u) << "frame " << t;
+        for (const auto& [number, pick] :
+             {std::make_pair(1u, Point2D(80, 60)), std::make_pair(2u, Point2D(50, 40))}) {
+            Point2D found;
+            ASSERT_TRUE(series[t].findPoint(number, found)) << "P" << number << " frame " << t;
+            const Point2D expected = truth(pick, 0, t);
+            EXPECT_NEAR(found.getX(), expected.getX(), tolerance) << "P" << number << " " << t;
+            EXPECT_NEAR(found.getY(), expected.getY(), tolerance) << "P" << number << " " << t;
+        }
+    }
+}
+
+TEST_F(TrackProgramTest, APointOfALaterFrameJoinsTheRecordsThere) {
+    const std::string saved = directory.path("measured.xml");
+    const Outcome outcome = run({"--point", "80,60@2", "--point", "50,40@12", "--every-frame",
+                                 "--quiet", "--save", saved, video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    const Recording& recording = project->getOutput().getRecording();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    const Recording::Series& series = recording.getFinishedSeries()[0];
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(frames - 2));
+    for (int t = 2; t < frames; ++t) {
+        const Record& record = series[t - 2];
+        Point2D found;
+        ASSERT_TRUE(record.findPoint(1, found)) << "frame " << t;
+        EXPECT_NEAR(found.getX(), truth(Point2D(80, 60), 2, t).getX(), tolerance) << t;
+        const bool held = record.findPoint(2, found);
+        EXPECT_EQ(held, t >= 12) << "frame " << t;
+        if (held) {
+            EXPECT_NEAR(found.getX(), truth(Point2D(50, 40), 12, t).getX(), tolerance) << t;
+            EXPECT_NEAR(found.getY(), truth(Point2D(50, 40), 12, t).getY(), tolerance) << t;
+        }
+    }
+    // Picked where it was named, at the frame where it was named.
+    Point2D first;
+    ASSERT_TRUE(series[10].findPoint(2, first));
+    EXPECT_EQ(first.getX(), 50);
+    EXPECT_EQ(first.getY(), 40);
+}
+
+// P2 is covered by a flat patch from frame 15 on: it is lost there and told, and P1 goes on to the
+// end of the video with the Records.
+TEST_F(TrackProgramTest, APointLostWhileAnotherGoesOnIsToldAndTheRecordsGoOn) {
+    const std::string covered = directory.path("covered.avi");
+    {
+        const MovingTexture texture(MovingTexture::texture(240, 200, 7), size, 20);
+        cv::VideoWriter writer(covered, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate, size, true);
+        for (int t = 0; t < frames; ++t) {
+            cv::Mat frame = texture.frame(cv::Point2d(step.x * t, step.y * t)).get().clone();
+            if (t >= 15)
+                frame(cv::Rect(20, 10, 60, 60)).setTo(cv::Scalar::all(128));
+            writer.write(frame);
+        }
+    }
+    const std::string saved = directory.path("measured.xml");
+    const Outcome outcome =
+        run({"--point", "120,80", "--point", "50,40", "--every-frame", "--save", saved, covered});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("odrel-track: the point P2 was lost at frame 15\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("the Records end there"), std::string::npos) << outcome.err;
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    const Recording& recording = project->getOutput().getRecording();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
+    const Recording::Series& series = recording.getFinishedSeries()[0];
+    ASSERT_EQ(series.size(), static_cast<std::size_t>(frames));
+    for (int t = 0; t < frames; ++t) {
+        Point2D found;
+        EXPECT_TRUE(series[t].findPoint(1, found)) << t;
+        EXPECT_NEAR(found.getX(), truth(Point2D(120, 80), 0, t).getX(), tolerance) << t;
+        EXPECT_EQ(series[t].findPoint(2, found), t < 15) << t;
+    }
 }
 
 struct BadOutput {
