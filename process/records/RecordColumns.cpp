@@ -65,8 +65,7 @@ void writeNumber(std::ostream& out, double value, const RecordColumns::Form& for
 
 } // namespace
 
-void RecordColumns::Column::write(std::ostream& out, const RecordRow& row,
-                                  const Form& form) const {
+void RecordColumns::Column::write(std::ostream& out, const RecordRow& row, const Form& form) const {
     switch (source) {
     case Source::series:
         out << row.series;

@@ -163,8 +163,8 @@ void RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Se
     addRows(rows, number, series, from, scale, columnsWith(RecordColumns(), series, 0));
 }
 
-std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number,
-                                const Series& series, std::size_t from, const LengthScale& scale,
+std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
+                                std::size_t from, const LengthScale& scale,
                                 const RecordColumns& columns) {
     if (from >= series.size())
         return rows.size();

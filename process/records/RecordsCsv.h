@@ -49,8 +49,8 @@ public:
     // Records are computed again in place (the whole series' only when the new Records change
     // where its gaps are); returns the index of the first row whose numbers changed. The scale's
     // errors pass through and leave rows as they were.
-    static std::size_t addRows(std::vector<RecordRow>& rows, unsigned number,
-                               const Series& series, std::size_t from, const LengthScale& scale,
+    static std::size_t addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
+                               std::size_t from, const LengthScale& scale,
                                const RecordColumns& columns);
     static void addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
                         std::size_t from, const LengthScale& scale);
