@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -361,17 +361,23 @@ TEST(RecordsCsvPointsTest, EveryPointHasItsColumnsAndAMissingOneEmptyCells) {
     const Point2D a(100, 100), b(200, 100), c(300, 400);
     const std::vector<RecordsCsv::Series> finished{
         {pointsAt(0, {{1, a}, {3, c}}), pointsAt(40000, {{1, Point2D(103, 104)}})}};
-    const RecordsCsv::Series current{
-        pointsAt(0, {{1, a}}), pointsAt(40000, {{1, a}, {2, b}}),
-        pointsAt(80000, {{1, a}, {2, Point2D(203, 96)}, {3, c}})};
+    const RecordsCsv::Series current{pointsAt(0, {{1, a}}), pointsAt(40000, {{1, a}, {2, b}}),
+                                     pointsAt(80000, {{1, a}, {2, Point2D(203, 96)}, {3, c}})};
     const auto lines = csvLines(finished, current, Analysis());
     ASSERT_EQ(lines.size(), 6u);
-    const std::vector<std::string> header{
-        "series",        "record",        "time stamp",
-        "time [s]",      "P1 x [px]",     "P1 y [px]",
-        "P1 distance [length unit]",      "P2 x [px]",
-        "P2 y [px]",     "P2 distance [length unit]",
-        "P3 x [px]",     "P3 y [px]",     "P3 distance [length unit]"};
+    const std::vector<std::string> header{"series",
+                                          "record",
+                                          "time stamp",
+                                          "time [s]",
+                                          "P1 x [px]",
+                                          "P1 y [px]",
+                                          "P1 distance [length unit]",
+                                          "P2 x [px]",
+                                          "P2 y [px]",
+                                          "P2 distance [length unit]",
+                                          "P3 x [px]",
+                                          "P3 y [px]",
+                                          "P3 distance [length unit]"};
     EXPECT_EQ(lines[0], header);
     for (const auto& line : lines)
         EXPECT_EQ(line.size(), header.size());
@@ -402,8 +408,8 @@ TEST(RecordsCsvPointsTest, TheMeasuresColumnsHoldTheirValues) {
     const double angle = 181 * 3.14159265358979323846 / 180;
     const RecordsCsv::Series current{
         pointsAt(0, {{1, Point2D(0, 0)}, {2, Point2D(-100, 0)}}),
-        pointsAt(1000000, {{1, Point2D(0, 0)}, {2, Point2D(r * std::cos(angle),
-                                                          -r * std::sin(angle))}})};
+        pointsAt(1000000,
+                 {{1, Point2D(0, 0)}, {2, Point2D(r * std::cos(angle), -r * std::sin(angle))}})};
     const auto lines = csvLines({}, current, analysis);
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::string> measures(lines[0].begin() + 10, lines[0].end());
@@ -436,8 +442,8 @@ TEST(RecordsCsvPointsTest, DerivativesFollowAPolynomialAndLeaveGapsEmpty) {
     const auto x = [](double t) { return 3 + 2 * t + 1.5 * t * t; };
     const auto y = [](double t) { return 10 - 4 * t; };
     for (const double t : times)
-        series.push_back(pointsAt(std::llround(t * 1e6),
-                                  {{1, Point2D(x(t), y(t))}, {2, Point2D(x(t), 0)}}));
+        series.push_back(
+            pointsAt(std::llround(t * 1e6), {{1, Point2D(x(t), y(t))}, {2, Point2D(x(t), 0)}}));
     LengthScale scale;
     const RecordColumns columns = RecordsCsv::columns({series}, {}, analysis);
     const std::vector<RecordRow> rows = RecordsCsv::rows({series}, {}, scale, columns);

@@ -394,14 +394,15 @@ TEST(RecordsWindowColumnsTest, ThePlotShowsAnyColumnAgainstAnyOther) {
     TestHost host;
     Analysis analysis;
     analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2)});
-    RecordsWindow window(host.scaleSource(), [&analysis]() -> const Analysis& { return analysis; },
-                         [&analysis](const Analysis& changed) { analysis = changed; });
+    RecordsWindow window(
+        host.scaleSource(), [&analysis]() -> const Analysis& { return analysis; },
+        [&analysis](const Analysis& changed) { analysis = changed; });
     const boost::posix_time::ptime start = time_from_string("2024-03-01 10:00:00");
     RecordsCsv::Series current;
     for (int k = 0; k < 12; ++k)
-        current.push_back(Record({{1, Point2D(10 + k, 20 + 2 * k), false},
-                                  {2, Point2D(10 + k, 50), false}},
-                                 start + boost::posix_time::milliseconds(40 * k)));
+        current.push_back(
+            Record({{1, Point2D(10 + k, 20 + 2 * k), false}, {2, Point2D(10 + k, 50), false}},
+                   start + boost::posix_time::milliseconds(40 * k)));
     window.setRecords({}, current);
     RecordsTable& table = window.getTable();
     ASSERT_EQ(table.columnCount(), 11);
