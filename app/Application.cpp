@@ -76,7 +76,8 @@ Application::Application(int argc, char** argv)
              [this](const std::string& why) { streamEnded(why); }),
       records([this]() -> const Recording& { return session.getOutput().getRecording(); },
               [this]() -> const LengthScale& { return session.getScale(); },
-              ToolkitTimer::shared()) {
+              ToolkitTimer::shared(),
+              [this]() -> Analysis& { return session.getProject().analysis; }) {
     current = this;
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.

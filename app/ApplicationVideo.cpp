@@ -111,5 +111,5 @@ void Application::exportRecords() {
         return;
     const Recording& recording = session.getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     session.getScale(), form);
+                     session.getScale(), session.getProject().analysis, form);
 }

@@ -8,14 +8,20 @@
 #include <utility>
 
 RecordsFeed::RecordsFeed(std::function<const Recording&()> recording,
-                         std::function<const LengthScale&()> scale, Timer& timer)
-    : recording(std::move(recording)), scale(std::move(scale)), timer(&timer) {}
+                         std::function<const LengthScale&()> scale, Timer& timer,
+                         std::function<Analysis&()> analysis)
+    : recording(std::move(recording)), scale(std::move(scale)), analysis(std::move(analysis)),
+      timer(&timer) {}
 
 RecordsFeed::~RecordsFeed() {
     timer->remove(due, this);
 }
 
 void RecordsFeed::show() {
+    if (!window && analysis)
+        window = std::make_unique<RecordsWindow>(
+            scale, [this]() -> const Analysis& { return analysis(); },
+            [this](const Analysis& changed) { analysis() = changed; });
     if (!window)
         window = std::make_unique<RecordsWindow>(scale);
     shownOf = nullptr;
@@ -48,12 +54,15 @@ void RecordsFeed::refresh() {
     const std::size_t finished = records.getFinishedSeries().size();
     const std::size_t current = records.getCurrentSeries().size();
     const double perPixel = lengthScale.n > 0 ? lengthScale.m / lengthScale.n : 0;
+    const bool sameAnalysis = !analysis || analysis() == analysisShown;
     if (shownOf == &records && finished == finishedShown && current == currentShown &&
-        perPixel == scaleShown)
+        perPixel == scaleShown && sameAnalysis)
         return;
     shownOf = &records;
     finishedShown = finished;
     currentShown = current;
     scaleShown = perPixel;
+    if (analysis)
+        analysisShown = analysis();
     window->setRecords(records.getFinishedSeries(), records.getCurrentSeries());
 }

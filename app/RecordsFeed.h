@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/Timer.h"
+#include "process/records/Analysis.h"
 
 #include <cstddef>
 #include <functional>
@@ -13,14 +14,18 @@ class RecordsWindow;
 // Shows the Records window and keeps it up to date. While the window is shown, the feed looks
 // at the Records recordsPerSecond times a second, on a timer of its own between frames, and
 // gives the window the Records only when they changed since it last gave them: a Record added
-// or a series finished, another recording (a project opened), or another scale.
+// or a series finished, another recording (a project opened), another scale, or another
+// Analysis (the measures, or the derivatives' settings the window itself writes).
 class RecordsFeed {
 public:
     static constexpr double recordsPerSecond = 10;
 
-    // The recording and the scale as they stand whenever the feed looks.
+    // The recording, the scale and the project's Analysis as they stand whenever the feed
+    // looks; the window's derivatives' controls write the Analysis through analysis. Without
+    // an analysis the window keeps one of its own.
     RecordsFeed(std::function<const Recording&()> recording,
-                std::function<const LengthScale&()> scale, Timer& timer);
+                std::function<const LengthScale&()> scale, Timer& timer,
+                std::function<Analysis&()> analysis = nullptr);
     ~RecordsFeed();
     RecordsFeed(const RecordsFeed&) = delete;
     RecordsFeed& operator=(const RecordsFeed&) = delete;
@@ -40,6 +45,7 @@ private:
 
     std::function<const Recording&()> recording;
     std::function<const LengthScale&()> scale;
+    std::function<Analysis&()> analysis;
     Timer* timer;
     std::unique_ptr<RecordsWindow> window;
     // What the window shows: the recording, its finished series, the current one's Records and
@@ -48,4 +54,5 @@ private:
     std::size_t finishedShown = 0;
     std::size_t currentShown = 0;
     double scaleShown = 0;
+    Analysis analysisShown;
 };

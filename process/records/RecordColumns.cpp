@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <locale>
+#include <utility>
 
 namespace {
 
@@ -63,32 +65,106 @@ void writeNumber(std::ostream& out, double value, const RecordColumns::Form& for
 
 } // namespace
 
-const std::vector<RecordColumns::Column>& RecordColumns::all() {
-    // The numbers of the series and the Record, the stamp as stored, the seconds since the
-    // series' first Record to the microsecond ("0.04", "2", "1.52"), the point and the distance.
-    // The time stamp stays out of the table: its time [s] says the same in a narrow column.
-    static const std::vector<Column> columns{
-        {"series", true,
-         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.series; }},
-        {"record", true,
-         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.record; }},
-        {"time stamp", false,
-         [](std::ostream& out, const RecordRow& row, const Form&) { out << row.timeStamp; }},
-        {"time [s]", true, writeSeconds},
-        {"x [px]", true,
-         [](std::ostream& out, const RecordRow& row, const Form& form) {
-             writeNumber(out, row.x, form);
-         }},
-        {"y [px]", true,
-         [](std::ostream& out, const RecordRow& row, const Form& form) {
-             writeNumber(out, row.y, form);
-         }},
-        {"distance [length unit]", true,
-         [](std::ostream& out, const RecordRow& row, const Form& form) {
-             writeNumber(out, row.distance, form);
-         }},
+void RecordColumns::Column::write(std::ostream& out, const RecordRow& row, const Form& form) const {
+    switch (source) {
+    case Source::series:
+        out << row.series;
+        return;
+    case Source::record:
+        out << row.record;
+        return;
+    case Source::timeStamp:
+        out << row.timeStamp;
+        return;
+    case Source::seconds:
+        writeSeconds(out, row, form);
+        return;
+    case Source::value:
+        break;
+    }
+    if (value < row.values.size() && !std::isnan(row.values[value]))
+        writeNumber(out, row.values[value], form);
+}
+
+RecordColumns::RecordColumns() : RecordColumns({}, Analysis()) {}
+
+RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& analysis)
+    : points(std::move(numbers)), analysis(analysis),
+      headers(std::make_shared<std::vector<std::string>>()) {
+    if (points.empty())
+        points.push_back(1);
+    const std::vector<Measure>& measures = analysis.getMeasures();
+    const bool derivatives = analysis.areDerivativesEnabled();
+    // The columns of one point alone keep the names files of one point have always had.
+    const bool plain = points.size() == 1 && points[0] == 1 && measures.empty() && !derivatives;
+    std::vector<bool> positions;
+    const auto add = [&](std::string header, bool position = false) {
+        headers->push_back(std::move(header));
+        positions.push_back(position);
     };
-    return columns;
+    add("series");
+    add("record");
+    add("time stamp");
+    add("time [s]");
+    for (const unsigned number : points) {
+        const std::string name = plain ? std::string() : "P" + std::to_string(number) + " ";
+        add(name + "x [px]", true);
+        add(name + "y [px]", true);
+        add(name + "distance [length unit]");
+    }
+    const Measure::StrainUnit unit = analysis.getStrainUnit();
+    for (const Measure& measure : measures) {
+        measureStarts.push_back(headers->size() - fixedColumns);
+        for (std::string& header : measure.columnHeaders(unit))
+            add(std::move(header));
+    }
+    derivativesStart = headers->size() - fixedColumns;
+    if (derivatives) {
+        for (const unsigned number : points) {
+            const std::string name = "P" + std::to_string(number) + " ";
+            add(name + "vx [px/s]");
+            add(name + "vy [px/s]");
+            add(name + "speed [px/s]");
+            add(name + "ax [px/s²]");
+            add(name + "ay [px/s²]");
+        }
+        for (const Measure& measure : measures) {
+            // The unit of the measure's value: the brackets of its last column.
+            const std::string last = measure.columnHeaders(unit).back();
+            const std::size_t open = last.rfind('[');
+            const std::string ownUnit = last.substr(open + 1, last.size() - open - 2);
+            add(measure.name() + " d/dt [" + ownUnit + "/s]");
+            add(measure.name() + " d²/dt² [" + ownUnit + "/s²]");
+        }
+    }
+    // The headers are all made before any column points at one, so that none moves after.
+    for (std::size_t k = 0; k < headers->size(); ++k) {
+        const Source source = k == 0   ? Source::series
+                              : k == 1 ? Source::record
+                              : k == 2 ? Source::timeStamp
+                              : k == 3 ? Source::seconds
+                                       : Source::value;
+        // The time stamp stays out of the table: its time [s] says the same in a narrow column.
+        columns.push_back({(*headers)[k].c_str(), k != 2, source,
+                           k >= fixedColumns ? k - fixedColumns : 0, positions[k]});
+    }
+}
+
+const std::vector<RecordColumns::Column>& RecordColumns::all() {
+    static const RecordColumns plain;
+    return plain.getColumns();
+}
+
+std::size_t RecordColumns::pointDerivative(std::size_t index) const {
+    return derivativesStart + 5 * index;
+}
+
+std::size_t RecordColumns::measureDerivative(std::size_t index) const {
+    return derivativesStart + 5 * points.size() + 2 * index;
+}
+
+bool RecordColumns::operator==(const RecordColumns& other) const {
+    return points == other.points && analysis == other.analysis;
 }
 
 void RecordColumns::prepare(std::ostream& out) {
@@ -96,9 +172,9 @@ void RecordColumns::prepare(std::ostream& out) {
     out.precision(significantDigits);
 }
 
-std::string RecordColumns::header(const Form& form) {
+std::string RecordColumns::header(const Form& form) const {
     std::string text;
-    for (const Column& column : all()) {
+    for (const Column& column : columns) {
         if (!text.empty())
             text += form.fieldSeparator();
         text += column.header;
@@ -106,9 +182,9 @@ std::string RecordColumns::header(const Form& form) {
     return text;
 }
 
-void RecordColumns::writeLine(std::ostream& out, const RecordRow& row, const Form& form) {
+void RecordColumns::writeLine(std::ostream& out, const RecordRow& row, const Form& form) const {
     bool first = true;
-    for (const Column& column : all()) {
+    for (const Column& column : columns) {
         if (!first)
             out << form.fieldSeparator();
         first = false;

@@ -1,14 +1,27 @@
 #pragma once
 
+#include "process/records/Analysis.h"
 #include "process/records/RecordRow.h"
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // The columns of the Records' CSV, in the file's order, each with its header and how its text is
-// written from a RecordRow. The CSV export and the Records window's table both walk this one
-// list, so that the table shows the file's texts and a new column reaches both.
+// written from a RecordRow. The CSV export, the Records window's table and its plot all walk one
+// such list, so that they show the same columns under the same names.
+//
+// The columns follow the points present in the Records and the project's Analysis: "series",
+// "record", "time stamp", "time [s]", then for every point number (in number order) "P1 x [px]",
+// "P1 y [px]" and "P1 distance [length unit]" (from that point's position in the first Record
+// of its series that holds it), then every measure's columns (Measure::columnHeaders), then,
+// with derivatives on, for every point "P1 vx [px/s]", "P1 vy [px/s]", "P1 speed [px/s]",
+// "P1 ax [px/s²]", "P1 ay [px/s²]", and for every measure "<name> d/dt [<unit>/s]" and
+// "<name> d²/dt² [<unit>/s²]" of its value in its own unit (the last of its columns). With P1
+// alone, no measures and derivatives off, the point's columns are "x [px]", "y [px]" and
+// "distance [length unit]", as files of one point have always been written.
 class RecordColumns {
 public:
     // How the texts are written.
@@ -29,23 +42,72 @@ public:
         char decimalSeparator() const { return decimalComma ? ',' : '.'; }
     };
 
+    enum class Source { series, record, timeStamp, seconds, value };
+
     struct Column {
-        // The column's header in the CSV's first line, and the table's heading.
+        // The column's header in the CSV's first line, and the table's heading; it lives as
+        // long as the list it belongs to (or a copy of it).
         const char* header;
         // Whether the Records window's table shows the column.
         bool shownInTable;
-        // Writes the column's text of a row in the form to a stream set up by prepare().
-        void (*write)(std::ostream& out, const RecordRow& row, const Form& form);
+        // What the column writes: a field of the row, or its number values[value].
+        Source source;
+        std::size_t value;
+        // Whether the column is a point's x or y in pixels, which the plot may show in length
+        // units.
+        bool position;
+
+        // Writes the column's text of a row in the form to a stream set up by prepare(); a NaN
+        // number is an empty text.
+        void write(std::ostream& out, const RecordRow& row, const Form& form) const;
     };
 
+    // The columns of P1 alone without an analysis.
+    RecordColumns();
+    // The columns of these point numbers (sorted, without repeats; none counts as P1) and the
+    // analysis.
+    RecordColumns(std::vector<unsigned> points, const Analysis& analysis);
+
+    // The columns of P1 alone without an analysis, as a list that lives for the program.
     static const std::vector<Column>& all();
+
+    const std::vector<Column>& getColumns() const { return columns; }
+    const std::vector<unsigned>& getPoints() const { return points; }
+    const Analysis& getAnalysis() const { return analysis; }
+    // How many numbers a row holds (RecordRow::values).
+    std::size_t valueCount() const { return columns.size() - fixedColumns; }
+    // Where in RecordRow::values the numbers of point points[index] and of measure index start:
+    // x, y, distance; the measure's columns; vx, vy, speed, ax, ay; d/dt, d²/dt².
+    std::size_t pointValue(std::size_t index) const { return 3 * index; }
+    std::size_t measureValue(std::size_t index) const { return measureStarts[index]; }
+    // Only with derivatives on.
+    std::size_t pointDerivative(std::size_t index) const;
+    std::size_t measureDerivative(std::size_t index) const;
+    // The index in getColumns() of the column of RecordRow::values[value].
+    static std::size_t columnOf(std::size_t value) { return value + fixedColumns; }
+
+    bool operator==(const RecordColumns& other) const;
+    bool operator!=(const RecordColumns& other) const { return !(*this == other); }
+
     // Sets a stream up for the texts: the classic locale, so that numbers carry "." as the
     // decimal separator and no digit grouping whatever the user's locale.
     static void prepare(std::ostream& out);
     // The CSV's header line: the headers separated by the form's field separator, without a
     // newline.
-    static std::string header(const Form& form = Form());
+    std::string header(const Form& form = Form()) const;
     // Writes the row's texts in the form, separated by its field separator, without a newline,
     // to a prepared stream.
-    static void writeLine(std::ostream& out, const RecordRow& row, const Form& form = Form());
+    void writeLine(std::ostream& out, const RecordRow& row, const Form& form = Form()) const;
+
+private:
+    // series, record, time stamp, time [s].
+    static constexpr std::size_t fixedColumns = 4;
+
+    std::vector<unsigned> points;
+    Analysis analysis;
+    std::vector<std::size_t> measureStarts;
+    std::size_t derivativesStart = 0;
+    // The headers' texts, shared by the copies of the list so that Column::header stays valid.
+    std::shared_ptr<std::vector<std::string>> headers;
+    std::vector<Column> columns;
 };

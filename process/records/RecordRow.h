@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // One Record as a line of the Records' CSV holds it, in numbers: what RecordColumns formats and
 // the Records window plots. RecordsCsv::rows fills it from the recorded series.
@@ -14,11 +15,14 @@ struct RecordRow {
     // The time since the series' first Record, in whole microseconds: the stamps' resolution,
     // so that the seconds are written exactly.
     long long microseconds = 0;
-    // The point, in pixels.
+    // The first point column's position in pixels and its distance from that point's first
+    // position, in the scale's length unit (values[0] to values[2]); NaN when it is missing.
     double x = 0;
     double y = 0;
-    // The distance from the series' first Record, in the scale's length unit.
     double distance = 0;
+    // The numbers of every column after "time [s]", in RecordColumns' order; NaN is an empty
+    // cell (a point missing, a derivative that does not exist).
+    std::vector<double> values;
 
     double seconds() const { return static_cast<double>(microseconds) / 1e6; }
 };

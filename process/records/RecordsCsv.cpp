@@ -4,79 +4,328 @@
 #include "geometry/Vector2D.h"
 #include "imaging/SafeFile.h"
 #include "process/records/RecordColumns.h"
+#include "process/records/SavitzkyGolay.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Adds the numbers of the points a Record holds to numbers, keeping it sorted.
+void addNumbers(const Record& record, std::vector<FollowedPoint>& held,
+                std::vector<unsigned>& numbers) {
+    record.getPoints(held);
+    for (const FollowedPoint& point : held) {
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), point.number);
+        if (at == numbers.end() || *at != point.number)
+            numbers.insert(at, point.number);
+    }
+}
+
+bool exported(const RecordsCsv::Series& series, bool current) {
+    return current ? series.size() >= 2 : !series.empty();
+}
+
+// The gap limit SavitzkyGolay::derive finds for these times: gapFactor times the median of the
+// steps that are finite and above 0; NaN without any.
+double gapLimit(const std::vector<RecordRow>& rows, std::size_t begin, std::size_t end,
+                std::vector<double>& steps) {
+    steps.clear();
+    for (std::size_t k = begin + 1; k < end; ++k) {
+        const double step = rows[k].seconds() - rows[k - 1].seconds();
+        if (std::isfinite(step) && step > 0)
+            steps.push_back(step);
+    }
+    if (steps.empty())
+        return notANumber;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return SavitzkyGolay::gapFactor * *middle;
+}
+
+// Whether the steps of rows [begin, end) are split into the same runs by both limits.
+bool sameGaps(const std::vector<RecordRow>& rows, std::size_t begin, std::size_t end, double a,
+              double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    for (std::size_t k = begin + 1; k < end; ++k) {
+        const double step = rows[k].seconds() - rows[k - 1].seconds();
+        if (step > low && step <= high)
+            return false;
+    }
+    return true;
+}
+
+// Writes the derivatives of rows [begin, end) of one series from the row written on, derived
+// over rows [from, end): a sample whose window lies wholly in that range is derived as over the
+// whole series, so that only the rows whose window the new ones reach need deriving.
+void derive(std::vector<RecordRow>& rows, std::size_t from, std::size_t written, std::size_t end,
+            const RecordColumns& columns) {
+    const Analysis& analysis = columns.getAnalysis();
+    SavitzkyGolay smoothing(analysis.getWindow(), analysis.getOrder());
+    std::vector<double> times, values, first, second, vx, ax;
+    times.reserve(end - from);
+    for (std::size_t k = from; k < end; ++k)
+        times.push_back(rows[k].seconds());
+    const auto deriveValue = [&](std::size_t value) {
+        values.clear();
+        for (std::size_t k = from; k < end; ++k)
+            values.push_back(rows[k].values[value]);
+        smoothing.derive(times, values, first, second);
+    };
+    for (std::size_t point = 0; point < columns.getPoints().size(); ++point) {
+        const std::size_t at = columns.pointValue(point);
+        const std::size_t to = columns.pointDerivative(point);
+        deriveValue(at);
+        vx.swap(first);
+        ax.swap(second);
+        deriveValue(at + 1);
+        for (std::size_t k = written; k < end; ++k) {
+            std::vector<double>& out = rows[k].values;
+            const std::size_t i = k - from;
+            out[to] = vx[i];
+            out[to + 1] = first[i];
+            out[to + 2] = std::hypot(vx[i], first[i]);
+            out[to + 3] = ax[i];
+            out[to + 4] = second[i];
+        }
+    }
+    const std::vector<Measure>& measures = analysis.getMeasures();
+    for (std::size_t index = 0; index < measures.size(); ++index) {
+        const std::size_t count = measures[index].columnHeaders(analysis.getStrainUnit()).size();
+        const std::size_t to = columns.measureDerivative(index);
+        deriveValue(columns.measureValue(index) + count - 1);
+        for (std::size_t k = written; k < end; ++k) {
+            rows[k].values[to] = first[k - from];
+            rows[k].values[to + 1] = second[k - from];
+        }
+    }
+}
+
+} // namespace
+
+RecordColumns RecordsCsv::columns(const std::vector<Series>& finished, const Series& current,
+                                  const Analysis& analysis) {
+    std::vector<unsigned> numbers;
+    std::vector<FollowedPoint> held;
+    for (const Series& series : finished)
+        for (const Record& record : series)
+            addNumbers(record, held, numbers);
+    if (exported(current, true))
+        for (const Record& record : current)
+            addNumbers(record, held, numbers);
+    return RecordColumns(std::move(numbers), analysis);
+}
+
+RecordColumns RecordsCsv::columnsWith(const RecordColumns& known, const Series& series,
+                                      std::size_t from) {
+    std::vector<unsigned> numbers = known.getPoints();
+    const std::size_t count = numbers.size();
+    std::vector<FollowedPoint> held;
+    for (std::size_t k = from; k < series.size(); ++k)
+        addNumbers(series[k], held, numbers);
+    if (numbers.size() == count)
+        return known;
+    return RecordColumns(std::move(numbers), known.getAnalysis());
+}
+
 std::vector<RecordRow> RecordsCsv::rows(const std::vector<Series>& finished, const Series& current,
-                                        const LengthScale& scale) {
+                                        const LengthScale& scale, const Analysis& analysis) {
+    return rows(finished, current, scale, columns(finished, current, analysis));
+}
+
+std::vector<RecordRow> RecordsCsv::rows(const std::vector<Series>& finished, const Series& current,
+                                        const LengthScale& scale, const RecordColumns& columns) {
     std::vector<RecordRow> result;
     unsigned number = 0;
     for (const Series& series : finished)
-        if (!series.empty())
-            addRows(result, ++number, series, 0, scale);
-    if (current.size() >= 2)
-        addRows(result, ++number, current, 0, scale);
+        if (exported(series, false))
+            addRows(result, ++number, series, 0, scale, columns);
+    if (exported(current, true))
+        addRows(result, ++number, current, 0, scale, columns);
     return result;
 }
 
 void RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
                          std::size_t from, const LengthScale& scale) {
+    addRows(rows, number, series, from, scale, columnsWith(RecordColumns(), series, 0));
+}
+
+std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, const Series& series,
+                                std::size_t from, const LengthScale& scale,
+                                const RecordColumns& columns) {
     if (from >= series.size())
-        return;
+        return rows.size();
+    std::size_t held = 0;
+    while (held < rows.size() && held < from && rows[rows.size() - 1 - held].series == number)
+        ++held;
+    if (held != from || (held < rows.size() && rows[rows.size() - 1 - held].series == number)) {
+        // Without the series' earlier rows to continue from, the whole series is made and only
+        // the rows asked for are kept.
+        std::vector<RecordRow> whole;
+        addRows(whole, number, series, 0, scale, columns);
+        const std::size_t changed = rows.size();
+        rows.insert(rows.end(), std::make_move_iterator(whole.begin() + from),
+                    std::make_move_iterator(whole.end()));
+        return changed;
+    }
     const Record& first = series.front();
     const boost::posix_time::ptime firstTime = first.getTime();
+    const std::vector<unsigned>& points = columns.getPoints();
+    const Analysis& analysis = columns.getAnalysis();
+    const std::vector<Measure>& measures = analysis.getMeasures();
+    // Every point's position in the first Record of the series that holds it.
+    std::vector<std::optional<Point2D>> origins(points.size());
+    for (std::size_t point = 0; point < points.size(); ++point) {
+        Point2D position;
+        for (const Record& record : series)
+            if (record.findPoint(points[point], position)) {
+                origins[point] = position;
+                break;
+            }
+    }
+    Measure::Context context;
+    context.lengthPerPixel = scale.scaleToWCS(Vector2D(1, 0)).length();
+    context.strainUnit = analysis.getStrainUnit();
+    Measure::Positions positions;
+    const auto positionsOf = [&positions, &points](const Record& record) {
+        positions.assign(Measure::maxPoint, std::nullopt);
+        Point2D position;
+        for (const unsigned number : points)
+            if (number <= Measure::maxPoint && record.findPoint(number, position))
+                positions[number - 1] = position;
+    };
+    positionsOf(first);
+    std::vector<double> firstLengths;
+    for (const Measure& measure : measures)
+        firstLengths.push_back(measure.pixelLength(positions));
+    // The last angle of every measure's columns before the new rows, that the new ones continue.
+    std::vector<double> previous(columns.valueCount(), notANumber);
+    for (std::size_t index = 0; index < measures.size(); ++index) {
+        if (!measures[index].isAngle())
+            continue;
+        const std::size_t value = columns.measureValue(index);
+        for (std::size_t k = rows.size(); k-- > rows.size() - held;)
+            if (!std::isnan(rows[k].values[value])) {
+                previous[value] = rows[k].values[value];
+                break;
+            }
+    }
+
     // Made apart and appended at the end, so that an invalid scale leaves rows as they were.
     std::vector<RecordRow> more;
     more.reserve(series.size() - from);
     for (std::size_t index = from; index < series.size(); ++index) {
         const Record& record = series[index];
-        const Vector2D fromFirst = scale.scaleToWCS(record.getPoint() - first.getPoint());
         RecordRow row;
         row.series = number;
         row.record = index + 1;
         row.timeStamp = record.getTimeStamp();
         row.microseconds = (record.getTime() - firstTime).total_microseconds();
-        row.x = record.getPoint().getX();
-        row.y = record.getPoint().getY();
-        row.distance = fromFirst.length();
+        row.values.assign(columns.valueCount(), notANumber);
+        for (std::size_t point = 0; point < points.size(); ++point) {
+            Point2D position;
+            if (!record.findPoint(points[point], position))
+                continue;
+            const std::size_t at = columns.pointValue(point);
+            row.values[at] = position.getX();
+            row.values[at + 1] = position.getY();
+            row.values[at + 2] = scale.scaleToWCS(position - *origins[point]).length();
+        }
+        if (!measures.empty()) {
+            positionsOf(record);
+            for (std::size_t m = 0; m < measures.size(); ++m) {
+                context.firstPixelLength = firstLengths[m];
+                const std::vector<double> values = measures[m].columnValues(positions, context);
+                const std::size_t at = columns.measureValue(m);
+                std::copy(values.begin(), values.end(), row.values.begin() + at);
+                if (measures[m].isAngle() && !std::isnan(row.values[at])) {
+                    row.values[at] = Measure::continueAngle(previous[at], row.values[at]);
+                    previous[at] = row.values[at];
+                }
+            }
+        }
+        row.x = row.values[0];
+        row.y = row.values[1];
+        row.distance = row.values[2];
         more.push_back(std::move(row));
     }
+    const std::size_t base = rows.size() - held;
     rows.insert(rows.end(), std::make_move_iterator(more.begin()),
                 std::make_move_iterator(more.end()));
-}
+    if (!analysis.areDerivativesEnabled())
+        return rows.size() - more.size();
 
+    // Only the last half-window before the new rows reaches them, unless the new rows change the
+    // series' gaps: then its every derivative is taken again.
+    const std::size_t end = rows.size();
+    const std::size_t half = analysis.getWindow() / 2;
+    std::vector<double> steps;
+    std::size_t written = base;
+    std::size_t start = base;
+    if (from > 0) {
+        written = from > half ? end - more.size() - half : base;
+        start = written > base + half ? written - half : base;
+        const double before = gapLimit(rows, base, end - more.size(), steps);
+        const double now = gapLimit(rows, base, end, steps);
+        const double slice = gapLimit(rows, start, end, steps);
+        if (!sameGaps(rows, base, end, before, now) || !sameGaps(rows, start, end, slice, now))
+            written = start = base;
+    }
+    derive(rows, start, written, end, columns);
+    return written;
+}
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
-                       const Series& current, const LengthScale& scale,
+                       const Series& current, const LengthScale& scale, const Analysis& analysis,
                        const RecordColumns::Form& form) {
     // The texts are written to a stream of their own in the classic locale, so that neither a
     // decimal comma nor digit grouping of the user's locale reaches them and out keeps its
     // format, and the whole text is made before any of it is written, so that an error half way
     // (an invalid scale) writes nothing at all.
-    const std::vector<RecordRow> lines = rows(finished, current, scale);
+    const RecordColumns list = columns(finished, current, analysis);
+    const std::vector<RecordRow> lines = rows(finished, current, scale, list);
     std::ostringstream text;
     RecordColumns::prepare(text);
-    text << RecordColumns::header(form) << '\n';
+    text << list.header(form) << '\n';
     for (const RecordRow& row : lines) {
-        RecordColumns::writeLine(text, row, form);
+        list.writeLine(text, row, form);
         text << '\n';
     }
     out << text.str();
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
-                      const Series& current, const LengthScale& scale,
+                      const Series& current, const LengthScale& scale, const Analysis& analysis,
                       const RecordColumns::Form& form) {
     std::ostringstream text;
-    write(text, finished, current, scale, form);
+    write(text, finished, current, scale, analysis, form);
     // Through a temporary file, so that an export that fails keeps the previous one.
     SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
                     [&text](std::ostream& file) { file << text.str(); });
+}
+
+void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
+                       const Series& current, const LengthScale& scale,
+                       const RecordColumns::Form& form) {
+    write(out, finished, current, scale, Analysis(), form);
+}
+
+void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
+                      const Series& current, const LengthScale& scale,
+                      const RecordColumns::Form& form) {
+    save(fileName, finished, current, scale, Analysis(), form);
 }
 
 std::string RecordsCsv::withExtension(const std::string& fileName) {

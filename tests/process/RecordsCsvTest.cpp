@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -310,6 +312,228 @@ TEST_F(RecordsCsvTest, TimesAreTheSecondsSinceTheFirstRecordToTheMicrosecond) {
                                   "1,4,20261221T130000.033333,0.033333,3,0,0.225\n"
                                   "1,5,20261221T130102.000001,62.000001,4,0,0.3\n"
                                   "1,6,20261221T125959.500000,-0.5,5,0,0.375\n");
+}
+
+} // namespace
+
+namespace {
+
+using boost::posix_time::microseconds;
+
+const ptime start = time_from_string("2024-03-01 10:00:00");
+
+// A Record of the points given by number, at t microseconds from the start.
+Record pointsAt(long long t, const std::vector<std::pair<unsigned, Point2D>>& held) {
+    std::vector<FollowedPoint> points;
+    for (const auto& [number, position] : held)
+        points.push_back({number, position, false});
+    return Record(points, start + microseconds(t));
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ','))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        fields.push_back("");
+    return fields;
+}
+
+std::vector<std::vector<std::string>> csvLines(const std::vector<RecordsCsv::Series>& finished,
+                                               const RecordsCsv::Series& current,
+                                               const Analysis& analysis) {
+    LengthScale scale; // 120 length units for 1600 pixels
+    std::ostringstream out;
+    RecordsCsv::write(out, finished, current, scale, analysis);
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(fieldsOf(line));
+    return lines;
+}
+
+// Points by number: every number any series holds gets its columns in number order; a point a
+// Record does not hold (lost, or added later in the series) leaves its cells empty, and its
+// distance counts from the first Record of its series that holds it.
+TEST(RecordsCsvPointsTest, EveryPointHasItsColumnsAndAMissingOneEmptyCells) {
+    const Point2D a(100, 100), b(200, 100), c(300, 400);
+    const std::vector<RecordsCsv::Series> finished{
+        {pointsAt(0, {{1, a}, {3, c}}), pointsAt(40000, {{1, Point2D(103, 104)}})}};
+    const RecordsCsv::Series current{pointsAt(0, {{1, a}}), pointsAt(40000, {{1, a}, {2, b}}),
+                                     pointsAt(80000, {{1, a}, {2, Point2D(203, 96)}, {3, c}})};
+    const auto lines = csvLines(finished, current, Analysis());
+    ASSERT_EQ(lines.size(), 6u);
+    const std::vector<std::string> header{"series",
+                                          "record",
+                                          "time stamp",
+                                          "time [s]",
+                                          "P1 x [px]",
+                                          "P1 y [px]",
+                                          "P1 distance [length unit]",
+                                          "P2 x [px]",
+                                          "P2 y [px]",
+                                          "P2 distance [length unit]",
+                                          "P3 x [px]",
+                                          "P3 y [px]",
+                                          "P3 distance [length unit]"};
+    EXPECT_EQ(lines[0], header);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.size(), header.size());
+    // Series 1: P3 lost in the second Record; P2 never held.
+    EXPECT_EQ(lines[2][4], "103");
+    EXPECT_EQ(lines[2][6], "0.375"); // 5 px at 0.075 length units a pixel
+    EXPECT_EQ(lines[2][7], "");
+    EXPECT_EQ(lines[2][10], "");
+    EXPECT_EQ(lines[1][10], "300");
+    // Series 2: P2 added in the second Record, P3 in the third; each distance from its own
+    // first position.
+    EXPECT_EQ(lines[3][7], "");
+    EXPECT_EQ(lines[4][9], "0");
+    EXPECT_EQ(lines[5][7], "203");
+    EXPECT_EQ(lines[5][9], "0.375");
+    EXPECT_EQ(lines[5][12], "0");
+}
+
+// The measures' columns against numbers worked by hand, with an angle unwrapped across ±180°.
+TEST(RecordsCsvPointsTest, TheMeasuresColumnsHoldTheirValues) {
+    Analysis analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2),
+                          Measure(Measure::Kind::Strain, 1, 2),
+                          Measure(Measure::Kind::Inclination, 1, 2)});
+    // P2 turns around P1 from just above the left (179°) to just below it (-179°, 181°
+    // unwrapped), the distance from 100 to 101 px.
+    const double r = 101;
+    const double angle = 181 * 3.14159265358979323846 / 180;
+    const RecordsCsv::Series current{
+        pointsAt(0, {{1, Point2D(0, 0)}, {2, Point2D(-100, 0)}}),
+        pointsAt(1000000,
+                 {{1, Point2D(0, 0)}, {2, Point2D(r * std::cos(angle), -r * std::sin(angle))}})};
+    const auto lines = csvLines({}, current, analysis);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> measures(lines[0].begin() + 10, lines[0].end());
+    EXPECT_EQ(measures,
+              (std::vector<std::string>{"P1-P2 distance [px]", "P1-P2 distance [length unit]",
+                                        "P1-P2 strain [µε]", "P1-P2 angle [°]"}));
+    EXPECT_EQ(lines[1][10], "100");
+    EXPECT_EQ(lines[1][11], "7.5");
+    EXPECT_EQ(lines[1][12], "0");
+    EXPECT_EQ(lines[1][13], "180");
+    EXPECT_EQ(lines[2][10], "101");
+    EXPECT_EQ(lines[2][11], "7.575");
+    EXPECT_EQ(lines[2][12], "10000");
+    EXPECT_EQ(lines[2][13], "181");
+}
+
+// A series along a polynomial, at uneven times with a gap: the derivatives are the polynomial's
+// where a whole window lies on one side of the gap, and empty cells elsewhere.
+TEST(RecordsCsvPointsTest, DerivativesFollowAPolynomialAndLeaveGapsEmpty) {
+    Analysis analysis;
+    analysis.setDerivativesEnabled(true);
+    analysis.setSmoothing(5, 2);
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2)});
+    std::vector<double> times;
+    for (int k = 0; k < 12; ++k)
+        times.push_back(k * 0.1 + (k % 3) * 0.013);
+    for (int k = 0; k < 8; ++k)
+        times.push_back(5 + k * 0.1 + (k % 2) * 0.021);
+    RecordsCsv::Series series;
+    const auto x = [](double t) { return 3 + 2 * t + 1.5 * t * t; };
+    const auto y = [](double t) { return 10 - 4 * t; };
+    for (const double t : times)
+        series.push_back(
+            pointsAt(std::llround(t * 1e6), {{1, Point2D(x(t), y(t))}, {2, Point2D(x(t), 0)}}));
+    LengthScale scale;
+    const RecordColumns columns = RecordsCsv::columns({series}, {}, analysis);
+    const std::vector<RecordRow> rows = RecordsCsv::rows({series}, {}, scale, columns);
+    ASSERT_EQ(rows.size(), times.size());
+    const std::size_t vx = columns.pointDerivative(0);
+    const std::size_t rate = columns.measureDerivative(0);
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(vx)].header, "P1 vx [px/s]");
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(vx + 4)].header, "P1 ay [px/s²]");
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(rate)].header,
+                 "P1-P2 distance d/dt [length unit/s]");
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(rate + 1)].header,
+                 "P1-P2 distance d²/dt² [length unit/s²]");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double t = rows[k].seconds();
+        const std::size_t inRun = k < 12 ? k : k - 12;
+        const std::size_t runSize = k < 12 ? 12 : 8;
+        const bool derived = inRun >= 2 && inRun + 2 < runSize;
+        const std::vector<double>& v = rows[k].values;
+        if (!derived) {
+            for (std::size_t d = vx; d < v.size(); ++d)
+                EXPECT_TRUE(std::isnan(v[d])) << k << " " << d;
+            continue;
+        }
+        EXPECT_NEAR(v[vx], 2 + 3 * t, 1e-9) << k;
+        EXPECT_NEAR(v[vx + 1], -4, 1e-9) << k;
+        EXPECT_NEAR(v[vx + 2], std::hypot(2 + 3 * t, 4), 1e-9) << k;
+        EXPECT_NEAR(v[vx + 3], 3, 1e-8) << k;
+        EXPECT_NEAR(v[vx + 4], 0, 1e-8) << k;
+        // |P2 - P1| = |y(t)| pixels, 0.075 length units each.
+        EXPECT_NEAR(v[rate], (y(t) > 0 ? -4 : 4) * 0.075, 1e-9) << k;
+    }
+    // The missing derivatives are empty cells of the file.
+    const auto lines = csvLines({series}, {}, analysis);
+    EXPECT_EQ(lines[1][RecordColumns::columnOf(vx)], "");
+    EXPECT_NE(lines[3][RecordColumns::columnOf(vx)], "");
+}
+
+// A growing series, taken a few Records at a time, ends with the numbers of the whole series
+// made at once, and each addition rewrites no more than the half-window before it; a step that
+// changes the series' gaps takes the whole series again.
+TEST(RecordsCsvPointsTest, TheIncrementalTailEqualsTheWholeComputation) {
+    Analysis analysis;
+    analysis.setDerivativesEnabled(true);
+    analysis.setMeasures({Measure(Measure::Kind::Angle, 1, 2, 3)});
+    LengthScale scale;
+    RecordsCsv::Series series;
+    long long t = 0;
+    for (int k = 0; k < 60; ++k) {
+        // Uneven steps, one gap, and early steps long enough that the median moves.
+        t += k == 30 ? 2000000 : (k < 5 ? 90000 : 40000 + (k % 4) * 7000);
+        const double a = k * 0.3;
+        series.push_back(pointsAt(t, {{1, Point2D(std::cos(a) * 50, std::sin(a) * 50)},
+                                      {2, Point2D(0, 0)},
+                                      {3, Point2D(50, k * 0.5)}}));
+    }
+    const RecordColumns columns = RecordsCsv::columns({}, series, analysis);
+    std::vector<RecordRow> grown;
+    const RecordsCsv::Series empty;
+    std::size_t size = 0;
+    for (const std::size_t step : {2u, 1u, 3u, 5u, 1u, 7u, 11u, 1u, 29u}) {
+        const std::size_t next = std::min(series.size(), size + step);
+        const RecordsCsv::Series part(series.begin(), series.begin() + next);
+        const std::size_t changed = RecordsCsv::addRows(grown, 1, part, size, scale, columns);
+        EXPECT_LE(changed, size);
+        size = next;
+        const std::vector<RecordRow> whole = RecordsCsv::rows({}, part, scale, columns);
+        ASSERT_EQ(grown.size(), whole.size());
+        for (std::size_t k = 0; k < whole.size(); ++k)
+            for (std::size_t v = 0; v < whole[k].values.size(); ++v) {
+                const double a = grown[k].values[v], b = whole[k].values[v];
+                ASSERT_TRUE((std::isnan(a) && std::isnan(b)) || a == b)
+                    << "size " << size << " row " << k << " value " << v;
+            }
+    }
+    EXPECT_EQ(size, series.size());
+}
+
+// Of a long series, one Record more rewrites the half-window before it and no more.
+TEST(RecordsCsvPointsTest, OneRecordMoreRewritesTheLastHalfWindow) {
+    Analysis analysis;
+    analysis.setDerivativesEnabled(true);
+    analysis.setSmoothing(9, 3);
+    LengthScale scale;
+    RecordsCsv::Series series;
+    for (int k = 0; k < 200; ++k)
+        series.push_back(pointsAt(k * 40000, {{1, Point2D(k, k * 0.5)}}));
+    const RecordColumns columns = RecordsCsv::columns({}, series, analysis);
+    const RecordsCsv::Series part(series.begin(), series.end() - 1);
+    std::vector<RecordRow> rows = RecordsCsv::rows({}, part, scale, columns);
+    EXPECT_EQ(RecordsCsv::addRows(rows, 1, series, part.size(), scale, columns), 199u - 4u);
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Browser.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Spinner.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -379,6 +381,83 @@ TEST_F(RecordsWindowTest, TheSelectedRowsAreTheCsvLines) {
     for (const std::string& each : lines)
         all += each;
     EXPECT_EQ(table.selectedLines(), all);
+}
+
+} // namespace
+
+namespace {
+
+// Two points and a distance between them: the table takes every column, the plot any column
+// against time or against another, each axis with its unit; the derivatives' controls write the
+// Analysis the window's next Records are shown with.
+TEST(RecordsWindowColumnsTest, ThePlotShowsAnyColumnAgainstAnyOther) {
+    TestHost host;
+    Analysis analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2)});
+    RecordsWindow window(
+        host.scaleSource(), [&analysis]() -> const Analysis& { return analysis; },
+        [&analysis](const Analysis& changed) { analysis = changed; });
+    const boost::posix_time::ptime start = time_from_string("2024-03-01 10:00:00");
+    RecordsCsv::Series current;
+    for (int k = 0; k < 12; ++k)
+        current.push_back(
+            Record({{1, Point2D(10 + k, 20 + 2 * k), false}, {2, Point2D(10 + k, 50), false}},
+                   start + boost::posix_time::milliseconds(40 * k)));
+    window.setRecords({}, current);
+    RecordsTable& table = window.getTable();
+    ASSERT_EQ(table.columnCount(), 11);
+    EXPECT_STREQ(table.columnHeading(3), "P1 x [px]");
+    EXPECT_STREQ(table.columnHeading(9), "P1-P2 distance [px]");
+    EXPECT_EQ(table.cell(1, 9), "28");
+    // At the start: the first point's x and y against time.
+    RecordsPlot& plot = window.getPlot();
+    EXPECT_EQ(plot.layout().getTimeTitle(), "time [s]");
+    EXPECT_EQ(plot.layout().getPositionTitle(), "position [px]");
+    ASSERT_EQ(plot.layout().getLines().size(), 2u);
+
+    // y against x: a straight line of slope 2, in pixels, then in length units.
+    window.setAxes("P1 x [px]", {"P1 y [px]"});
+    EXPECT_EQ(window.getHorizontalChoice().value(), 1);
+    PlotLayout layout = plot.layout();
+    EXPECT_EQ(layout.getTimeTitle(), "P1 x [px]");
+    EXPECT_EQ(layout.getPositionTitle(), "position [px]");
+    ASSERT_EQ(layout.getLines().size(), 1u);
+    const PlotLayout::Line& line = layout.getLines()[0];
+    EXPECT_NEAR(line.points.front().x, layout.column(10), 1e-9);
+    EXPECT_NEAR(line.points.front().y, layout.row(20), 1e-9);
+    EXPECT_NEAR(line.points.back().x, layout.column(21), 1e-9);
+    EXPECT_NEAR(line.points.back().y, layout.row(42), 1e-9);
+    window.setUnits(RecordsWindow::Units::lengthUnits);
+    EXPECT_EQ(plot.layout().getTimeTitle(), "P1 x [length unit]");
+    EXPECT_EQ(plot.layout().getPositionTitle(), "position [length unit]");
+    window.setUnits(RecordsWindow::Units::pixels);
+
+    // A measure against time keeps its own unit whatever the positions' unit.
+    window.setAxes("time [s]", {"P1-P2 distance [length unit]"});
+    window.setUnits(RecordsWindow::Units::lengthUnits);
+    layout = plot.layout();
+    EXPECT_EQ(layout.getTimeTitle(), "time [s]");
+    EXPECT_EQ(layout.getPositionTitle(), "P1-P2 distance [length unit]");
+    ASSERT_EQ(layout.getLegend().size(), 1u);
+    EXPECT_EQ(layout.getLegend()[0].label, "P1-P2 distance [length unit]");
+    EXPECT_NEAR(layout.getLines()[0].points.front().y, layout.row(30 * 0.075), 1e-9);
+    EXPECT_THROW(window.setAxes("no such [px]", {}), std::invalid_argument);
+
+    // Derivatives on: the Analysis is written, and the next Records come with their columns.
+    window.setDerivatives(true, 5, 2);
+    EXPECT_TRUE(analysis.areDerivativesEnabled());
+    EXPECT_EQ(analysis.getWindow(), 5u);
+    EXPECT_THROW(window.setDerivatives(true, 4, 2), std::invalid_argument);
+    EXPECT_EQ(analysis.getWindow(), 5u);
+    window.setRecords({}, current);
+    EXPECT_EQ(table.columnCount(), 11 + 10 + 2);
+    EXPECT_STREQ(table.columnHeading(11), "P1 vx [px/s]");
+    EXPECT_EQ(table.cell(0, 11), "");
+    EXPECT_EQ(table.cell(5, 11), "25");
+    EXPECT_EQ(window.getDerivativesButton().value(), 1);
+    EXPECT_EQ(window.getWindowInput().value(), 5);
+    // The chosen measure is still shown.
+    EXPECT_EQ(plot.layout().getPositionTitle(), "P1-P2 distance [length unit]");
 }
 
 } // namespace

@@ -92,12 +92,86 @@ private:
 
 } // namespace
 
+namespace {
+
+// The unit in the brackets at the end of a header; empty without.
+std::string unitOf(const std::string& header) {
+    const std::size_t open = header.rfind('[');
+    if (open == std::string::npos || header.back() != ']')
+        return std::string();
+    return header.substr(open + 1, header.size() - open - 2);
+}
+
+// Further quantities' hues, and the shade a finished series gives a colour.
+const PlotLayout::Colour moreColours[] = {{0, 150, 0}, {200, 120, 0}, {140, 0, 160}, {0, 150, 150}};
+constexpr int moreCount = 4;
+
+PlotLayout::Colour paler(PlotLayout::Colour colour, int finished) {
+    const int part = 2 + finished % shades;
+    const auto towardsWhite = [part](unsigned char c) {
+        return static_cast<unsigned char>(c + (255 - c) * (part - 1) / (part + 1));
+    };
+    return {towardsWhite(colour.r), towardsWhite(colour.g), towardsWhite(colour.b)};
+}
+
+} // namespace
+
 PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int plotHeight,
                        double unitsPerPixel, const std::string& unitName, unsigned current,
                        const Shown& shown)
+    : PlotLayout(samples, plotWidth, plotHeight, unitsPerPixel, unitName, current, shown,
+                 {seconds, "time [s]", false},
+                 {{pointX, "x [px]", true}, {pointY, "y [px]", true}}) {}
+
+std::string PlotLayout::label(const Quantity& quantity, const std::string& unitName) {
+    if (!quantity.position)
+        return quantity.header;
+    const std::size_t open = quantity.header.rfind('[');
+    return quantity.header.substr(0, open) + "[" + unitName + "]";
+}
+
+double PlotLayout::valueOf(const Sample& sample, const Quantity& quantity, double unitsPerPixel) {
+    double value;
+    if (quantity.source == seconds)
+        value = sample.seconds;
+    else if (quantity.source == pointX)
+        value = sample.x;
+    else if (quantity.source == pointY)
+        value = sample.y;
+    else if (quantity.source >= 0 &&
+             static_cast<std::size_t>(quantity.source) < sample.values.size())
+        value = sample.values[static_cast<std::size_t>(quantity.source)];
+    else
+        value = std::nan("");
+    return quantity.position ? value * unitsPerPixel : value;
+}
+
+PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int plotHeight,
+                       double unitsPerPixel, const std::string& unitName, unsigned current,
+                       const Shown& shown, const Quantity& horizontal,
+                       const std::vector<Quantity>& vertical)
     : width(plotWidth), height(plotHeight), area{left, top, std::max(plotWidth - left - right, 1),
                                                  std::max(plotHeight - top - bottom, 1)},
-      timeTitle("time [s]"), positionTitle("position [" + unitName + "]") {
+      timeTitle(label(horizontal, unitName)) {
+    const bool positions =
+        !vertical.empty() &&
+        std::all_of(vertical.begin(), vertical.end(), [](const Quantity& q) { return q.position; });
+    if (positions) {
+        positionTitle = "position [" + unitName + "]";
+    } else if (vertical.size() == 1) {
+        positionTitle = label(vertical[0], unitName);
+    } else {
+        std::vector<std::string> units;
+        for (const Quantity& quantity : vertical) {
+            const std::string unit = unitOf(label(quantity, unitName));
+            if (std::find(units.begin(), units.end(), unit) == units.end())
+                units.push_back(unit);
+        }
+        positionTitle = "value [";
+        for (std::size_t k = 0; k < units.size(); ++k)
+            positionTitle += (k ? ", " : "") + units[k];
+        positionTitle += "]";
+    }
     // The ranges of the shown series, one series (a run of samples) at a time.
     bool any = false;
     for (std::size_t begin = 0; begin < samples.size();) {
@@ -106,18 +180,23 @@ PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int pl
             ++end;
         if (!shown || shown(samples[begin].series))
             for (std::size_t k = begin; k < end; ++k) {
-                const Sample& s = samples[k];
-                const double x = s.x * unitsPerPixel;
-                const double y = s.y * unitsPerPixel;
-                if (!any) {
-                    t0 = t1 = s.seconds;
-                    v0 = v1 = x;
-                    any = true;
+                const double across = valueOf(samples[k], horizontal, unitsPerPixel);
+                if (!std::isfinite(across))
+                    continue;
+                for (const Quantity& quantity : vertical) {
+                    const double up = valueOf(samples[k], quantity, unitsPerPixel);
+                    if (!std::isfinite(up))
+                        continue;
+                    if (!any) {
+                        t0 = t1 = across;
+                        v0 = v1 = up;
+                        any = true;
+                    }
+                    t0 = std::min(t0, across);
+                    t1 = std::max(t1, across);
+                    v0 = std::min(v0, up);
+                    v1 = std::max(v1, up);
                 }
-                t0 = std::min(t0, s.seconds);
-                t1 = std::max(t1, s.seconds);
-                v0 = std::min({v0, x, y});
-                v1 = std::max({v1, x, y});
             }
         begin = end;
     }
@@ -127,25 +206,31 @@ PlotLayout::PlotLayout(const std::vector<Sample>& samples, int plotWidth, int pl
         timeTicks.push_back({column(t), tickLabel(t)});
     for (const double v : PlotTicks::ticks(v0, v1, mostTicks))
         positionTicks.push_back({row(v), tickLabel(v)});
-    addLines(samples, unitsPerPixel, current, shown);
+    addLines(samples, unitsPerPixel, current, shown, horizontal, vertical);
 
-    const std::string unit = " [" + unitName + "]";
     std::vector<unsigned> drawn;
     for (const Line& line : lines)
-        if (line.coordinate == 0)
+        if (std::find(drawn.begin(), drawn.end(), line.series) == drawn.end())
             drawn.push_back(line.series);
+    const auto colourOf = [this](unsigned series, std::size_t quantity) {
+        for (const Line& line : lines)
+            if (line.series == series && line.coordinate == static_cast<int>(quantity))
+                return line.colour;
+        return quantity == 0   ? xColour
+               : quantity == 1 ? yColour
+                               : moreColours[(quantity - 2) % moreCount];
+    };
     if (drawn.size() <= 1) {
-        legend.push_back({xColour, "x" + unit});
-        legend.push_back({yColour, "y" + unit});
+        for (std::size_t k = 0; k < vertical.size(); ++k)
+            legend.push_back({drawn.empty() ? colourOf(0, k) : colourOf(drawn[0], k),
+                              label(vertical[k], unitName)});
         return;
     }
     for (std::size_t k = 0; k < drawn.size() && k < mostLegendSeries; ++k) {
         const std::string name =
             "series " + std::to_string(drawn[k]) + (drawn[k] == current ? " (recording)" : "");
-        for (const Line& line : lines)
-            if (line.series == drawn[k])
-                legend.push_back(
-                    {line.colour, (line.coordinate == 0 ? "x" : "y") + unit + ", " + name});
+        for (std::size_t q = 0; q < vertical.size(); ++q)
+            legend.push_back({colourOf(drawn[k], q), label(vertical[q], unitName) + ", " + name});
     }
     if (drawn.size() > mostLegendSeries)
         legend.push_back(
@@ -162,7 +247,8 @@ double PlotLayout::row(double position) const {
 }
 
 void PlotLayout::addLines(const std::vector<Sample>& samples, double unitsPerPixel,
-                          unsigned current, const Shown& shown) {
+                          unsigned current, const Shown& shown, const Quantity& horizontal,
+                          const std::vector<Quantity>& vertical) {
     const auto isShown = [&shown](unsigned series) { return !shown || shown(series); };
     unsigned lastShown = 0;
     for (std::size_t k = 0; k < samples.size(); ++k)
@@ -181,22 +267,37 @@ void PlotLayout::addLines(const std::vector<Sample>& samples, double unitsPerPix
             continue;
         }
         const bool full = currentShown ? series == current : series == lastShown;
-        for (int coordinate = 0; coordinate < 2; ++coordinate) {
+        for (std::size_t coordinate = 0; coordinate < vertical.size(); ++coordinate) {
             Line line;
             line.series = series;
-            line.coordinate = coordinate;
-            if (full)
-                line.colour = coordinate == 0 ? xColour : yColour;
+            line.coordinate = static_cast<int>(coordinate);
+            if (coordinate < 2)
+                line.colour = full ? (coordinate == 0 ? xColour : yColour)
+                                   : (coordinate == 0 ? finishedX : finishedY)[finished % shades];
             else
-                line.colour = (coordinate == 0 ? finishedX : finishedY)[finished % shades];
-            Decimator decimator(line.points);
-            for (std::size_t k = begin; k < end; ++k) {
-                const double value =
-                    (coordinate == 0 ? samples[k].x : samples[k].y) * unitsPerPixel;
-                decimator.add({column(samples[k].seconds), row(value)});
+                line.colour = full ? moreColours[(coordinate - 2) % moreCount]
+                                   : paler(moreColours[(coordinate - 2) % moreCount], finished);
+            // A sample without a number ends the line; the next with one starts another, so
+            // that a lost point or a missing derivative is a gap, not a straight line across.
+            std::size_t k = begin;
+            while (k < end) {
+                Line part = line;
+                Decimator decimator(part.points);
+                for (; k < end; ++k) {
+                    const double across = valueOf(samples[k], horizontal, unitsPerPixel);
+                    const double up = valueOf(samples[k], vertical[coordinate], unitsPerPixel);
+                    if (!std::isfinite(across) || !std::isfinite(up))
+                        break;
+                    decimator.add({column(across), row(up)});
+                }
+                decimator.flush();
+                if (!part.points.empty())
+                    lines.push_back(std::move(part));
+                while (k < end &&
+                       (!std::isfinite(valueOf(samples[k], horizontal, unitsPerPixel)) ||
+                        !std::isfinite(valueOf(samples[k], vertical[coordinate], unitsPerPixel))))
+                    ++k;
             }
-            decimator.flush();
-            lines.push_back(std::move(line));
         }
         if (!full)
             ++finished;

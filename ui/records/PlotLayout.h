@@ -5,18 +5,32 @@
 #include <vector>
 
 // Where everything of the Records plot goes, in pixels of a plot of the given size: the plot
-// area, the ticks with their labels, the axis titles, the legend and one polyline per shown
-// series and coordinate. The toolkit's drawing and the SVG file are both made from it, so that
+// area, the ticks with their labels, the axis titles, the legend and polylines per shown series
+// and quantity plotted (one quantity, time at the start, across; one or more, x and y at the
+// start, up). The toolkit's drawing and the SVG file are both made from it, so that
 // they show the same plot.
 class PlotLayout {
 public:
     // One Record as plotted: its series (numbered as the CSV numbers them), the seconds since the
-    // series' first Record and the point in pixels.
+    // series' first Record, the first point in pixels and the numbers of every column after
+    // "time [s]" (RecordRow::values; NaN where there is none).
     struct Sample {
         unsigned series;
         double seconds;
         double x;
         double y;
+        std::vector<double> values = {};
+    };
+    // What an axis shows: the seconds, the sample's x or y, or its values[source]; the header
+    // of its column, its unit in brackets at the end; whether it is a position in pixels, shown
+    // times unitsPerPixel in unitName.
+    static constexpr int seconds = -3;
+    static constexpr int pointX = -2;
+    static constexpr int pointY = -1;
+    struct Quantity {
+        int source;
+        std::string header;
+        bool position;
     };
     struct Colour {
         unsigned char r, g, b;
@@ -33,7 +47,7 @@ public:
     };
     struct Line {
         unsigned series;
-        int coordinate; // 0 x, 1 y
+        int coordinate; // the index of its vertical quantity: 0 x, 1 y at the start
         Colour colour;
         std::vector<Point> points;
     };
@@ -45,7 +59,8 @@ public:
         int x, y, width, height;
     };
 
-    // The current series' colours; finished series take paler shades of the same hues.
+    // The current series' colours of the first two vertical quantities; finished series take
+    // paler shades of the same hues. Further quantities take further hues.
     static constexpr Colour xColour = {220, 0, 0};
     static constexpr Colour yColour = {0, 0, 220};
     // Room for the tick labels and the axis titles around the plot area.
@@ -69,6 +84,17 @@ public:
     using Shown = std::function<bool(unsigned series)>;
     PlotLayout(const std::vector<Sample>& samples, int width, int height, double unitsPerPixel,
                const std::string& unitName, unsigned current, const Shown& shown = Shown());
+    // The same of the quantity horizontal across and those of vertical up. Samples where one
+    // of the two is NaN are left out, and their lines broken there. The titles are the headers
+    // (positions in unitName); up, "position [unitName]" when all are positions, else the one
+    // header, else "value [<units>]" with the units of all, each once.
+    PlotLayout(const std::vector<Sample>& samples, int width, int height, double unitsPerPixel,
+               const std::string& unitName, unsigned current, const Shown& shown,
+               const Quantity& horizontal, const std::vector<Quantity>& vertical);
+    // The header with a position's unit in unitName.
+    static std::string label(const Quantity& quantity, const std::string& unitName);
+    // The quantity's value of the sample, in the plot's units.
+    static double valueOf(const Sample& sample, const Quantity& quantity, double unitsPerPixel);
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -86,7 +112,8 @@ public:
 
 private:
     void addLines(const std::vector<Sample>& samples, double unitsPerPixel, unsigned current,
-                  const Shown& shown);
+                  const Shown& shown, const Quantity& horizontal,
+                  const std::vector<Quantity>& vertical);
 
     int width;
     int height;

@@ -25,6 +25,18 @@ void RecordsPlot::addSamples(const std::vector<Sample>& more) {
     redraw();
 }
 
+void RecordsPlot::replaceSamples(std::size_t from, const std::vector<Sample>& more) {
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(std::min(from, samples.size())),
+                  samples.end());
+    addSamples(more);
+}
+
+void RecordsPlot::setAxes(Quantity across, std::vector<Quantity> up) {
+    horizontal = std::move(across);
+    vertical = std::move(up);
+    redraw();
+}
+
 void RecordsPlot::setShownSeries(std::vector<unsigned> shown, unsigned current) {
     std::sort(shown.begin(), shown.end());
     if (shown == shownSeries && current == currentSeries)
@@ -46,8 +58,9 @@ void RecordsPlot::setUnits(double perPixel, const std::string& name) {
 }
 
 PlotLayout RecordsPlot::layout() const {
-    return PlotLayout(samples, w(), h(), unitsPerPixel, unitName, currentSeries,
-                      [this](unsigned series) { return isShown(series); });
+    return PlotLayout(
+        samples, w(), h(), unitsPerPixel, unitName, currentSeries,
+        [this](unsigned series) { return isShown(series); }, horizontal, vertical);
 }
 
 void RecordsPlot::draw() {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A plot of the followed point's x and y against the time since its series' first Record,
+// A plot of any of the Records' columns against the time since its series' first Record or
+// against another column (the first point's x and y against time at the start),
 // drawn with the toolkit's own drawing calls from a PlotLayout: framed axes with nice tick
 // values, labelled with their units, one line per shown series and coordinate, and a legend.
 // Positions are shown in pixels or, through the scale, in length units.
@@ -21,6 +22,13 @@ public:
     void setSamples(std::vector<Sample> samples);
     // Appends samples of the last series or of new ones, and redraws.
     void addSamples(const std::vector<Sample>& more);
+    // Puts more in place of the samples from index from on, and redraws.
+    void replaceSamples(std::size_t from, const std::vector<Sample>& more);
+    using Quantity = PlotLayout::Quantity;
+    // The quantity across and those up; time, and x and y of the first point, at the start.
+    void setAxes(Quantity horizontal, std::vector<Quantity> vertical);
+    const Quantity& getHorizontal() const { return horizontal; }
+    const std::vector<Quantity>& getVertical() const { return vertical; }
     const std::vector<Sample>& getSamples() const { return samples; }
     // The series drawn: those numbered in shown (by their CSV number) and the current one, the
     // series in progress (0: none).
@@ -45,6 +53,9 @@ protected:
 
 private:
     std::vector<Sample> samples;
+    Quantity horizontal{PlotLayout::seconds, "time [s]", false};
+    std::vector<Quantity> vertical{{PlotLayout::pointX, "x [px]", true},
+                                   {PlotLayout::pointY, "y [px]", true}};
     std::vector<unsigned> shownSeries;
     unsigned currentSeries = 0;
     double unitsPerPixel = 1;

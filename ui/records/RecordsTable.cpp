@@ -5,33 +5,55 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <utility>
 
 namespace {
 
-// The columns of RecordColumns::all() the table shows, in their order.
-const std::vector<const RecordColumns::Column*>& shown() {
-    static const std::vector<const RecordColumns::Column*> columns = [] {
-        std::vector<const RecordColumns::Column*> chosen;
-        for (const RecordColumns::Column& column : RecordColumns::all())
-            if (column.shownInTable)
-                chosen.push_back(&column);
-        return chosen;
-    }();
-    return columns;
+// The indices of the columns the table shows, in their order.
+std::vector<std::size_t> shownOf(const RecordColumns& columns) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t k = 0; k < columns.getColumns().size(); ++k)
+        if (columns.getColumns()[k].shownInTable)
+            chosen.push_back(k);
+    return chosen;
 }
 
 } // namespace
 
-RecordsTable::RecordsTable(int x, int y, int width, int height) : Fl_Table(x, y, width, height) {
-    cols(shownColumns());
+RecordsTable::RecordsTable(int x, int y, int width, int height)
+    : Fl_Table(x, y, width, height), shown(shownOf(columns)) {
+    cols(columnCount());
     col_header(1);
     col_resize(1);
-    col_width_all((width - 20) / shownColumns());
+    col_width_all((width - 20) / columnCount());
     row_height_all(20);
     end();
+}
+
+void RecordsTable::showColumns(const RecordColumns& chosen) {
+    if (chosen == columns)
+        return;
+    columns = chosen;
+    shown = shownOf(columns);
+    cols(columnCount());
+    // The columns keep the width they start with, so that many columns scroll rather than
+    // shrink out of sight.
+    col_width_all(std::max(60, (w() - 20) / std::min(columnCount(), 8)));
+}
+
+void RecordsTable::setRows(const RecordColumns& chosen, std::vector<RecordRow> taken) {
+    showColumns(chosen);
+    setRows(std::move(taken));
+}
+
+std::size_t
+RecordsTable::changeRows(const std::function<std::size_t(std::vector<RecordRow>&)>& change) {
+    const std::size_t changed = change(lines);
+    addRows({});
+    return changed;
 }
 
 void RecordsTable::setRows(std::vector<RecordRow> taken) {
@@ -52,17 +74,28 @@ void RecordsTable::addRows(std::vector<RecordRow> more) {
 }
 
 std::string RecordsTable::cell(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(lines.size()) || column < 0 || column >= shownColumns())
+    if (row < 0 || row >= static_cast<int>(lines.size()) || column < 0 || column >= columnCount())
         return std::string();
     // Only the cells drawn are formatted, so that taking many Records costs no formatting.
     std::ostringstream text;
     RecordColumns::prepare(text);
-    shown()[column]->write(text, lines[row], RecordColumns::Form());
+    columns.getColumns()[shown[column]].write(text, lines[row], RecordColumns::Form());
     return text.str();
 }
 
+const char* RecordsTable::columnHeading(int column) const {
+    return column >= 0 && column < columnCount() ? columns.getColumns()[shown[column]].header : "";
+}
+
+const char* RecordsTable::heading(int column) {
+    static const RecordColumns plain;
+    static const std::vector<std::size_t> chosen = shownOf(plain);
+    return column >= 0 && column < shownColumns() ? plain.getColumns()[chosen[column]].header : "";
+}
+
 int RecordsTable::shownColumns() {
-    return static_cast<int>(shown().size());
+    static const int count = static_cast<int>(shownOf(RecordColumns()).size());
+    return count;
 }
 
 std::string RecordsTable::selectedLines() {
@@ -74,14 +107,14 @@ std::string RecordsTable::selectedLines() {
     // that the pasted columns are named; the texts hold no tab.
     std::ostringstream text;
     RecordColumns::prepare(text);
-    for (int column = 0; column < shownColumns(); ++column)
-        text << (column ? "\t" : "") << heading(column);
+    for (int column = 0; column < columnCount(); ++column)
+        text << (column ? "\t" : "") << columnHeading(column);
     text << '\n';
     for (int row = top; row <= bottom && row < static_cast<int>(lines.size()); ++row) {
-        for (int column = 0; column < shownColumns(); ++column) {
+        for (int column = 0; column < columnCount(); ++column) {
             if (column)
                 text << '\t';
-            shown()[column]->write(text, lines[row], RecordColumns::Form());
+            columns.getColumns()[shown[column]].write(text, lines[row], RecordColumns::Form());
         }
         text << '\n';
     }
@@ -100,7 +133,7 @@ int RecordsTable::handle(int event) {
     case FL_KEYBOARD:
         if (Fl::event_state(FL_CTRL) && Fl::event_key() == 'a') {
             if (!lines.empty())
-                set_selection(0, 0, static_cast<int>(lines.size()) - 1, shownColumns() - 1);
+                set_selection(0, 0, static_cast<int>(lines.size()) - 1, columnCount() - 1);
             redraw();
             return 1;
         }
@@ -117,10 +150,6 @@ int RecordsTable::handle(int event) {
     return Fl_Table::handle(event);
 }
 
-const char* RecordsTable::heading(int column) {
-    return column >= 0 && column < shownColumns() ? shown()[column]->header : "";
-}
-
 void RecordsTable::draw_cell(TableContext context, int row, int column, int x, int y, int width,
                              int height) {
     switch (context) {
@@ -131,7 +160,7 @@ void RecordsTable::draw_cell(TableContext context, int row, int column, int x, i
         fl_push_clip(x, y, width, height);
         fl_draw_box(FL_THIN_UP_BOX, x, y, width, height, FL_BACKGROUND_COLOR);
         fl_color(FL_BLACK);
-        fl_draw(heading(column), x + 2, y, width - 4, height, FL_ALIGN_CENTER);
+        fl_draw(columnHeading(column), x + 2, y, width - 4, height, FL_ALIGN_CENTER);
         fl_pop_clip();
         return;
     case CONTEXT_CELL:

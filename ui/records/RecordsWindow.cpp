@@ -8,6 +8,8 @@
 #include "geometry/LengthScale.h"
 
 #include "geometry/Vector2D.h"
+#include "process/records/Analysis.h"
+#include "process/records/SavitzkyGolay.h"
 #include "ui/ErrorReport.h"
 #include "ui/records/PlotSvg.h"
 #include "ui/records/RecordsPlot.h"
@@ -15,11 +17,13 @@
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Browser.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Spinner.H>
 
 #include <algorithm>
 #include <memory>
@@ -36,13 +40,29 @@ constexpr int tableHeight = 260;
 constexpr int buttonHeight = 24;
 const char* const lengthUnitName = "length unit";
 
-// The plot's samples: the rows' own numbers, exactly as the Records give them.
-std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordRow>& rows) {
+const char* const timeHeader = "time [s]";
+
+// The plot's samples of the rows from index from on: the rows' own numbers, exactly as the
+// Records give them.
+std::vector<RecordsPlot::Sample> samplesOf(const std::vector<RecordRow>& rows, std::size_t from) {
     std::vector<RecordsPlot::Sample> samples;
-    samples.reserve(rows.size());
-    for (const RecordRow& row : rows)
-        samples.push_back({row.series, row.seconds(), row.x, row.y});
+    samples.reserve(rows.size() - std::min(from, rows.size()));
+    for (std::size_t k = from; k < rows.size(); ++k)
+        samples.push_back(
+            {rows[k].series, rows[k].seconds(), rows[k].x, rows[k].y, rows[k].values});
     return samples;
+}
+
+// A menu item's text as the menu shows it: its own '/', '&', '_' and '\\' are escaped, so that
+// "P1 vx [px/s]" is one item and no submenu.
+std::string menuText(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '/' || c == '&' || c == '_' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -68,9 +88,12 @@ std::string endsOf(const std::vector<RecordsCsv::Series>& finished) {
 
 } // namespace
 
-RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale)
+RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale,
+                             std::function<const Analysis&()> analysis,
+                             std::function<void(const Analysis&)> changeAnalysis)
     : Fl_Double_Window(width, plotHeight + tableHeight + buttonHeight + 8, "Records"),
-      scale(std::move(scale)) {
+      scale(std::move(scale)), analysis(std::move(analysis)),
+      changeAnalysis(std::move(changeAnalysis)), ownAnalysis(std::make_unique<Analysis>()) {
     plot = new RecordsPlot(0, 0, plotWidth, plotHeight);
     unitChoice = new Fl_Choice(plotWidth + 8, 22, sideWidth - 16, 24, "Axes in");
     unitChoice->align(FL_ALIGN_TOP_LEFT);
@@ -79,7 +102,16 @@ RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale)
     unitChoice->value(0);
     unitChoice->tooltip("Positions in pixels, or in length units through Setup/Scale");
     unitChoice->callback(unitChosen, this);
-    seriesList = new Fl_Check_Browser(plotWidth + 8, 70, sideWidth - 16, plotHeight - 78,
+    horizontalChoice = new Fl_Choice(plotWidth + 8, 64, sideWidth - 16, 24, "X axis");
+    horizontalChoice->align(FL_ALIGN_TOP_LEFT);
+    horizontalChoice->tooltip("The column across: the time, or any column of the table");
+    horizontalChoice->callback(axesChosen, this);
+    verticalList = new Fl_Check_Browser(plotWidth + 8, 106, sideWidth - 16, 90, "Y axis");
+    verticalList->align(FL_ALIGN_TOP_LEFT);
+    verticalList->tooltip("The columns drawn up; check one or more");
+    verticalList->callback(axesChosen, this);
+    verticalList->when(FL_WHEN_CHANGED);
+    seriesList = new Fl_Check_Browser(plotWidth + 8, 214, sideWidth - 16, plotHeight - 222,
                                       "Finished series shown");
     seriesList->align(FL_ALIGN_TOP_LEFT);
     seriesList->tooltip("The series in progress is always shown; check finished ones to compare");
@@ -90,37 +122,67 @@ RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale)
         new Fl_Button(width - 124, plotHeight + tableHeight + 4, 120, buttonHeight, "Save Plot...");
     saveButton->tooltip("Writes the plot as a PNG picture, or as SVG for a name ending in .svg");
     saveButton->callback(saveChosen, this);
+    const int bottomRow = plotHeight + tableHeight + 4;
+    derivativesButton = new Fl_Check_Button(4, bottomRow, 100, buttonHeight, "Derivatives");
+    derivativesButton->tooltip("Adds the time derivatives of the positions and the measures");
+    derivativesButton->callback(derivativesChosen, this);
+    windowInput = new Fl_Spinner(170, bottomRow, 56, buttonHeight, "Window");
+    windowInput->type(FL_INT_INPUT);
+    windowInput->range(SavitzkyGolay::minWindow, SavitzkyGolay::maxWindow);
+    windowInput->step(2);
+    windowInput->tooltip("The Savitzky-Golay window: an odd count of Records");
+    windowInput->callback(derivativesChosen, this);
+    orderInput = new Fl_Spinner(280, bottomRow, 48, buttonHeight, "Order");
+    orderInput->type(FL_INT_INPUT);
+    orderInput->range(SavitzkyGolay::minOrder, SavitzkyGolay::maxOrder);
+    orderInput->step(1);
+    orderInput->tooltip("The order of the Savitzky-Golay polynomial, below the window");
+    orderInput->callback(derivativesChosen, this);
     end();
+    listColumns();
     resizable(table);
 }
+
+RecordsWindow::~RecordsWindow() = default;
 
 void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                                const RecordsCsv::Series& current) {
     const double perPixel = lengthPerPixel();
+    const Analysis& chosen = currentAnalysis();
     const unsigned finishedCount = static_cast<unsigned>(
         std::count_if(finished.begin(), finished.end(),
                       [](const RecordsCsv::Series& series) { return !series.empty(); }));
     const bool sameStart = !current.empty() && current.size() >= currentSize && currentSize > 0 &&
                            current.front().getTimeStamp() == currentStart;
     const bool sameFinished = finished.size() == finishedSeries &&
-                              endsOf(finished) == finishedEnds && perPixel == distanceScale;
+                              endsOf(finished) == finishedEnds && perPixel == distanceScale &&
+                              table->getColumns().getAnalysis() == chosen;
     const bool sameCurrent =
         current.size() == currentSize &&
         (current.empty() ? currentStart.empty() : current.front().getTimeStamp() == currentStart);
     if (sameFinished && sameCurrent)
         return;
-    if (sameFinished && sameStart && currentSize >= 2) {
+    // The new Records alone keep the columns unless they hold a point none held before.
+    const bool grown =
+        sameFinished && sameStart && currentSize >= 2 &&
+        RecordsCsv::columnsWith(table->getColumns(), current, currentSize) == table->getColumns();
+    if (grown) {
         // Only new Records of the series in progress, with the times and distances counted from
-        // that series' first Record and numbered as they stand in the whole list.
-        std::vector<RecordRow> rows;
-        RecordsCsv::addRows(rows, finishedCount + 1, current, currentSize, scale());
-        plot->addSamples(samplesOf(rows));
-        table->addRows(std::move(rows));
+        // that series' first Record and numbered as they stand in the whole list; the rows
+        // before them whose derivatives they change are taken again.
+        const RecordColumns columns = table->getColumns();
+        const std::size_t changed = table->changeRows([&](std::vector<RecordRow>& rows) {
+            return RecordsCsv::addRows(rows, finishedCount + 1, current, currentSize, scale(),
+                                       columns);
+        });
+        plot->replaceSamples(changed, samplesOf(table->getRows(), changed));
     } else {
-        std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, scale());
-        plot->setSamples(samplesOf(rows));
+        const RecordColumns columns = RecordsCsv::columns(finished, current, chosen);
+        std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, scale(), columns);
+        plot->setSamples(samplesOf(rows, 0));
         listSeries(rows, finishedCount);
-        table->setRows(std::move(rows));
+        table->setRows(columns, std::move(rows));
+        listColumns();
     }
     finishedSeries = finished.size();
     finishedEnds = endsOf(finished);
@@ -131,6 +193,126 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
         plot->setUnits(perPixel, lengthUnitName);
     ++updates;
     showCheckedSeries();
+}
+
+const Analysis& RecordsWindow::currentAnalysis() const {
+    return analysis ? analysis() : *ownAnalysis;
+}
+
+void RecordsWindow::listColumns() {
+    const RecordColumns& columns = table->getColumns();
+    const std::vector<RecordColumns::Column>& all = columns.getColumns();
+    std::vector<std::string> headers;
+    for (std::size_t value = 0; value < columns.valueCount(); ++value)
+        headers.push_back(all[RecordColumns::columnOf(value)].header);
+    const auto present = [&headers](const std::string& header) {
+        return std::find(headers.begin(), headers.end(), header) != headers.end();
+    };
+    if (!present(horizontalHeader))
+        horizontalHeader = timeHeader;
+    std::vector<std::string> kept;
+    for (const std::string& header : verticalHeaders)
+        if (present(header))
+            kept.push_back(header);
+    // At the start, and when none chosen is left, the first point's x and y.
+    if (kept.empty())
+        kept = {headers[0], headers[1]};
+    verticalHeaders = kept;
+
+    horizontalChoice->clear();
+    horizontalChoice->add(timeHeader);
+    int chosen = 0;
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        horizontalChoice->add(menuText(headers[k]).c_str());
+        if (headers[k] == horizontalHeader)
+            chosen = static_cast<int>(k) + 1;
+    }
+    horizontalChoice->value(chosen);
+    verticalList->clear();
+    for (const std::string& header : headers)
+        verticalList->add(header.c_str(), std::find(verticalHeaders.begin(), verticalHeaders.end(),
+                                                    header) != verticalHeaders.end());
+    derivativesButton->value(currentAnalysis().areDerivativesEnabled() ? 1 : 0);
+    windowInput->value(currentAnalysis().getWindow());
+    orderInput->value(currentAnalysis().getOrder());
+    showChosenAxes();
+}
+
+void RecordsWindow::showChosenAxes() {
+    const RecordColumns& columns = table->getColumns();
+    const std::vector<RecordColumns::Column>& all = columns.getColumns();
+    const auto quantity = [&](const std::string& header) {
+        for (std::size_t value = 0; value < columns.valueCount(); ++value) {
+            const RecordColumns::Column& column = all[RecordColumns::columnOf(value)];
+            if (header == column.header)
+                return RecordsPlot::Quantity{static_cast<int>(value), header, column.position};
+        }
+        return RecordsPlot::Quantity{PlotLayout::seconds, timeHeader, false};
+    };
+    std::vector<RecordsPlot::Quantity> vertical;
+    for (const std::string& header : verticalHeaders)
+        vertical.push_back(quantity(header));
+    plot->setAxes(quantity(horizontalHeader), std::move(vertical));
+}
+
+void RecordsWindow::setAxes(const std::string& horizontal,
+                            const std::vector<std::string>& vertical) {
+    const RecordColumns& columns = table->getColumns();
+    const std::vector<RecordColumns::Column>& all = columns.getColumns();
+    const auto isColumn = [&](const std::string& header) {
+        for (std::size_t value = 0; value < columns.valueCount(); ++value)
+            if (header == all[RecordColumns::columnOf(value)].header)
+                return true;
+        return false;
+    };
+    if (horizontal != timeHeader && !isColumn(horizontal))
+        throw std::invalid_argument("RecordsWindow - No such column");
+    horizontalHeader = horizontal;
+    verticalHeaders.clear();
+    for (const std::string& header : vertical)
+        if (isColumn(header))
+            verticalHeaders.push_back(header);
+    listColumns();
+}
+
+void RecordsWindow::axesChosen(Fl_Widget*, void* window) {
+    RecordsWindow* records = static_cast<RecordsWindow*>(window);
+    const int across = records->horizontalChoice->value();
+    records->horizontalHeader = across <= 0 ? timeHeader : records->verticalList->text(across);
+    records->verticalHeaders.clear();
+    for (int item = 1; item <= records->verticalList->nitems(); ++item)
+        if (records->verticalList->checked(item))
+            records->verticalHeaders.push_back(records->verticalList->text(item));
+    records->showChosenAxes();
+}
+
+void RecordsWindow::setDerivatives(bool enabled, unsigned window, unsigned order) {
+    Analysis changed = currentAnalysis();
+    changed.setSmoothing(window, order);
+    changed.setDerivativesEnabled(enabled);
+    if (changeAnalysis)
+        changeAnalysis(changed);
+    else
+        *ownAnalysis = changed;
+    derivativesButton->value(enabled ? 1 : 0);
+    windowInput->value(window);
+    orderInput->value(order);
+}
+
+void RecordsWindow::derivativesChosen(Fl_Widget*, void* window) {
+    RecordsWindow* records = static_cast<RecordsWindow*>(window);
+    const bool enabled = records->derivativesButton->value() != 0;
+    const unsigned size = static_cast<unsigned>(records->windowInput->value());
+    const unsigned order = static_cast<unsigned>(records->orderInput->value());
+    // A window and an order that do not fit are reported and the controls show the settings
+    // as they stand.
+    if (!ErrorReport::guard(
+            [records, enabled, size, order] { records->setDerivatives(enabled, size, order); })) {
+        const Analysis& standing = records->currentAnalysis();
+        records->derivativesButton->value(standing.areDerivativesEnabled() ? 1 : 0);
+        records->windowInput->value(standing.getWindow());
+        records->orderInput->value(standing.getOrder());
+    }
 }
 
 void RecordsWindow::listSeries(const std::vector<RecordRow>& rows, unsigned finishedCount) {
