@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -216,17 +217,26 @@ void PointsBench::cost(std::ostream& out) const {
         ring.push_back(frame);
     }
     const int frames = 400;
+    // How the frames are processed: the points with their clusters and key frames, the bare
+    // points (no cluster, no key frame: what the frame costs for the points' crop alone), or
+    // the points with the default filters, as a shown frame is processed.
+    enum class Work { Points, Bare, Filtered };
     // Microseconds per frame for the points on a grid over the frame's middle.
-    const auto perFrame = [&](int count) {
+    const auto perFrame = [&](int count, Work work) {
         Tracking tracking;
-        removeFilters(tracking);
-        Image work;
+        if (work != Work::Filtered)
+            removeFilters(tracking);
+        if (work == Work::Bare) {
+            tracking.setClusterWinSize(0);
+            tracking.setKeyFrameRefined(false);
+        }
+        Image image;
         const auto frameAt = [&](int k) -> const cv::Mat& {
             const int i = k % 38;
             return ring[i < 20 ? i : 38 - i];
         };
-        Image(frameAt(0).clone()).swap(work);
-        tracking.process(work);
+        Image(frameAt(0).clone()).swap(image);
+        tracking.process(image);
         for (int i = 0; i < count; ++i) {
             const Point2D p(560 + 200 * (i % 4), 240 + 200 * (i / 4 % 4) + 20 * (i / 16));
             if (i == 0)
@@ -234,29 +244,51 @@ void PointsBench::cost(std::ostream& out) const {
             else
                 tracking.addPoint(p);
         }
-        double best = 1e30;
-        for (int repetition = 0; repetition < 3; ++repetition) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int k = 1; k <= frames; ++k) {
-                frameAt(k).copyTo(work.get());
-                tracking.process(work);
-            }
-            const std::chrono::duration<double, std::micro> spent =
-                std::chrono::steady_clock::now() - start;
-            best = std::min(best, spent.count() / frames);
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 1; k <= frames; ++k) {
+            frameAt(k).copyTo(image.get());
+            tracking.process(image);
         }
-        return best;
+        const std::chrono::duration<double, std::micro> spent =
+            std::chrono::steady_clock::now() - start;
+        return spent.count() / frames;
     };
-    const double none = perFrame(0);
-    const double one = perFrame(1);
-    const double eight = perFrame(8);
-    const double sixteen = perFrame(16);
-    const double point = one - none;
-    char line[400];
+    // The best of three runs of every case, the cases taken in turn in each round, so that a
+    // change of the machine's load in the meantime touches every case alike.
+    const struct Case {
+        int count;
+        Work work;
+    } cases[] = {{0, Work::Points}, {1, Work::Points}, {8, Work::Points}, {16, Work::Points},
+                 {1, Work::Bare},   {8, Work::Bare},   {16, Work::Bare},  {8, Work::Filtered}};
+    std::vector<double> best(std::size(cases), 1e30);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            best[i] = std::min(best[i], perFrame(cases[i].count, cases[i].work));
+    const double none = best[0];
+    const double one = best[1];
+    const double eight = best[2];
+    const double sixteen = best[3];
+    // Without points the tracker converts the whole frame on every frame (it restarts), which a
+    // frame with points does not do: the frame's shared work with points is that of their crop,
+    // which grows with their spread, not with their number.
+    const double bareOne = best[4];
+    const double bareEight = best[5];
+    const double bareSixteen = best[6];
+    const double filteredEight = best[7];
+    const double own = one - bareOne;
+    char line[800];
     std::snprintf(line, sizeof line,
-                  "  cost per frame at 1920 x 1080: no point %.0f us (the frame's shared work), "
-                  "1 point %.0f us, 8 points %.0f us, 16 points %.0f us; target for 16: <= %.0f "
-                  "us (shared + 16 x %.0f us)\n",
-                  none, one, eight, sixteen, none + 16 * point, point);
+                  "  cost per frame at 1920 x 1080: no point %.0f us, 1 point %.0f us, 8 points "
+                  "%.0f us, 16 points %.0f us; target for 16 from the frame without points: <= "
+                  "%.0f us (no point + 16 x %.0f us)\n"
+                  "  the frame's shared work (the same points bare: no cluster, no key frame): 1 "
+                  "point %.0f us, 8 points %.0f us, 16 points %.0f us; one point's own work %.0f "
+                  "us; per point with 8 points %.0f us, with 16 points %.0f us; target for 16: <= "
+                  "%.0f us (shared + 16 x %.0f us)\n"
+                  "  8 points with the default filters, the whole frame prepared: %.0f us per "
+                  "frame (1080p30 in real time: <= 33333 us)\n",
+                  none, one, eight, sixteen, none + 16 * (one - none), one - none, bareOne,
+                  bareEight, bareSixteen, own, (eight - bareEight) / 8,
+                  (sixteen - bareSixteen) / 16, bareSixteen + 16 * own, own, filteredEight);
     out << line;
 }
