@@ -124,31 +124,35 @@ CameraModel CameraModel::load(const std::string& path) {
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
     if (error || bytes > maxFileSize)
         throw unreadable(path, "it is larger than 1 MiB");
+    // The imaging library's errors come as std::runtime_error (imaging/ErrorHandler); they are
+    // caught around its calls alone, so that the texts below stay as they are.
+    cv::FileStorage storage;
+    try {
+        storage.open(path, cv::FileStorage::READ);
+    } catch (const std::exception&) {
+    }
+    if (!storage.isOpened())
+        throw unreadable(path, "it is not a file of the imaging library's storage");
+    const cv::FileNode matrixNode = storage["camera_matrix"];
+    const cv::FileNode distortionNode = storage["distortion_coefficients"];
+    const cv::FileNode widthNode = storage["image_width"];
+    const cv::FileNode heightNode = storage["image_height"];
+    if (matrixNode.empty() || !matrixNode.isMap())
+        throw unreadable(path, "\"camera_matrix\" is missing");
+    if (distortionNode.empty() || !distortionNode.isMap())
+        throw unreadable(path, "\"distortion_coefficients\" is missing");
+    if (!widthNode.isInt() || !heightNode.isInt())
+        throw unreadable(path, "\"image_width\" or \"image_height\" is missing");
     cv::Mat matrix;
     cv::Mat distortion;
-    int width = 0;
-    int height = 0;
     try {
-        cv::FileStorage storage(path, cv::FileStorage::READ);
-        if (!storage.isOpened())
-            throw unreadable(path, "it is not a file of the imaging library's storage");
-        const cv::FileNode matrixNode = storage["camera_matrix"];
-        const cv::FileNode distortionNode = storage["distortion_coefficients"];
-        const cv::FileNode widthNode = storage["image_width"];
-        const cv::FileNode heightNode = storage["image_height"];
-        if (matrixNode.empty() || !matrixNode.isMap())
-            throw unreadable(path, "\"camera_matrix\" is missing");
-        if (distortionNode.empty() || !distortionNode.isMap())
-            throw unreadable(path, "\"distortion_coefficients\" is missing");
-        if (!widthNode.isInt() || !heightNode.isInt())
-            throw unreadable(path, "\"image_width\" or \"image_height\" is missing");
         matrixNode >> matrix;
         distortionNode >> distortion;
-        width = static_cast<int>(widthNode);
-        height = static_cast<int>(heightNode);
-    } catch (const cv::Exception&) {
-        throw unreadable(path, "it is not a file of the imaging library's storage");
+    } catch (const std::exception&) {
+        throw unreadable(path, "a matrix cannot be read");
     }
+    const int width = static_cast<int>(widthNode);
+    const int height = static_cast<int>(heightNode);
     if (matrix.rows != 3 || matrix.cols != 3 || matrix.channels() != 1)
         throw unreadable(path, "\"camera_matrix\" is not a 3 x 3 matrix");
     const int count = static_cast<int>(distortion.total());
