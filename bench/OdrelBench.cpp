@@ -28,6 +28,7 @@
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
 #include "bench/TrackBench.h"
+#include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/tracking/Tracker.h"
@@ -306,12 +307,12 @@ int run(int argc, char** argv) {
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
-    // several points followed at once.
+    // several points followed at once, "--only=world" measuring in the world (lens, perspective).
     const std::string only = takeOption(argc, argv, "only", "");
     if (!only.empty() && only != "playback" && only != "program" && only != "records" &&
-        only != "track" && only != "points")
+        only != "track" && only != "points" && only != "world")
         throw std::invalid_argument("--only knows \"playback\", \"program\", \"records\", "
-                                    "\"track\" and \"points\", not \"" +
+                                    "\"track\", \"points\" and \"world\", not \"" +
                                     only + "\"");
     const bool everything = only.empty();
 
@@ -440,6 +441,8 @@ int run(int argc, char** argv) {
     report.printTable(out);
     if (everything || only == "points")
         PointsBench().measure(out);
+    if (everything || only == "world")
+        WorldBench().measure(out);
     std::ofstream file(json);
     report.writeJson(file);
     file.close();

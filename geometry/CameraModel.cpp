@@ -15,9 +15,15 @@ namespace {
 constexpr long long maxPixels = 1LL << 26;
 constexpr std::uintmax_t maxFileSize = 1 << 20;
 
-bool isFocal(double f) { return f > 0.0 && f <= CameraModel::maxFocal; }
-bool isCentre(double c) { return std::abs(c) <= CameraModel::maxCentre; }
-bool isCoefficient(double k) { return std::abs(k) <= CameraModel::maxDistortion; }
+bool isFocal(double f) {
+    return f > 0.0 && f <= CameraModel::maxFocal;
+}
+bool isCentre(double c) {
+    return std::abs(c) <= CameraModel::maxCentre;
+}
+bool isCoefficient(double k) {
+    return std::abs(k) <= CameraModel::maxDistortion;
+}
 bool isSize(cv::Size size) {
     return size.width >= 1 && size.height >= 1 && size.width <= 65536 && size.height <= 65536 &&
            static_cast<long long>(size.width) * size.height <= maxPixels;
@@ -78,7 +84,8 @@ Vector2D CameraModel::distort(const Vector2D& ideal) const {
 
 // Newton's method on the distortion in normalised coordinates, from the distorted position:
 // the library's own fixed-point iteration needs many more steps for a strong lens near the
-// corners (its default five leave errors of pixels there), Newton's a handful (a step below 1e-12, about 1e-9 px, ends it).
+// corners (its default five leave errors of pixels there), Newton's a handful (a step below 1e-12,
+// about 1e-9 px, ends it).
 Vector2D CameraModel::undistort(const Vector2D& picture) const {
     const double xd = (picture[0] - cX) / fX;
     const double yd = (picture[1] - cY) / fY;

@@ -17,7 +17,8 @@ double cross(const Vector2D& a, const Vector2D& b, const Vector2D& c) {
 
 void checkRectangle(const PlaneHomography::Corners& corners, double width, double height) {
     if (!(std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0))
-        throw std::invalid_argument("PlaneHomography - The rectangle's size must be numbers above 0");
+        throw std::invalid_argument(
+            "PlaneHomography - The rectangle's size must be numbers above 0");
     double longest = 0.0;
     for (int i = 0; i < 4; ++i) {
         const Vector2D& point = corners[i];
@@ -34,7 +35,8 @@ void checkRectangle(const PlaneHomography::Corners& corners, double width, doubl
     const bool clockwise = turns[0] > 0.0;
     for (const double turn : turns)
         if (!(std::abs(turn) > least) || (turn > 0.0) != clockwise)
-            throw std::invalid_argument("PlaneHomography - The corners do not go around a rectangle");
+            throw std::invalid_argument(
+                "PlaneHomography - The corners do not go around a rectangle");
     const double area = 0.5 * std::abs(cross(corners[0], corners[1], corners[2]) +
                                        cross(corners[2], corners[3], corners[0]));
     if (!(area >= 1.0))
@@ -88,9 +90,13 @@ void PlaneHomography::build() {
     backward = forward.inv();
 }
 
-Vector2D PlaneHomography::toPlane(const Vector2D& picture) const { return apply(forward, picture); }
+Vector2D PlaneHomography::toPlane(const Vector2D& picture) const {
+    return apply(forward, picture);
+}
 
-Vector2D PlaneHomography::toPicture(const Vector2D& plane) const { return apply(backward, plane); }
+Vector2D PlaneHomography::toPicture(const Vector2D& plane) const {
+    return apply(backward, plane);
+}
 
 double PlaneHomography::unitsPerPixel(const Vector2D& picture) const {
     // The Jacobian of the perspective at the position, by its closed form.

@@ -81,11 +81,13 @@ void WorldFrame::setAxis(const Vector2D& from, const Vector2D& to) {
     setAxisAngle(std::atan2(-dy, dx) / degree);
 }
 
-void WorldFrame::setYUp(bool up) { yUp = up; }
+void WorldFrame::setYUp(bool up) {
+    yUp = up;
+}
 
 bool WorldFrame::isIdentity() const {
-    return followed == 0 && origin[0] == 0.0 && origin[1] == 0.0 && cosine == 1.0 &&
-           sine == 0.0 && !yUp;
+    return followed == 0 && origin[0] == 0.0 && origin[1] == 0.0 && cosine == 1.0 && sine == 0.0 &&
+           !yUp;
 }
 
 void WorldFrame::updateAxis() {

@@ -15,8 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 
-ChessboardCalibration::ChessboardCalibration(cv::Size innerCorners, double squareSize,
-                                             int maxViews)
+ChessboardCalibration::ChessboardCalibration(cv::Size innerCorners, double squareSize, int maxViews)
     : pattern(innerCorners), square(squareSize), viewLimit(maxViews) {
     if (innerCorners.width < 2 || innerCorners.height < 2 || innerCorners.width > maxCorners ||
         innerCorners.height > maxCorners)
@@ -39,8 +38,8 @@ void ChessboardCalibration::examine(const cv::Mat& picture, Views& views) const 
     if (picture.channels() == 1)
         grey = picture;
     else
-        cv::cvtColor(picture, grey, picture.channels() == 4 ? cv::COLOR_BGRA2GRAY
-                                                            : cv::COLOR_BGR2GRAY);
+        cv::cvtColor(picture, grey,
+                     picture.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     std::vector<cv::Point2f> corners;
     // The classic detector and the saddle refinement: several times faster than the sector
     // based detector at the same accuracy on sharp views, which are the only ones kept.
@@ -66,9 +65,8 @@ ChessboardCalibration::Result ChessboardCalibration::calibrate(Views& views,
     if (found == 0)
         throw std::runtime_error("ChessboardCalibration - No board found in " + source);
     if (found < 3)
-        throw std::runtime_error("ChessboardCalibration - Too few views of the board in " +
-                                 source + ": " + std::to_string(found) +
-                                 " found, at least 3 needed");
+        throw std::runtime_error("ChessboardCalibration - Too few views of the board in " + source +
+                                 ": " + std::to_string(found) + " found, at least 3 needed");
     // At most viewLimit views, evenly spread over those found, so that a long video's many
     // near-copies of one pose do not outweigh the others.
     std::vector<std::vector<cv::Point2f>> imagePoints;
@@ -154,9 +152,9 @@ ChessboardCalibration::fromPictures(const std::vector<std::string>& paths) const
     if (paths.empty())
         throw std::invalid_argument("ChessboardCalibration - No pictures given");
     if (paths.size() > static_cast<std::size_t>(maxPictures))
-        throw std::invalid_argument("ChessboardCalibration - Too many pictures: " +
-                                    std::to_string(paths.size()) + ", at most " +
-                                    std::to_string(maxPictures));
+        throw std::invalid_argument(
+            "ChessboardCalibration - Too many pictures: " + std::to_string(paths.size()) +
+            ", at most " + std::to_string(maxPictures));
     const std::string source = "the " + std::to_string(paths.size()) + " pictures";
     Views views;
     for (const std::string& path : paths) {

@@ -9,10 +9,10 @@
 
 // Calibrates a lens from views of a printed chessboard: a video or a list of pictures. Finds the
 // board's inner corners in each view (the imaging library's findChessboardCorners, refined
-// with cornerSubPix to a few hundredths of a pixel), skips views where the board is not found or is too blurred (its
-// edges, measured by estimateChessboardSharpness, rise over more than maxEdgeWidth pixels), uses
-// at most maxViews of the rest, evenly spread, and fits the camera matrix and five distortion
-// coefficients (k1, k2, p1, p2, k3) with calibrateCamera.
+// with cornerSubPix to a few hundredths of a pixel), skips views where the board is not found or is
+// too blurred (its edges, measured by estimateChessboardSharpness, rise over more than maxEdgeWidth
+// pixels), uses at most maxViews of the rest, evenly spread, and fits the camera matrix and five
+// distortion coefficients (k1, k2, p1, p2, k3) with calibrateCamera.
 class ChessboardCalibration {
 public:
     struct Result {

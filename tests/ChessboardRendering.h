@@ -71,9 +71,9 @@ public:
         cv::Matx33d rotation;
         cv::Rodrigues(pose.rotation, rotation);
         // Board plane (X, Y, 1) to normalised ray: [r1 r2 t]; its inverse takes rays to the board.
-        const cv::Matx33d toRay(rotation(0, 0), rotation(0, 1), pose.translation[0],
-                                rotation(1, 0), rotation(1, 1), pose.translation[1],
-                                rotation(2, 0), rotation(2, 1), pose.translation[2]);
+        const cv::Matx33d toRay(rotation(0, 0), rotation(0, 1), pose.translation[0], rotation(1, 0),
+                                rotation(1, 1), pose.translation[1], rotation(2, 0), rotation(2, 1),
+                                pose.translation[2]);
         const cv::Matx33d toBoard = toRay.inv();
         const double perUnit = textureSquare / square;
         const double offset = textureSquare * 2 - 0.5; // texel centres at whole numbers
@@ -104,12 +104,13 @@ public:
         const double tilts[][2] = {{0.0, 0.0},   {0.5, 0.0},   {-0.5, 0.0}, {0.0, 0.5},
                                    {0.0, -0.5},  {0.4, 0.4},   {-0.4, 0.4}, {0.4, -0.4},
                                    {-0.4, -0.4}, {0.25, -0.1}, {-0.1, 0.3}, {0.6, 0.1}};
-        const double places[][2] = {{0.5, 0.5},  {0.28, 0.3}, {0.72, 0.3},  {0.28, 0.7},
-                                    {0.72, 0.7}, {0.5, 0.25}, {0.5, 0.75},  {0.25, 0.5},
-                                    {0.75, 0.5}, {0.35, 0.45}, {0.65, 0.55}};
-        for (int i = 0; static_cast<int>(found.size()) < count && i < 400; ++i) {
+        const double places[][2] = {{0.5, 0.5},   {0.28, 0.3},  {0.72, 0.3},  {0.28, 0.7},
+                                    {0.72, 0.7},  {0.5, 0.25},  {0.5, 0.75},  {0.25, 0.5},
+                                    {0.75, 0.5},  {0.35, 0.45}, {0.65, 0.55}, {0.15, 0.15},
+                                    {0.85, 0.15}, {0.15, 0.85}, {0.85, 0.85}};
+        for (int i = 0; static_cast<int>(found.size()) < count && i < 600; ++i) {
             const double* tilt = tilts[i % 12];
-            const double* place = places[(i * 7) % 11];
+            const double* place = places[(i * 7) % 15];
             const double depth = distance * (1.0 + 0.15 * ((i % 3) - 1)) * (1.0 + 0.2 * (i / 40));
             const cv::Vec3d rotation(tilt[0], tilt[1], 0.05 * ((i % 5) - 2));
             cv::Matx33d r;

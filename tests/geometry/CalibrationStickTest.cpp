@@ -32,13 +32,11 @@ TEST(CalibrationStickTest, RefusesDegenerateInput) {
     };
     const char* same = "CalibrationStick - The ends are the same point";
     const char* length = "CalibrationStick - The length must be a number above 0";
-    const Case cases[] = {{Vector2D(5, 5), Vector2D(5, 5), 10, same},
-                          {Vector2D(nan, 5), Vector2D(5, 5), 10, same},
-                          {Vector2D(inf, 5), Vector2D(5, 5), 10, same},
-                          {Vector2D(0, 0), Vector2D(5, 5), 0, length},
-                          {Vector2D(0, 0), Vector2D(5, 5), -1, length},
-                          {Vector2D(0, 0), Vector2D(5, 5), nan, length},
-                          {Vector2D(0, 0), Vector2D(5, 5), inf, length}};
+    const Case cases[] = {
+        {Vector2D(5, 5), Vector2D(5, 5), 10, same},   {Vector2D(nan, 5), Vector2D(5, 5), 10, same},
+        {Vector2D(inf, 5), Vector2D(5, 5), 10, same}, {Vector2D(0, 0), Vector2D(5, 5), 0, length},
+        {Vector2D(0, 0), Vector2D(5, 5), -1, length}, {Vector2D(0, 0), Vector2D(5, 5), nan, length},
+        {Vector2D(0, 0), Vector2D(5, 5), inf, length}};
     for (const Case& c : cases) {
         try {
             CalibrationStick(c.from, c.to, c.length);

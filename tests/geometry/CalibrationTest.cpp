@@ -82,8 +82,8 @@ class CalibrationArchive : public testing::TestWithParam<archive_testing::Kind> 
 TEST_P(CalibrationArchive, RoundTripKeepsEveryPart) {
     Calibration saved;
     saved.setLens(lens);
-    saved.setPlane({Vector2D(10, 10), Vector2D(300, 20), Vector2D(310, 250), Vector2D(5, 240)},
-                   100, 80);
+    saved.setPlane({Vector2D(10, 10), Vector2D(300, 20), Vector2D(310, 250), Vector2D(5, 240)}, 100,
+                   80);
     saved.frame().setUnit("cm");
     saved.frame().setAxisAngle(12.5);
     Calibration loaded;
@@ -110,7 +110,8 @@ TEST(CalibrationArchiveTest, XmlNamesTheParts) {
     const auto elements = archive_testing::xmlElements(xml);
     EXPECT_EQ(archive_testing::find(elements, "Calibration/HasLens").text, "0");
     EXPECT_EQ(archive_testing::find(elements, "Calibration/Frame/Unit").text, "mm");
-    EXPECT_EQ(archive_testing::find(elements, "Calibration/Lens/Fx").text, "1.00000000000000000e+00");
+    EXPECT_EQ(archive_testing::find(elements, "Calibration/Lens/Fx").text,
+              "1.00000000000000000e+00");
 }
 
 } // namespace

@@ -141,11 +141,12 @@ TEST(CameraModelTest, ReadingABadFileSaysWhy) {
          "\"distortion_coefficients\" is missing"},
         {write("nosize.yml", "%YAML:1.0\n---\n" + matrix + distortion),
          "\"image_width\" or \"image_height\" is missing"},
-        {write("zero.yml", "%YAML:1.0\n---\n" +
-                               std::string("camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n"
-                                           "   dt: d\n   data: [ 0., 0., 320., 0., 800., 240., "
-                                           "0., 0., 1. ]\n") +
-                               distortion + size),
+        {write("zero.yml",
+               "%YAML:1.0\n---\n" +
+                   std::string("camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n"
+                               "   dt: d\n   data: [ 0., 0., 320., 0., 800., 240., "
+                               "0., 0., 1. ]\n") +
+                   distortion + size),
          "CameraModel - Focal length out of range"},
         {write("big.yml", "%YAML:1.0\n---\n" + std::string(1 << 21, '#') + "\n"),
          "it is larger than 1 MiB"}};
@@ -158,8 +159,8 @@ TEST(CameraModelTest, ReadingABadFileSaysWhy) {
                       "CameraModel - Cannot read the lens model \"" + c.path + "\": " + c.why);
         }
     }
-    EXPECT_NO_THROW(CameraModel::load(write("good.yml", "%YAML:1.0\n---\n" + matrix +
-                                                            distortion + size)));
+    EXPECT_NO_THROW(
+        CameraModel::load(write("good.yml", "%YAML:1.0\n---\n" + matrix + distortion + size)));
 }
 
 class CameraModelArchive : public testing::TestWithParam<archive_testing::Kind> {};

@@ -25,8 +25,8 @@ Vector2D project(const Vector2D& p) {
 }
 
 PlaneHomography::Corners seen(double width, double height) {
-    return {project(Vector2D(0, 0)), project(Vector2D(width, 0)),
-            project(Vector2D(width, height)), project(Vector2D(0, height))};
+    return {project(Vector2D(0, 0)), project(Vector2D(width, 0)), project(Vector2D(width, height)),
+            project(Vector2D(0, height))};
 }
 
 TEST(PlaneHomographyTest, MapsPositionsOnThePlaneAndBack) {
@@ -64,9 +64,13 @@ TEST(PlaneHomographyTest, RefusesDegenerateRectangles) {
         {{Vector2D(0, 0), Vector2D(100, 100), Vector2D(100, 0), Vector2D(0, 100)}, 1, 1, around},
         {{Vector2D(0, 0), Vector2D(100, 0), Vector2D(20, 20), Vector2D(0, 100)}, 1, 1, around},
         {{Vector2D(0, 0), Vector2D(0, 0), Vector2D(100, 100), Vector2D(0, 100)}, 1, 1, around},
-        {{Vector2D(0, 0), Vector2D(0.5, 0), Vector2D(0.5, 0.5), Vector2D(0, 0.5)}, 1, 1,
+        {{Vector2D(0, 0), Vector2D(0.5, 0), Vector2D(0.5, 0.5), Vector2D(0, 0.5)},
+         1,
+         1,
          "PlaneHomography - The rectangle's area is too small"},
-        {{Vector2D(nan, 0), Vector2D(100, 0), Vector2D(100, 100), Vector2D(0, 100)}, 1, 1,
+        {{Vector2D(nan, 0), Vector2D(100, 0), Vector2D(100, 100), Vector2D(0, 100)},
+         1,
+         1,
          "PlaneHomography - A corner is not a picture position"},
         {seen(300, 200), 0, 200, "PlaneHomography - The rectangle's size must be numbers above 0"},
         {seen(300, 200), 300, nan,
@@ -110,10 +114,9 @@ TEST_P(PlaneHomographyArchive, RoundTripAndARefusedRectangle) {
     for (const auto& [item, write] : cases) {
         PlaneHomography target(seen(10, 10), 10, 10);
         try {
-            archive_testing::read(GetParam(), archive_testing::write(GetParam(), write),
-                                  [&](boost::archive::polymorphic_iarchive& a) {
-                                      target.serialize(a, 0);
-                                  });
+            archive_testing::read(
+                GetParam(), archive_testing::write(GetParam(), write),
+                [&](boost::archive::polymorphic_iarchive& a) { target.serialize(a, 0); });
             ADD_FAILURE() << item << " was taken";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(),

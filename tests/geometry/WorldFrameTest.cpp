@@ -24,7 +24,9 @@ struct Axes {
     Vector2D world;
 };
 
-std::ostream& operator<<(std::ostream& out, const Axes& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Axes& c) {
+    return out << c.name;
+}
 
 class WorldFrameAxes : public testing::TestWithParam<Axes> {};
 
@@ -44,19 +46,18 @@ TEST_P(WorldFrameAxes, ConvertsPositionsAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, WorldFrameAxes,
-    testing::Values(Axes{"identity", 0, false, Vector2D(0, 0), Vector2D(3, 4), Vector2D(3, 4)},
-                    Axes{"yUp", 0, true, Vector2D(0, 0), Vector2D(3, 4), Vector2D(3, -4)},
-                    Axes{"yUpOrigin", 0, true, Vector2D(10, 20), Vector2D(13, 16), Vector2D(3, 4)},
-                    // The x axis points up the screen: a point above the origin lies on it.
-                    Axes{"up90", 90, true, Vector2D(10, 20), Vector2D(10, 15), Vector2D(5, 0)},
-                    Axes{"up90Left", 90, true, Vector2D(10, 20), Vector2D(8, 20), Vector2D(0, 2)},
-                    Axes{"down90", 90, false, Vector2D(0, 0), Vector2D(-2, 0), Vector2D(0, -2)},
-                    Axes{"up30", 30, true, Vector2D(1, 1),
-                         Vector2D(1 + 2 * std::cos(M_PI / 6), 1 - 2 * std::sin(M_PI / 6)),
-                         Vector2D(2, 0)},
-                    Axes{"upMinus45", -45, true, Vector2D(0, 0), Vector2D(1, 1),
-                         Vector2D(std::sqrt(2.0), 0)},
-                    Axes{"down180", 180, false, Vector2D(0, 0), Vector2D(3, 4), Vector2D(-3, -4)}),
+    testing::Values(
+        Axes{"identity", 0, false, Vector2D(0, 0), Vector2D(3, 4), Vector2D(3, 4)},
+        Axes{"yUp", 0, true, Vector2D(0, 0), Vector2D(3, 4), Vector2D(3, -4)},
+        Axes{"yUpOrigin", 0, true, Vector2D(10, 20), Vector2D(13, 16), Vector2D(3, 4)},
+        // The x axis points up the screen: a point above the origin lies on it.
+        Axes{"up90", 90, true, Vector2D(10, 20), Vector2D(10, 15), Vector2D(5, 0)},
+        Axes{"up90Left", 90, true, Vector2D(10, 20), Vector2D(8, 20), Vector2D(0, 2)},
+        Axes{"down90", 90, false, Vector2D(0, 0), Vector2D(-2, 0), Vector2D(0, -2)},
+        Axes{"up30", 30, true, Vector2D(1, 1),
+             Vector2D(1 + 2 * std::cos(M_PI / 6), 1 - 2 * std::sin(M_PI / 6)), Vector2D(2, 0)},
+        Axes{"upMinus45", -45, true, Vector2D(0, 0), Vector2D(1, 1), Vector2D(std::sqrt(2.0), 0)},
+        Axes{"down180", 180, false, Vector2D(0, 0), Vector2D(3, 4), Vector2D(-3, -4)}),
     [](const testing::TestParamInfo<Axes>& info) { return std::string(info.param.name); });
 
 TEST(WorldFrameTest, DefaultIsTheIdentityAndANewFrameHasYUp) {
@@ -208,8 +209,8 @@ TEST_P(WorldFrameArchive, LoadingRefusesItemsOutOfRange) {
             });
             ADD_FAILURE() << bad.item << " was taken";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), std::string("WorldFrame::serialize - ") + bad.item +
-                                        " out of range");
+            EXPECT_EQ(error.what(),
+                      std::string("WorldFrame::serialize - ") + bad.item + " out of range");
         }
         EXPECT_TRUE(loaded.isIdentity());
     }

@@ -145,9 +145,9 @@ TEST(ChessboardCalibrationTest, HostileInputIsBounded) {
     const std::string bomb = directory.path("bomb.png");
     {
         std::ofstream file(bomb, std::ios::binary);
-        const unsigned char header[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13,
-                                        'I', 'H', 'D', 'R', 0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0,
-                                        8, 0, 0, 0, 0, 0, 0, 0, 0};
+        const unsigned char header[] = {0x89, 'P',  'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0,
+                                        13,   'I',  'H', 'D', 'R',  0,    1,    0x86, 0xa0, 0, 1,
+                                        0x86, 0xa0, 8,   0,   0,    0,    0,    0,    0,    0, 0};
         file.write(reinterpret_cast<const char*>(header), sizeof header);
     }
     try {
