@@ -29,6 +29,7 @@
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
 #include "bench/TrackBench.h"
+#include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
 #include "process/tracking/Tracker.h"
@@ -307,13 +308,17 @@ int run(int argc, char** argv) {
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
-    // several points followed at once, "--only=derivatives" the accelerations of a free fall.
+    // several points followed at once, "--only=derivatives" the accelerations of a free fall,
+    // "--only=world" measuring in the world (lens, perspective).
     const std::string only = takeOption(argc, argv, "only", "");
-    if (!only.empty() && only != "playback" && only != "program" && only != "records" &&
-        only != "track" && only != "points" && only != "derivatives")
-        throw std::invalid_argument("--only knows \"playback\", \"program\", \"records\", "
-                                    "\"track\", \"points\" and \"derivatives\", not \"" +
-                                    only + "\"");
+    const std::vector<std::string> parts{"playback", "program", "records",    "track",
+                                         "points",   "world",   "derivatives"};
+    if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
+        std::string known;
+        for (const std::string& part : parts)
+            known += (known.empty() ? "\"" : ", \"") + part + "\"";
+        throw std::invalid_argument("--only knows " + known + ", not \"" + only + "\"");
+    }
     const bool everything = only.empty();
 
     // Repetitions of different runs are interleaved at random, so that a slow spell of a busy
@@ -443,6 +448,8 @@ int run(int argc, char** argv) {
         PointsBench().measure(out);
     if (everything || only == "derivatives")
         DerivativesBench().measure(out);
+    if (everything || only == "world")
+        WorldBench().measure(out);
     std::ofstream file(json);
     report.writeJson(file);
     file.close();
