@@ -9,6 +9,7 @@
 // - the analysis of whole videos as fast as possible, beside decoding them alone;
 // - the frame path with the Records window open on a series of 100,000 Records, beside it
 //   closed, and the window's redraws (with a display only);
+// - the journal of the Records at a Record every frame;
 // and prints one table of the figures and writes them as JSON (--json=PATH).
 //
 // The allocation counter replaces malloc for the whole program; it is included first, so that
@@ -20,6 +21,7 @@
 #include "bench/BenchReport.h"
 #include "bench/DefaultTracker.h"
 #include "bench/FrameRing.h"
+#include "bench/JournalBench.h"
 #include "bench/PlaybackBench.h"
 #include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
@@ -44,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -304,14 +307,15 @@ int run(int argc, char** argv) {
     const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
+    const int journalFrames = takeCount(argc, argv, "journal-frames", 300);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
-    // several points followed at once.
+    // several points followed at once, "--only=journal" the journal of the Records.
     const std::string only = takeOption(argc, argv, "only", "");
     if (!only.empty() && only != "playback" && only != "program" && only != "records" &&
-        only != "track" && only != "points")
+        only != "track" && only != "points" && only != "journal")
         throw std::invalid_argument("--only knows \"playback\", \"program\", \"records\", "
-                                    "\"track\" and \"points\", not \"" +
+                                    "\"track\", \"points\" and \"journal\", not \"" +
                                     only + "\"");
     const bool everything = only.empty();
 
@@ -440,6 +444,12 @@ int run(int argc, char** argv) {
     report.printTable(out);
     if (everything || only == "points")
         PointsBench().measure(out);
+    if ((everything || only == "journal") && journalFrames > 0)
+        JournalBench([](const std::function<void()>& work) {
+            AllocationCount count;
+            work();
+            return count.value();
+        }).measure(out, journalFrames);
     std::ofstream file(json);
     report.writeJson(file);
     file.close();
