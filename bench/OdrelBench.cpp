@@ -9,6 +9,7 @@
 // - the analysis of whole videos as fast as possible, beside decoding them alone;
 // - the frame path with the Records window open on a series of 100,000 Records, beside it
 //   closed, and the window's redraws (with a display only);
+// - the journal of the Records at a Record every frame;
 // and prints one table of the figures and writes them as JSON (--json=PATH).
 //
 // The allocation counter replaces malloc for the whole program; it is included first, so that
@@ -21,6 +22,7 @@
 #include "bench/DefaultTracker.h"
 #include "bench/DerivativesBench.h"
 #include "bench/FrameRing.h"
+#include "bench/JournalBench.h"
 #include "bench/PlaybackBench.h"
 #include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
@@ -46,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -306,13 +309,15 @@ int run(int argc, char** argv) {
     const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
+    const int journalFrames = takeCount(argc, argv, "journal-frames", 300);
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
     // several points followed at once, "--only=derivatives" the accelerations of a free fall,
-    // "--only=world" measuring in the world (lens, perspective).
+    // "--only=world" measuring in the world (lens, perspective), "--only=journal" the journal of
+    // the Records.
     const std::string only = takeOption(argc, argv, "only", "");
-    const std::vector<std::string> parts{"playback", "program", "records",    "track",
-                                         "points",   "world",   "derivatives"};
+    const std::vector<std::string> parts{"playback", "program", "records",     "track",
+                                         "points",   "world",   "derivatives", "journal"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -450,6 +455,12 @@ int run(int argc, char** argv) {
         DerivativesBench().measure(out);
     if (everything || only == "world")
         WorldBench().measure(out);
+    if ((everything || only == "journal") && journalFrames > 0)
+        JournalBench([](const std::function<void()>& work) {
+            AllocationCount count;
+            work();
+            return count.value();
+        }).measure(out, journalFrames);
     std::ofstream file(json);
     report.writeJson(file);
     file.close();
