@@ -1,5 +1,6 @@
 #include "imaging/PictureHeader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -136,9 +137,7 @@ bool webpSize(const std::string& bytes, long long& width, long long& height) {
     return false;
 }
 
-} // namespace
-
-bool PictureHeader::size(const std::string& bytes, long long& width, long long& height) {
+bool statedSize(const std::string& bytes, long long& width, long long& height) {
     if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
         if (bytes.size() < 24)
             return false;
@@ -179,4 +178,16 @@ bool PictureHeader::size(const std::string& bytes, long long& width, long long& 
     if (startsWith(bytes, "RIFF", 4) && bytes.size() >= 16 && bytes.compare(8, 4, "WEBP") == 0)
         return webpSize(bytes, width, height);
     return false;
+}
+
+} // namespace
+
+bool PictureHeader::size(const std::string& bytes, long long& width, long long& height) {
+    if (!statedSize(bytes, width, height))
+        return false;
+    // Headers state up to 2^32 - 1 (PBM/PGM/PPM any number): held to largestSide, so that the
+    // product of the two cannot overflow.
+    width = std::min(width, largestSide);
+    height = std::min(height, largestSide);
+    return true;
 }

@@ -783,7 +783,10 @@ TEST(ImageLoadFileTest, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
     TempDirectory directory{"odrel-image"};
     directory.write("huge.png", pngHeader(30000, 30000));
     directory.write("wide.png", pngHeader(1u << 27, 1));
-    for (const char* name : {"huge.png", "wide.png"})
+    // Sides whose product is beyond any integer: the size must not wrap to a small one.
+    directory.write("largest.png", pngHeader(0xFFFFFFFF, 0xFFFFFFFF));
+    directory.write("largest.pgm", "P5 99999999999999999999 99999999999999999999\n255\n");
+    for (const char* name : {"huge.png", "wide.png", "largest.png", "largest.pgm"})
         expectFailure([&] { const Image image(directory.path(name), -1); },
                       runtimeError("Image - The picture is larger than 67108864 pixels"));
     // The limit itself is allowed: only the decoding of the header-only file fails.
