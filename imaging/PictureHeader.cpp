@@ -91,11 +91,14 @@ bool tiffSize(const std::string& bytes, long long& width, long long& height) {
     return haveWidth && haveHeight;
 }
 
-// The next decimal number of a PBM/PGM/PPM header, after white space and comments.
+// The next decimal number of a PBM/PGM/PPM header, after white space and comments, read as the
+// imaging library's decoder reads it: a comment ends at a line feed or a carriage return, and the
+// character after a number's digits is taken with it, whatever it is. Read otherwise, a header
+// such as "P5 4#3\n1" states another size here than the decoder decodes.
 bool pnmNumber(const std::string& bytes, std::size_t& at, long long& value) {
     while (at < bytes.size()) {
         if (bytes[at] == '#') {
-            while (at < bytes.size() && bytes[at] != '\n')
+            while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r')
                 ++at;
         } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
             ++at;
@@ -112,6 +115,7 @@ bool pnmNumber(const std::string& bytes, std::size_t& at, long long& value) {
             value = value * 10 + (bytes[at] - '0');
         ++at;
     }
+    ++at;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Fuzz target over the reading of picture files as File/Open/Image does it: the size the header
 // states (PictureHeader), then the picture read as stored (Image, which checks that size before
 // it decodes) and brought to 8 bits by its range. Every input must be refused with an exception
-// or give a picture of one to four channels of the size its header states.
+// or give a picture of one to four channels, no larger than its header states.
 //
 // Pictures whose header states more than fuzzPixels are not decoded here: the program reads them
 // up to Image::maxPixels, and a few bytes that state a picture of many megapixels would make the
@@ -51,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const cv::Mat& read = picture.get();
         if (read.channels() < 1 || read.channels() > 4)
             fail("a picture of an unusable channel count was read", width, height, read);
-        if (read.cols != width || read.rows != height)
-            fail("the picture read is not of the size its header states", width, height, read);
+        // The header's size is what the limit is checked on: the decoder may find fewer pixels
+        // (a second directory or frame header it prefers), never more.
+        if (static_cast<long long>(read.cols) * read.rows > width * height)
+            fail("the picture read is larger than its header states", width, height, read);
         double lowest = 0;
         double highest = 0;
         picture.toEightBits(lowest, highest);

@@ -795,6 +795,25 @@ TEST(ImageLoadFileTest, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
                   runtimeError("Image - C'tor failed"));
 }
 
+// The header is read as the decoder reads it, so that the size checked is the size decoded: the
+// character after a number belongs to it ("3#" is 3, the "3" after it the height), and a comment
+// ends at a carriage return too.
+TEST(ImageLoadFileTest, ANetpbmHeaderStatesTheSizeTheDecoderDecodes) {
+    TempDirectory directory{"odrel-image"};
+    const std::string pixels(64, '\x01');
+    for (const std::string header : {"P5\n3#3\n1\n255\n", "P5 #c\r3 3 255\n"}) {
+        directory.write("p.pgm", header + pixels);
+        long long width = 0;
+        long long height = 0;
+        ASSERT_TRUE(PictureHeader::size(directory.read("p.pgm"), width, height)) << header;
+        EXPECT_EQ(width, 3) << header;
+        EXPECT_EQ(height, 3) << header;
+        const Image picture(directory.path("p.pgm"), -1);
+        EXPECT_EQ(picture.getWidth(), 3u) << header;
+        EXPECT_EQ(picture.getHeight(), 3u) << header;
+    }
+}
+
 // Every format the file chooser offers states its size where PictureHeader reads it.
 TEST(ImageLoadFileTest, TheHeaderOfEveryOfferedFormatGivesItsSize) {
     TempDirectory directory{"odrel-image"};
