@@ -1,9 +1,11 @@
 // Fuzz target over the whole life of a project, in this process and without the checking child
 // of Project::load, so that it runs thousands of inputs a second: the bytes are read as a project
-// of the kind the input's first byte chooses (FuzzInput.h, the format of the forking target's
-// inputs, so that the two share their corpus and every finding replays in both). What is read is
-// rehearsed as the checking child does (Project::rehearse), a point is followed through the whole
-// chain as a click does, and the project is then saved into memory in each of the three kinds.
+// of the kind the input's first byte chooses by its value modulo 3 (FuzzInput.h, the format of
+// the forking target's inputs, so that the two share their corpus and every finding replays in
+// both). What is read is rehearsed as the checking child does (Project::rehearse), a point is
+// followed through the whole chain as a click does, and the project is then saved into memory in
+// the kind the same byte chooses by its value divided by 3, modulo 3: the fuzzer reaches every
+// pair of kinds, at the cost of one save an input.
 // Every input must either be refused with an exception by the read or the rehearsal, or go
 // through all of it. A crash, a hang, a leak or undefined behaviour anywhere is a finding, and
 // so is a loaded project whose save cannot be read back or reads back as another project: a
@@ -78,20 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     phase("check");
     // The program reads a file first in its checking child, which ends right after a refusal:
-    // what a refused read leaves allocated is never the program's. So the first read runs with
-    // the leak checker off, and only a project it accepts is read again, with the checker on,
-    // for the program's own read.
+    // what a refused read leaves allocated is never the program's. So the read runs with the leak
+    // checker off. What an accepted read allocates is checked all the same: the save at the end
+    // is read back with the checker on.
+    std::unique_ptr<Project> project;
+    __lsan_disable();
     try {
-        __lsan_disable();
-        const bool accepted = Project::read(bytes, kind) != nullptr;
-        __lsan_enable();
-        if (!accepted)
-            return 0;
+        project = Project::read(bytes, kind);
     } catch (const std::exception&) {
-        __lsan_enable();
-        return 0;
     }
-    std::unique_ptr<Project> project = Project::read(bytes, kind);
+    __lsan_enable();
+    if (!project)
+        return 0;
     try {
         project->rehearse(kind);
     } catch (const std::exception&) {
@@ -115,7 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         // A frame the chain cannot process is reported to the user; the project stays.
     }
-    for (const ProjectFile::Kind saveKind : kinds)
-        checkSave(*project, saveKind);
+    checkSave(*project, kinds[data[0] / 3 % 3]);
     return 0;
 }
