@@ -80,10 +80,11 @@ bool tiffSize(const std::string& bytes, long long& width, long long& height) {
         const std::uint32_t type = number(at + 2, 2);
         // A SHORT value sits in the first two bytes of the value field, a LONG in all four.
         const std::uint32_t value = type == 3 ? number(at + 8, 2) : number(at + 8, 4);
-        if (tag == 256) {
+        // The decoder keeps the first of two entries of a tag and ignores the later one.
+        if (tag == 256 && !haveWidth) {
             width = value;
             haveWidth = true;
-        } else if (tag == 257) {
+        } else if (tag == 257 && !haveHeight) {
             height = value;
             haveHeight = true;
         }
