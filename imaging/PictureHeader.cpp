@@ -1,5 +1,6 @@
 #include "imaging/PictureHeader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -79,10 +80,11 @@ bool tiffSize(const std::string& bytes, long long& width, long long& height) {
         const std::uint32_t type = number(at + 2, 2);
         // A SHORT value sits in the first two bytes of the value field, a LONG in all four.
         const std::uint32_t value = type == 3 ? number(at + 8, 2) : number(at + 8, 4);
-        if (tag == 256) {
+        // The decoder keeps the first of two entries of a tag and ignores the later one.
+        if (tag == 256 && !haveWidth) {
             width = value;
             haveWidth = true;
-        } else if (tag == 257) {
+        } else if (tag == 257 && !haveHeight) {
             height = value;
             haveHeight = true;
         }
@@ -90,11 +92,14 @@ bool tiffSize(const std::string& bytes, long long& width, long long& height) {
     return haveWidth && haveHeight;
 }
 
-// The next decimal number of a PBM/PGM/PPM header, after white space and comments.
+// The next decimal number of a PBM/PGM/PPM header, after white space and comments, read as the
+// imaging library's decoder reads it: a comment ends at a line feed or a carriage return, and the
+// character after a number's digits is taken with it, whatever it is. Read otherwise, a header
+// such as "P5 4#3\n1" states another size here than the decoder decodes.
 bool pnmNumber(const std::string& bytes, std::size_t& at, long long& value) {
     while (at < bytes.size()) {
         if (bytes[at] == '#') {
-            while (at < bytes.size() && bytes[at] != '\n')
+            while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r')
                 ++at;
         } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
             ++at;
@@ -111,6 +116,7 @@ bool pnmNumber(const std::string& bytes, std::size_t& at, long long& value) {
             value = value * 10 + (bytes[at] - '0');
         ++at;
     }
+    ++at;
     return true;
 }
 
@@ -136,9 +142,7 @@ bool webpSize(const std::string& bytes, long long& width, long long& height) {
     return false;
 }
 
-} // namespace
-
-bool PictureHeader::size(const std::string& bytes, long long& width, long long& height) {
+bool statedSize(const std::string& bytes, long long& width, long long& height) {
     if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
         if (bytes.size() < 24)
             return false;
@@ -179,4 +183,16 @@ bool PictureHeader::size(const std::string& bytes, long long& width, long long& 
     if (startsWith(bytes, "RIFF", 4) && bytes.size() >= 16 && bytes.compare(8, 4, "WEBP") == 0)
         return webpSize(bytes, width, height);
     return false;
+}
+
+} // namespace
+
+bool PictureHeader::size(const std::string& bytes, long long& width, long long& height) {
+    if (!statedSize(bytes, width, height))
+        return false;
+    // Headers state up to 2^32 - 1 (PBM/PGM/PPM any number): held to largestSide, so that the
+    // product of the two cannot overflow.
+    width = std::min(width, largestSide);
+    height = std::min(height, largestSide);
+    return true;
 }

@@ -783,13 +783,35 @@ TEST(ImageLoadFileTest, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
     TempDirectory directory{"odrel-image"};
     directory.write("huge.png", pngHeader(30000, 30000));
     directory.write("wide.png", pngHeader(1u << 27, 1));
-    for (const char* name : {"huge.png", "wide.png"})
+    // Sides whose product is beyond any integer: the size must not wrap to a small one.
+    directory.write("largest.png", pngHeader(0xFFFFFFFF, 0xFFFFFFFF));
+    directory.write("largest.pgm", "P5 99999999999999999999 99999999999999999999\n255\n");
+    for (const char* name : {"huge.png", "wide.png", "largest.png", "largest.pgm"})
         expectFailure([&] { const Image image(directory.path(name), -1); },
                       runtimeError("Image - The picture is larger than 67108864 pixels"));
     // The limit itself is allowed: only the decoding of the header-only file fails.
     directory.write("limit.png", pngHeader(1u << 13, 1u << 13));
     expectFailure([&] { const Image image(directory.path("limit.png"), -1); },
                   runtimeError("Image - C'tor failed"));
+}
+
+// The header is read as the decoder reads it, so that the size checked is the size decoded: the
+// character after a number belongs to it ("3#" is 3, the "3" after it the height), and a comment
+// ends at a carriage return too.
+TEST(ImageLoadFileTest, ANetpbmHeaderStatesTheSizeTheDecoderDecodes) {
+    TempDirectory directory{"odrel-image"};
+    const std::string pixels(64, '\x01');
+    for (const std::string header : {"P5\n3#3\n1\n255\n", "P5 #c\r3 3 255\n"}) {
+        directory.write("p.pgm", header + pixels);
+        long long width = 0;
+        long long height = 0;
+        ASSERT_TRUE(PictureHeader::size(directory.read("p.pgm"), width, height)) << header;
+        EXPECT_EQ(width, 3) << header;
+        EXPECT_EQ(height, 3) << header;
+        const Image picture(directory.path("p.pgm"), -1);
+        EXPECT_EQ(picture.getWidth(), 3u) << header;
+        EXPECT_EQ(picture.getHeight(), 3u) << header;
+    }
 }
 
 // Every format the file chooser offers states its size where PictureHeader reads it.
