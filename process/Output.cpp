@@ -177,6 +177,11 @@ double Output::getMeasureValue(std::size_t index) const {
     return index < values.size() ? values[index] : notANumber;
 }
 
+const std::string& Output::getMeasureText(std::size_t index) const {
+    static const std::string none;
+    return index < texts.size() && index < values.size() ? texts[index] : none;
+}
+
 void Output::forgetAngles() {
     std::fill(lastAngles.begin(), lastAngles.end(), notANumber);
 }

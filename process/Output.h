@@ -92,6 +92,8 @@ public:
     // The value of the analysis' measure at index on the frame processed last, in the unit it is
     // drawn in; NaN when the measure was not measured (a point missing, no such measure).
     double getMeasureValue(std::size_t index) const;
+    // The text drawn beside that measure on the frame processed last; empty for no such measure.
+    const std::string& getMeasureText(std::size_t index) const;
 
     // Draw the followed point and its trail (default on).
     bool isPointDrawn() const { return drawPoint; }
