@@ -69,7 +69,8 @@ void formatMeasureStatus(const std::string& name, const Measure& measure, Measur
     else if (measure.isAngle())
         std::snprintf(text, size, "%s %.1f\xc2\xb0", name.c_str(), value);
     else if (measure.getKind() == Measure::Kind::Strain)
-        std::snprintf(text, size, unit == Measure::StrainUnit::Percent ? "%s %.3f %s" : "%s %.0f %s",
+        std::snprintf(text, size,
+                      unit == Measure::StrainUnit::Percent ? "%s %.3f %s" : "%s %.0f %s",
                       name.c_str(), value, Measure::strainUnitLabel(unit));
     else
         std::snprintf(text, size, "%s %.4g", name.c_str(), value);

@@ -22,10 +22,11 @@ class LengthScale;
 // red where it was last seen once the data source has lost it), the trail of its last positions
 // (green, broken where the point was lost; it starts again at every pick of the point), with
 // several points each point's name beside it, each measure of the analysis it is given with its
-// value (setAnalysis), and the scale bar, and writes to the message log a "Message" with the frame size whenever that changes and an "Offset" of the
-// newest Record from the start of the series whenever a frame added a Record. A one-channel
-// frame that gets a drawing is made a colour frame first, so that the drawing keeps its colour.
-// The offsets are measured with the scale the program sets (setLengthScale).
+// value (setAnalysis), and the scale bar, and writes to the message log a "Message" with the frame
+// size whenever that changes and an "Offset" of the newest Record from the start of the series
+// whenever a frame added a Record. A one-channel frame that gets a drawing is made a colour frame
+// first, so that the drawing keeps its colour. The offsets are measured with the scale the program
+// sets (setLengthScale).
 class Output : public PointSource {
 public:
     // The stage's settings, each described once.
@@ -158,8 +159,8 @@ private:
     Image colour;
     // What the measures are drawn with, kept from frame to frame so that a fixed set of measures
     // allocates nothing: the positions of this frame's points and of the series' first Record,
-    // the measures the values belong to, their values, the last angle of each (NaN before the first)
-    // and their texts.
+    // the measures the values belong to, their values, the last angle of each (NaN before the
+    // first) and their texts.
     MeasureDrawing measureDrawing;
     Measure::Positions positions;
     std::vector<FollowedPoint> firstPoints;

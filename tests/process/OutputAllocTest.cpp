@@ -91,10 +91,9 @@ TEST(OutputAllocTest, SteadyMeasuresAllocateNothingOfTheirOwn) {
     host.serve(output);
     LengthScale scale;
     Analysis analysis;
-    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2),
-                          Measure(Measure::Kind::Strain, 1, 2),
-                          Measure(Measure::Kind::Angle, 1, 2, 3),
-                          Measure(Measure::Kind::Inclination, 2, 3)});
+    analysis.setMeasures(
+        {Measure(Measure::Kind::Distance, 1, 2), Measure(Measure::Kind::Strain, 1, 2),
+         Measure(Measure::Kind::Angle, 1, 2, 3), Measure(Measure::Kind::Inclination, 2, 3)});
     output.setLengthScale(&scale);
     output.setPoint(Point2D(100, 100));
     output.addPoint(Point2D(300, 100));

@@ -573,8 +573,6 @@ TEST(OutputPersistence, ATrailLengthOutOfRangeRefusesTheFile) {
     }
 }
 
-
-
 // Several points: each is drawn with its own trail and, beside it, its name; a lost one red
 // where it was last seen while the others go on; a removed one is no longer drawn.
 TEST(OutputPointsTest, EachPointIsDrawnWithItsTrailAndName) {
