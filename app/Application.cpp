@@ -8,6 +8,7 @@
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
 
@@ -16,6 +17,10 @@
 #include <boost/serialization/string.hpp>
 #include <cstdio>
 
+#include <FL/Fl_Hold_Browser.H>
+
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -56,6 +61,27 @@ std::string depthName(int depth) {
     }
 }
 
+// The measure's value as the status line shows it, in its unit.
+void formatMeasureStatus(const std::string& name, const Measure& measure, Measure::StrainUnit unit,
+                         double value, char* text, std::size_t size) {
+    if (!std::isfinite(value))
+        std::snprintf(text, size, "%s ?", name.c_str());
+    else if (measure.isAngle())
+        std::snprintf(text, size, "%s %.1f\xc2\xb0", name.c_str(), value);
+    else if (measure.getKind() == Measure::Kind::Strain)
+        std::snprintf(text, size,
+                      unit == Measure::StrainUnit::Percent ? "%s %.3f %s" : "%s %.0f %s",
+                      name.c_str(), value, Measure::strainUnitLabel(unit));
+    else
+        std::snprintf(text, size, "%s %.4g", name.c_str(), value);
+}
+
+std::string pixelText(const Point2D& point) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", point.getX(), point.getY());
+    return text;
+}
+
 std::string number(double value) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -83,6 +109,12 @@ Application::Application(int argc, char** argv)
     // The view starts 640 x 456, as before the slider and the status line were added below it.
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
     window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
+    window->getView().setAddHandler([this](const Point2D& point) { addPoint(point); });
+    window->getView().setGrabHandler(
+        [this](const Point2D& point, double reach) { return grabPoint(point, reach); });
+    window->getView().setMoveHandler(
+        [this](unsigned number, const Point2D& point) { movePoint(number, point); });
+    connectAnalysis();
     window->setSeekHandler([this](long frame) { playback.seekFrame(frame); });
     loadDefaultProject();
     buildMenus();
@@ -93,6 +125,7 @@ Application::~Application() {
     closeSources();
     generalDialog.reset();
     scaleDialog.reset();
+    measuresDialog.reset();
     window.reset();
     if (current == this)
         current = nullptr;
@@ -132,6 +165,7 @@ void Application::processImage() {
     editors.frameShown(step.getImage());
     step.process();
     showTrackingStatus();
+    showMeasureStatus();
     Image& work = step.getWork();
     // A frame without pixels (a camera that gave none) leaves the view with its picture and
     // zoom, and nothing to redraw.
@@ -156,12 +190,16 @@ void Application::sourceReplaced() {
 }
 
 void Application::processFrame(bool shown) {
+    // A new frame of the source: what the last change of the points did is past.
+    if (!window->getEditStatus().empty())
+        window->setEditStatus("");
     if (shown) {
         processImage();
         return;
     }
     step.processUnseen();
     showTrackingStatus();
+    showMeasureStatus();
 }
 
 void Application::showPlayback(const std::string& status, long index, long count) {
@@ -184,6 +222,33 @@ void Application::showTrackingStatus() {
     formatTrackingStatus(session.getProject().getTracking().getQuality(), text, sizeof text);
     if (window->getTrackingStatus() != text)
         window->setTrackingStatus(text);
+}
+
+void Application::showMeasureStatus() {
+    const std::vector<Measure>& measures = session.getProject().analysis.getMeasures();
+    if (measures.empty()) {
+        if (!window->getMeasureStatus().empty())
+            window->setMeasureStatus("");
+        return;
+    }
+    std::size_t index = 0;
+    if (measuresDialog && measuresDialog->getList().value() > 0)
+        index = static_cast<std::size_t>(measuresDialog->getList().value() - 1);
+    if (index >= measures.size())
+        index = 0;
+    if (statusName.empty() || measures[index] != statusMeasure) {
+        statusMeasure = measures[index];
+        statusName = statusMeasure.name();
+    }
+    char text[128];
+    formatMeasureStatus(statusName, statusMeasure, session.getProject().analysis.getStrainUnit(),
+                        session.getOutput().getMeasureValue(index), text, sizeof text);
+    if (window->getMeasureStatus() != text)
+        window->setMeasureStatus(text);
+}
+
+void Application::connectAnalysis() {
+    session.getOutput().setAnalysis(&session.getProject().analysis);
 }
 
 void Application::openImage() {
@@ -241,6 +306,68 @@ void Application::endSeriesForNewSource() {
 void Application::setPoint(const Point2D& point) {
     session.getProject().pick(point);
     processImage();
+}
+
+void Application::addPoint(const Point2D& point) {
+    const unsigned added = session.getOutput().addPoint(point);
+    processImage();
+    reportEdit("P" + std::to_string(added) + " added at " + pixelText(point));
+}
+
+void Application::removePoint() {
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    if (points.empty()) {
+        reportEdit("no point to remove");
+        return;
+    }
+    // By increasing number: the last is the highest-numbered.
+    const FollowedPoint* chosen = &points.back();
+    Point2D pointer;
+    if (window->getView().getPointerPosition(pointer)) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const FollowedPoint& followed : points) {
+            const double distance = (followed.position - pointer).length();
+            if (distance < nearest) {
+                nearest = distance;
+                chosen = &followed;
+            }
+        }
+    }
+    const std::string name = chosen->name();
+    session.getOutput().removePoint(chosen->number);
+    processImage();
+    reportEdit(name + " removed");
+}
+
+void Application::movePoint(unsigned number, const Point2D& point) {
+    session.getOutput().movePoint(number, point);
+    processImage();
+    reportEdit("P" + std::to_string(number) + " moved to " + pixelText(point));
+}
+
+unsigned Application::grabPoint(const Point2D& point, double reach) {
+    // A point is dragged over a frame that stays: on a playing video or the camera it would be
+    // let go over another one.
+    if (camera.isOpen() || playback.isPlaying())
+        return 0;
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    unsigned grabbed = 0;
+    double nearest = reach;
+    for (const FollowedPoint& followed : points) {
+        const double distance = (followed.position - point).length();
+        if (distance <= nearest) {
+            nearest = distance;
+            grabbed = followed.number;
+        }
+    }
+    return grabbed;
+}
+
+void Application::reportEdit(const std::string& text) {
+    MessageLog::instance().write("Message", "Points - " + text);
+    window->setEditStatus(text);
 }
 
 std::string Application::getFileName() const {

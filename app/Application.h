@@ -10,6 +10,7 @@
 #include "app/ToolkitLock.h"
 #include "imaging/Image.h"
 #include "process/FrameStep.h"
+#include "process/records/Measure.h"
 #include "ui/ToolkitTimer.h"
 #include "ui/editors/StageEditors.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 
 class MainWindow;
+class MeasuresDialog;
 class ScaleDialog;
 class SetupDialog;
 
@@ -62,6 +64,22 @@ public:
     // Starts following the point picked on the current frame (Project::pick) and processes
     // the frame again.
     void setPoint(const Point2D& point);
+    // Follows the point too (Output::addPoint) and processes the frame again; the status line
+    // says which number it got.
+    void addPoint(const Point2D& point);
+    // Stops following the point nearest to where the pointer was last over the picture, or the
+    // highest-numbered point when the pointer has not been over it, and processes the frame
+    // again (Setup/Remove Point, the Delete key). Nothing but a word in the status line when no
+    // point is followed.
+    void removePoint();
+    // Picks the point with that number again at point (Output::movePoint, which also corrects
+    // the frame's Record) and processes the frame again.
+    void movePoint(unsigned number, const Point2D& point);
+    // The number of the point nearest to point within reach picture pixels, lost ones (where
+    // they were last seen) included; 0 when there is none or points cannot be dragged now:
+    // they can on a still picture and on a paused video (or one at its end), not while a video
+    // plays or the camera is open.
+    unsigned grabPoint(const Point2D& point, double reach);
 
     MainWindow& getWindow() { return *window; }
     // The project, its file and its questions; the chain and the scale are its project's.
@@ -152,6 +170,9 @@ private:
     // every time; the general one keeps its own state.
     void setupGeneral();
     void setupScale();
+    // Setup/Measures...: edits the project's analysis with the numbers of the points followed
+    // now; OK shows the frame again with the measures (the change counts as unsaved data).
+    void setupMeasures();
     // The program's name and version first, then what it does and the versions of the toolkit,
     // the imaging library and Boost it was built with.
     void about();
@@ -169,6 +190,13 @@ private:
     void endSeriesForNewSource();
     // Shows the tracking stage's state of the frame processed last in the status line.
     void showTrackingStatus();
+    // Shows the value of the measure selected in the Measures window (the first one when none
+    // is selected) in the status line; nothing without measures.
+    void showMeasureStatus();
+    // Has the Output draw the analysis of the project now in the session.
+    void connectAnalysis();
+    // The status line's note of what a change of the points did, and the same as a "Message".
+    void reportEdit(const std::string& text);
     // Ends playback and closes the camera.
     void closeSources();
     // What the camera has the window do: end what showed before it, and process its frames.
@@ -196,6 +224,12 @@ private:
     std::string streamUrl;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
+    // Made for the analysis of the project at hand; it goes with the project.
+    std::unique_ptr<MeasuresDialog> measuresDialog;
+    // The measure the status line names and its name, kept while it stays the same so that a
+    // frame costs no new text.
+    Measure statusMeasure;
+    std::string statusName;
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;

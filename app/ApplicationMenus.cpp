@@ -83,6 +83,9 @@ void Application::buildMenus() {
     for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage)
         menu.add(("&Setup/Processes/&" + (*stage)->getName() + "...").c_str(), 0, stageChosen,
                  *stage, 0);
+    // After Processes, which keeps its place in the menu.
+    menu.add("&Setup/&Measures...", 0, runCommand<&Application::setupMeasures>, this, 0);
+    menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
 }
 
 void Application::newProject() {

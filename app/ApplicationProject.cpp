@@ -4,6 +4,7 @@
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/MeasuresDialog.h"
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
@@ -29,6 +30,9 @@ void Application::loadProject(const std::string& fileName) {
     if (!replaced)
         return;
     step.setChain(session.getOutput(), session.getProject().getTracking());
+    connectAnalysis();
+    // The Measures window edits the replaced project's analysis.
+    measuresDialog.reset();
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();

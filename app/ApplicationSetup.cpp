@@ -1,8 +1,11 @@
 #include "app/Application.h"
 
 #include "ui/MainWindow.h"
+#include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
+
+#include <vector>
 
 namespace {
 
@@ -59,4 +62,18 @@ void Application::setupScale() {
     scaleDialog->setN(scale.n);
     scaleDialog->setAngle(scale.angle);
     scaleDialog->show();
+}
+
+void Application::setupMeasures() {
+    if (!measuresDialog) {
+        measuresDialog = std::make_unique<MeasuresDialog>(480, session.getProject().analysis);
+        // The project's own bytes change with its analysis, which marks it unsaved.
+        measuresDialog->setApplied([this] { processImage(); });
+    }
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    std::vector<unsigned> numbers;
+    for (const FollowedPoint& point : points)
+        numbers.push_back(point.number);
+    measuresDialog->open(numbers);
 }

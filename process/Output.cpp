@@ -4,6 +4,7 @@
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 #include "process/MessageLog.h"
+#include "process/records/Analysis.h"
 
 #include <boost/serialization/string.hpp>
 
@@ -11,12 +12,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr double degreesToRadians = 0.017453292519943295;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// The value as the picture shows it; the library's font has ASCII letters only.
+void formatValue(const Measure& measure, Measure::StrainUnit unit, double value, char* text,
+                 std::size_t size) {
+    if (!std::isfinite(value))
+        std::snprintf(text, size, "?");
+    else if (measure.isAngle())
+        std::snprintf(text, size, "%.1f deg", value);
+    else if (measure.getKind() == Measure::Kind::Strain)
+        std::snprintf(text, size, unit == Measure::StrainUnit::Percent ? "%.3f %%" : "%.0f ue",
+                      value);
+    else
+        std::snprintf(text, size, "%.4g", value);
+}
 
 // The default scale bar: a line 100 pixels long, straight down, with ten ticks 4 pixels long,
 // centred on it. Output moves and stretches it to every frame before drawing.
@@ -55,7 +73,8 @@ void Output::process(Image& image) {
             trail.lastSeen = point.position;
         }
     }
-    if ((drawPoint && !followed.empty()) || drawScale)
+    const bool measuresDrawn = analysis && !analysis->getMeasures().empty() && !followed.empty();
+    if ((drawPoint && !followed.empty()) || drawScale || measuresDrawn)
         toColour(image);
     // A source that follows nothing (after a jump, say) gets no drawing.
     if (drawPoint)
@@ -70,6 +89,10 @@ void Output::process(Image& image) {
             if (followed.size() > 1)
                 drawNameOnto(image, point, point.lost ? trail.lastSeen : point.position);
         }
+    if (analysis && !analysis->getMeasures().empty())
+        drawMeasuresOnto(image);
+    else
+        values.clear();
     Point2D point;
     if (traceEnabled && recording.getPoint(point))
         reportOffset(point, recordsBefore);
@@ -107,7 +130,64 @@ void Output::drawNameOnto(Image& image, const FollowedPoint& point, const Point2
                 point.lost ? Point2D::red : Point2D::green, 1, cv::LINE_AA);
 }
 
+void Output::drawMeasuresOnto(Image& image) {
+    if (!lengthScale)
+        throw std::logic_error("Output - No scale");
+    const std::vector<Measure>& measures = analysis->getMeasures();
+    // Values of other measures continue no angle of these.
+    if (measured != measures) {
+        measured = measures;
+        values.assign(measures.size(), notANumber);
+        lastAngles.assign(measures.size(), notANumber);
+        texts.resize(measures.size());
+    }
+    Measure::positionsOf(followed, positions);
+    Measure::Context context;
+    context.lengthPerPixel = lengthScale->scaleToWCS(Vector2D(1, 0)).length();
+    context.strainUnit = analysis->getStrainUnit();
+    char text[32];
+    for (std::size_t i = 0; i < measures.size(); ++i) {
+        const Measure& measure = measures[i];
+        if (measure.getKind() == Measure::Kind::Strain && !measure.getGaugeLength())
+            context.firstPixelLength = firstPixelLength(measure);
+        double value = measure.value(positions, context);
+        // A missing point keeps the last angle to continue from when it comes back.
+        if (measure.isAngle() && std::isfinite(value)) {
+            value = Measure::continueAngle(lastAngles[i], value);
+            lastAngles[i] = value;
+        }
+        values[i] = value;
+        formatValue(measure, context.strainUnit, value, text, sizeof text);
+        texts[i] = text;
+        measureDrawing.draw(image, measure, positions, texts[i]);
+    }
+}
+
+double Output::firstPixelLength(const Measure& measure) {
+    const Recording::Series& series = recording.getCurrentSeries();
+    if (series.empty())
+        return 0.0;
+    series.front().getPoints(firstPoints);
+    Measure::positionsOf(firstPoints, firstPositions);
+    const double length = measure.pixelLength(firstPositions);
+    return std::isfinite(length) ? length : 0.0;
+}
+
+double Output::getMeasureValue(std::size_t index) const {
+    return index < values.size() ? values[index] : notANumber;
+}
+
+const std::string& Output::getMeasureText(std::size_t index) const {
+    static const std::string none;
+    return index < texts.size() && index < values.size() ? texts[index] : none;
+}
+
+void Output::forgetAngles() {
+    std::fill(lastAngles.begin(), lastAngles.end(), notANumber);
+}
+
 void Output::setPoint(const Point2D& point) {
+    forgetAngles();
     recording.setPoint(point);
     // The trails start again at the pick.
     trails.clear();
@@ -151,11 +231,13 @@ void Output::setTrailLength(unsigned length) {
 }
 
 void Output::reset() {
+    forgetAngles();
     recording.reset();
     trails.clear();
 }
 
 void Output::endSeries() {
+    forgetAngles();
     recording.endSeries();
     trails.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/Scale2D.h"
 #include "imaging/Image.h"
+#include "process/MeasureDrawing.h"
 #include "process/PointSource.h"
 #include "process/Setting.h"
 #include "process/Trail.h"
@@ -9,18 +10,23 @@
 
 #include <boost/serialization/version.hpp>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Analysis;
 class LengthScale;
 
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
 // the points) and then annotates the frame: it draws each followed point of this frame (green;
 // red where it was last seen once the data source has lost it), the trail of its last positions
 // (green, broken where the point was lost; it starts again at every pick of the point), with
-// several points each point's name beside it, and the scale bar, and
-// writes to
-// the message log a "Message" with the frame size whenever that changes and an "Offset" of the
-// newest Record from the start of the series whenever a frame added a Record. A one-channel
-// frame that gets a drawing is made a colour frame first, so that the drawing keeps its colour.
-// The offsets are measured with the scale the program sets (setLengthScale).
+// several points each point's name beside it, each measure of the analysis it is given with its
+// value (setAnalysis), and the scale bar, and writes to the message log a "Message" with the frame
+// size whenever that changes and an "Offset" of the newest Record from the start of the series
+// whenever a frame added a Record. A one-channel frame that gets a drawing is made a colour frame
+// first, so that the drawing keeps its colour. The offsets are measured with the scale the program
+// sets (setLengthScale).
 class Output : public PointSource {
 public:
     // The stage's settings, each described once.
@@ -78,6 +84,17 @@ public:
     // The scale the "Offset" items are measured with: its angle and its conversion of pixels
     // to length units. Not owned; it must outlive its use here. Null (the default) for none.
     void setLengthScale(const LengthScale* scale) { lengthScale = scale; }
+    // The measures drawn over every frame with their values (MeasureDrawing): a distance in the
+    // scale's length unit, a strain against the distance in the series' first Record (or its
+    // gauge length) in the analysis' unit, an angle in degrees, continued across +-180 degrees
+    // along the series. Not owned; it must outlive its use here. Null (the default) for none.
+    // With measures to draw and no scale set, process() throws "Output - No scale".
+    void setAnalysis(const Analysis* measures) { analysis = measures; }
+    // The value of the analysis' measure at index on the frame processed last, in the unit it is
+    // drawn in; NaN when the measure was not measured (a point missing, no such measure).
+    double getMeasureValue(std::size_t index) const;
+    // The text drawn beside that measure on the frame processed last; empty for no such measure.
+    const std::string& getMeasureText(std::size_t index) const;
 
     // Draw the followed point and its trail (default on).
     bool isPointDrawn() const { return drawPoint; }
@@ -116,10 +133,17 @@ private:
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
+    // Measures and draws the analysis' measures over the frame's points.
+    void drawMeasuresOnto(Image& image);
+    // The distance Pi-Pj in the series' first Record in pixels, for a strain; 0 without one.
+    double firstPixelLength(const Measure& measure);
+    // Forgets the last angles, which a new series does not continue.
+    void forgetAngles();
     void toColour(Image& image);
 
     Recording recording;
     const LengthScale* lengthScale = nullptr;
+    const Analysis* analysis = nullptr;
     Scale2D scale;
     bool drawPoint = Settings::drawPoint.byDefault != 0;
     bool drawScale = Settings::drawScale.byDefault != 0;
@@ -133,6 +157,18 @@ private:
     std::vector<FollowedPoint> followed;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
+    // What the measures are drawn with, kept from frame to frame so that a fixed set of measures
+    // allocates nothing: the positions of this frame's points and of the series' first Record,
+    // the measures the values belong to, their values, the last angle of each (NaN before the
+    // first) and their texts.
+    MeasureDrawing measureDrawing;
+    Measure::Positions positions;
+    std::vector<FollowedPoint> firstPoints;
+    Measure::Positions firstPositions;
+    std::vector<Measure> measured;
+    std::vector<double> values;
+    std::vector<double> lastAngles;
+    std::vector<std::string> texts;
 };
 
 BOOST_CLASS_VERSION(Output, 1)

@@ -74,9 +74,22 @@ void MainWindow::setTrackingStatus(const std::string& text) {
     showStatus();
 }
 
+void MainWindow::setMeasureStatus(const std::string& text) {
+    measureStatus = text;
+    showStatus();
+}
+
+void MainWindow::setEditStatus(const std::string& text) {
+    editStatus = text;
+    showStatus();
+}
+
 std::string MainWindow::getStatusText() const {
-    const char* separator = !playbackStatus.empty() && !trackingStatus.empty() ? " \xc2\xb7 " : "";
-    return playbackStatus + separator + trackingStatus;
+    std::string text;
+    for (const std::string* part : {&playbackStatus, &trackingStatus, &measureStatus, &editStatus})
+        if (!part->empty())
+            text += (text.empty() ? "" : " \xc2\xb7 ") + *part;
+    return text;
 }
 
 void MainWindow::showStatus() {
@@ -261,25 +274,72 @@ void MainWindow::SubWindow::drawBands(const cv::Rect& area) {
     fl_rectf(area.x + area.width, area.y, w() - area.x - area.width, area.height);
 }
 
+bool MainWindow::SubWindow::getPointerPosition(Point2D& point) const {
+    if (!pointerKnown || !image.hasData())
+        return false;
+    const cv::Point at = toImage(pointer.x, pointer.y);
+    point = Point2D(at.x, at.y);
+    return true;
+}
+
 int MainWindow::SubWindow::handle(int event) {
+    const int x = Fl::event_x();
+    const int y = Fl::event_y();
+    if (event == FL_ENTER || event == FL_MOVE || event == FL_DRAG || event == FL_PUSH) {
+        if (image.hasData() && getPictureArea().contains(cv::Point(x, y))) {
+            pointer = cv::Point(x, y);
+            pointerKnown = true;
+        }
+    }
     if (event == FL_PUSH && image.hasData()) {
         if (Fl::event_button() == FL_LEFT_MOUSE) {
-            // The bands around the picture pick and zoom nothing.
-            selecting = getPictureArea().contains(cv::Point(Fl::event_x(), Fl::event_y()));
-            selection = cv::Point(Fl::event_x(), Fl::event_y());
+            ErrorReport::guard([this, x, y] { pressed(x, y); });
         } else if (Fl::event_button() == FL_RIGHT_MOUSE) {
             image.setROI(cv::Rect(0, 0, image.get().cols, image.get().rows));
             redraw();
         }
     } else if (event == FL_RELEASE && Fl::event_button() == FL_LEFT_MOUSE) {
-        if (selecting && image.hasData()) {
-            const int x = Fl::event_x();
-            const int y = Fl::event_y();
+        if (dragged != 0 && image.hasData())
+            ErrorReport::guard([this, x, y] { dragEnded(x, y); });
+        else if (selecting && image.hasData())
             ErrorReport::guard([this, x, y] { selectionEnded(x, y); });
-        }
         selecting = false;
+        dragged = 0;
     }
-    return Fl_Window::handle(event);
+    const int used = Fl_Window::handle(event);
+    // Taking the pointer's entry has the toolkit send its moves here, which keeps the position
+    // the Remove Point command works from.
+    return event == FL_ENTER || event == FL_MOVE ? 1 : used;
+}
+
+void MainWindow::SubWindow::pressed(int x, int y) {
+    selecting = false;
+    dragged = 0;
+    adding = (Fl::event_state() & FL_SHIFT) != 0;
+    // The bands around the picture pick, drag and zoom nothing.
+    const cv::Rect area = getPictureArea();
+    if (!area.contains(cv::Point(x, y)))
+        return;
+    selection = cv::Point(x, y);
+    if (!adding && grabHandler && moveHandler) {
+        const cv::Point at = toImage(x, y);
+        // The reach is screen pixels: in picture pixels it shrinks as the zoom grows.
+        const double reach = grabReach * image.getROI().width / area.width;
+        dragged = grabHandler(Point2D(at.x, at.y), reach);
+        if (dragged != 0)
+            return;
+    }
+    selecting = true;
+}
+
+void MainWindow::SubWindow::dragEnded(int x, int y) {
+    // A point let go past the picture's edge lands on the edge.
+    const cv::Rect area = getPictureArea();
+    const cv::Point at = toImage(std::clamp(x, area.x, area.x + area.width - 1),
+                                 std::clamp(y, area.y, area.y + area.height - 1));
+    const unsigned number = dragged;
+    dragged = 0;
+    moveHandler(number, Point2D(at.x, at.y));
 }
 
 void MainWindow::SubWindow::selectionEnded(int x, int y) {
@@ -312,6 +372,11 @@ void MainWindow::SubWindow::selectionEnded(int x, int y) {
     }
     // Too small a rectangle is a click at its corner.
     const cv::Point origin = toImage(corner.x, corner.y);
+    if (adding) {
+        if (addHandler)
+            addHandler(Point2D(origin.x, origin.y));
+        return;
+    }
     MessageLog::instance().write("Message", std::string("A new Origin was set"));
     if (pickHandler)
         pickHandler(Point2D(origin.x, origin.y));

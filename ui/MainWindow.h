@@ -23,6 +23,12 @@ public:
     using SeekHandler = std::function<void(long frame)>;
     // Called with the picture pixel the user clicked in the view, to follow from there.
     using PickHandler = std::function<void(const Point2D& point)>;
+    // Called at a left press on the picture with the picture pixel pressed and how far from it,
+    // in picture pixels, a point counts as pressed; returns the number of the point to drag from
+    // there, or 0 when the press is a click (no point there, or points cannot be moved now).
+    using GrabHandler = std::function<unsigned(const Point2D& point, double reach)>;
+    // Called with the number of the point dragged and the picture pixel it was let go at.
+    using MoveHandler = std::function<void(unsigned number, const Point2D& point)>;
 
     static constexpr int menuHeight = 24;
     static constexpr int sliderHeight = 18;
@@ -41,12 +47,17 @@ public:
     SubWindow& getView() { return *view; }
     Fl_Menu_Bar& getMenuBar() { return menuBar; }
 
-    // The status line shows the playback text, then " · " when both are not empty, then the
-    // tracking text.
+    // The status line shows the playback text, the tracking text, the measure text and the edit
+    // text (what the last change of the points did), those that are not empty, with " · "
+    // between them.
     void setPlaybackStatus(const std::string& text);
     void setTrackingStatus(const std::string& text);
+    void setMeasureStatus(const std::string& text);
+    void setEditStatus(const std::string& text);
     const std::string& getPlaybackStatus() const { return playbackStatus; }
     const std::string& getTrackingStatus() const { return trackingStatus; }
+    const std::string& getMeasureStatus() const { return measureStatus; }
+    const std::string& getEditStatus() const { return editStatus; }
     // The text the status line shows.
     std::string getStatusText() const;
     Fl_Box& getStatusLine() { return *statusLine; }
@@ -73,20 +84,26 @@ private:
     std::unique_ptr<Fl_Box> statusLine;
     std::string playbackStatus;
     std::string trackingStatus;
+    std::string measureStatus;
+    std::string editStatus;
     SeekHandler seekHandler;
 };
 
 // The image view: shows the zoomed part of its picture (the picture's region of interest, the
 // whole picture at first) at its own aspect ratio, as large as the view allows and centred; the
 // bands left beside or above and below it are drawn in bandColour. A zoom shows exactly the
-// dragged part, at that part's own shape. A left click on the picture picks the point to follow,
-// a left drag over it zooms into the dragged rectangle, a right click shows the whole picture;
-// a press on a band does neither.
+// dragged part, at that part's own shape. A left click on the picture picks the point to follow
+// and a Shift+click adds one; a left drag over it zooms into the dragged rectangle, except from
+// a point the grab handler names (within grabReach screen pixels of it), which is dragged and
+// moved where it is let go; a right click shows the whole picture; a press on a band does none
+// of these. The view keeps where the pointer was last over the picture.
 class MainWindow::SubWindow : public Fl_Window {
 public:
     // The colour of the bands around the picture: dark grey, red, green and blue 32 (a toolkit
     // colour holds red, green and blue in its top three bytes).
     static constexpr Fl_Color bandColour = 0x20202000;
+    // How near a press must be to a point, in screen pixels, to drag it.
+    static constexpr double grabReach = 8.0;
 
     SubWindow(int x, int y, int w, int h);
     ~SubWindow() override;
@@ -94,7 +111,14 @@ public:
     Image& getImage() { return image; }
     // Who is told of the point a click picks; without one a click picks nothing.
     void setPickHandler(PickHandler handler) { pickHandler = std::move(handler); }
-
+    // Who is told of the point a Shift+click adds; without one it adds nothing.
+    void setAddHandler(PickHandler handler) { addHandler = std::move(handler); }
+    // Who says which point a press drags, and who moves it; without both no point is dragged.
+    void setGrabHandler(GrabHandler handler) { grabHandler = std::move(handler); }
+    void setMoveHandler(MoveHandler handler) { moveHandler = std::move(handler); }
+    // The picture pixel under the pointer where it was last over the picture (with the zoom
+    // shown now): true with it, false when the pointer has not been over this picture.
+    bool getPointerPosition(Point2D& point) const;
     // With a fixed aspect ratio the window around the view takes the shape of the whole picture:
     // it keeps its width and takes the height that gives the view the picture's shape (less
     // width where that height would not fit on the screen), when the option is set and whenever
@@ -122,6 +146,8 @@ private:
     void scaleIntoBuffer(const cv::Rect& area);
     void drawBands(const cv::Rect& area);
     void selectionEnded(int x, int y);
+    void pressed(int x, int y);
+    void dragEnded(int x, int y);
 
     Image image;
     // The zoomed part scaled to the picture area: in the server's own layout in screen when
@@ -136,10 +162,20 @@ private:
     // The press point of a left drag, in view coordinates; valid while selecting.
     cv::Point selection;
     bool selecting = false;
+    // Whether the press being dragged adds a point when it ends as a click (Shift was held).
+    bool adding = false;
+    // The number of the point being dragged; 0 while none is.
+    unsigned dragged = 0;
+    // The last view position of the pointer over the picture; valid while pointerKnown.
+    cv::Point pointer;
+    bool pointerKnown = false;
     bool aspectRatioFixed = false;
     // The picture size the window was last fitted to, while the aspect ratio is fixed; and
     // whether a fit waits for the toolkit's next turn (a window is not resized while drawing).
     cv::Size fittedShape;
     bool fitPending = false;
     PickHandler pickHandler;
+    PickHandler addHandler;
+    GrabHandler grabHandler;
+    MoveHandler moveHandler;
 };

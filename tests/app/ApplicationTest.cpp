@@ -19,6 +19,7 @@
 #include "process/records/Recording.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/PreparationDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
@@ -31,7 +32,9 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Menu_Bar.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -39,6 +42,7 @@
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -537,6 +541,8 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/Processes/&Tracking...", 0, false},
         {"&Setup/Processes/&Recording...", 0, false},
         {"&Setup/Processes/&Output...", 0, false},
+        {"&Setup/&Measures...", 0, false},
+        {"&Setup/&Remove Point", FL_Delete, false},
         {"&Help/&Getting Started...", 0, false},
         {"&Help/&About...", 0, false},
     };
@@ -1467,3 +1473,169 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamagedStart>& info) { return info.param.name; });
 
 } // namespace
+
+// Several points on a textured 320 x 240 picture, which the view shows 608 x 456 from x 16:
+// picture pixel p is under view position 16 + 1.9 p across and 1.9 p down.
+class ApplicationPointsTest : public ApplicationTest {
+protected:
+    ApplicationPointsTest() {
+        cv::Mat picture(240, 320, CV_8UC3);
+        cv::RNG(5).fill(picture, cv::RNG::UNIFORM, 0, 256);
+        cv::GaussianBlur(picture, picture, cv::Size(5, 5), 1.5);
+        loadStill(picture);
+    }
+
+    // A left press and release at the picture pixels, with Shift held or not.
+    void mouse(int event, double px, double py, bool shift = false) {
+        Fl::e_x = static_cast<int>(std::lround(16 + 1.9 * px));
+        Fl::e_y = static_cast<int>(std::lround(1.9 * py));
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_state = shift ? FL_SHIFT : 0;
+        application.getWindow().getView().handle(event);
+        Fl::e_state = 0;
+    }
+    void click(double px, double py, bool shift = false) {
+        mouse(FL_PUSH, px, py, shift);
+        mouse(FL_RELEASE, px, py, shift);
+    }
+    std::vector<FollowedPoint> points() {
+        std::vector<FollowedPoint> followed;
+        application.getSession().getOutput().getPoints(followed);
+        return followed;
+    }
+    std::vector<unsigned> numbers() {
+        std::vector<unsigned> found;
+        for (const FollowedPoint& point : points())
+            found.push_back(point.number);
+        return found;
+    }
+    static cv::Point pixelOf(const Point2D& point) {
+        return cv::Point(static_cast<int>(std::lround(point.getX())),
+                         static_cast<int>(std::lround(point.getY())));
+    }
+    Point2D positionOf(unsigned number) {
+        for (const FollowedPoint& point : points())
+            if (point.number == number)
+                return point.position;
+        throw std::logic_error("no such point");
+    }
+};
+
+TEST_F(ApplicationPointsTest, ShiftClicksAddPointsAndRemovePointTakesTheNearestToThePointer) {
+    click(100, 100);
+    click(200, 100, true);
+    click(200, 180, true);
+    EXPECT_EQ(numbers(), (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(pixelOf(positionOf(2)), cv::Point(200, 100));
+    EXPECT_EQ(pixelOf(positionOf(3)), cv::Point(200, 180));
+    EXPECT_EQ(application.getWindow().getEditStatus(), "P3 added at (200, 180)");
+    EXPECT_NE(application.getWindow().getStatusText().find("P3 added"), std::string::npos);
+
+    // The pointer passes near P2; Delete (the entry's shortcut) removes it, the others go on.
+    mouse(FL_MOVE, 190, 110);
+    command("&Setup/&Remove Point");
+    EXPECT_EQ(numbers(), (std::vector<unsigned>{1, 3}));
+    EXPECT_EQ(application.getWindow().getEditStatus(), "P2 removed");
+    // A click without Shift starts again from one point.
+    click(60, 60);
+    EXPECT_EQ(numbers(), std::vector<unsigned>{1});
+    EXPECT_EQ(pixelOf(positionOf(1)), cv::Point(60, 60));
+}
+
+TEST_F(ApplicationPointsTest, WithoutThePointerOverThePictureTheHighestNumberedGoes) {
+    application.setPoint(Point2D(100, 100));
+    application.addPoint(Point2D(200, 100));
+    application.addPoint(Point2D(150, 150));
+    command("&Setup/&Remove Point");
+    EXPECT_EQ(numbers(), (std::vector<unsigned>{1, 2}));
+    command("&Setup/&Remove Point");
+    command("&Setup/&Remove Point");
+    EXPECT_TRUE(numbers().empty());
+    command("&Setup/&Remove Point");
+    EXPECT_EQ(application.getWindow().getEditStatus(), "no point to remove");
+}
+
+TEST_F(ApplicationPointsTest, DraggingAPointMovesItAndItsRecord) {
+    application.setPoint(Point2D(100, 100));
+    application.addPoint(Point2D(200, 100));
+    // Pressed 3 picture pixels (about 6 screen pixels) beside P2, let go 20 pixels on.
+    mouse(FL_PUSH, 203, 100);
+    mouse(FL_DRAG, 213, 110);
+    mouse(FL_RELEASE, 220, 120);
+    EXPECT_EQ(numbers(), (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(pixelOf(positionOf(1)), cv::Point(100, 100));
+    EXPECT_EQ(pixelOf(positionOf(2)), cv::Point(220, 120));
+    const Recording::Series& series =
+        application.getSession().getOutput().getRecording().getCurrentSeries();
+    ASSERT_FALSE(series.empty());
+    Point2D recorded;
+    ASSERT_TRUE(series.back().findPoint(2, recorded));
+    EXPECT_EQ(pixelOf(recorded), cv::Point(220, 120));
+    EXPECT_EQ(application.getWindow().getEditStatus(), "P2 moved to (220, 120)");
+    // Pressed 10 picture pixels (19 screen pixels) away: a click, which picks P1 anew.
+    click(230, 120);
+    EXPECT_EQ(numbers(), std::vector<unsigned>{1});
+    EXPECT_EQ(pixelOf(positionOf(1)), cv::Point(230, 120));
+}
+
+TEST_F(ApplicationPointsTest, NoPointIsDraggedWhileTheCameraShowsFrames) {
+    CaptureLog log;
+    std::vector<cv::Mat> frames(3, application.getImage().get().clone());
+    application.getCamera().open(std::make_unique<TestCapture>(frames, log));
+    application.setPoint(Point2D(100, 100));
+    EXPECT_EQ(application.grabPoint(Point2D(100, 100), 4.0), 0u);
+    application.getCamera().close();
+    EXPECT_EQ(application.grabPoint(Point2D(102, 100), 4.0), 1u);
+    EXPECT_EQ(application.grabPoint(Point2D(105, 100), 4.0), 0u);
+}
+
+TEST_F(ApplicationPointsTest, TheMeasuresDialogEditsTheProjectsAnalysisAndIsDrawn) {
+    application.setPoint(Point2D(100, 100));
+    application.addPoint(Point2D(200, 100));
+    application.addPoint(Point2D(200, 180));
+    ASSERT_TRUE(application.getSession().save(directory.path("points.xml")));
+    application.processImage();
+    EXPECT_FALSE(application.getSession().hasUnsavedData());
+
+    command("&Setup/&Measures...");
+    auto* dialog = dynamic_cast<MeasuresDialog*>(findWindow(MeasuresDialog::title));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(widget_testing::choiceLabels(dialog->getFirstChoice()),
+              (std::vector<std::string>{"P1", "P2", "P3"}));
+    // P1-P2 distance, then the P1-P2-P3 angle.
+    widget_testing::choose(dialog->getKindChoice(), 0);
+    widget_testing::choose(dialog->getFirstChoice(), 0);
+    widget_testing::choose(dialog->getSecondChoice(), 1);
+    ASSERT_TRUE(dialog->add());
+    widget_testing::choose(dialog->getKindChoice(), 2);
+    widget_testing::choose(dialog->getThirdChoice(), 2);
+    ASSERT_TRUE(dialog->add());
+    ASSERT_TRUE(dialog->ok());
+    const Analysis& analysis = application.getSession().getProject().analysis;
+    ASSERT_EQ(analysis.getMeasures().size(), 2u);
+    EXPECT_EQ(analysis.getMeasures()[1], Measure(Measure::Kind::Angle, 1, 2, 3));
+    EXPECT_TRUE(application.getSession().hasUnsavedData());
+
+    // Drawn over the picture: the line P1-P2 and the legs in yellow; the status line names the
+    // measure selected in the window (the one added last), the distance in the scale's units
+    // (120 for 1600 pixels).
+    const auto yellow = [this](int x, int y) {
+        const cv::Vec3b pixel = view().get().at<cv::Vec3b>(y, x);
+        return pixel[0] < 80 && pixel[1] > 200 && pixel[2] > 200;
+    };
+    EXPECT_TRUE(yellow(140, 100));
+    EXPECT_TRUE(yellow(200, 150));
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), "P1-P2-P3 angle 90.0\xc2\xb0");
+    dialog->getList().value(1);
+    application.processImage();
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), "P1-P2 distance 7.5");
+    dialog->getList().value(2);
+
+    // Without P3 the angle is not drawn; the distance still is.
+    application.getSession().getOutput().removePoint(3);
+    application.processImage();
+    EXPECT_TRUE(yellow(140, 100));
+    EXPECT_FALSE(yellow(200, 150));
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), "P1-P2-P3 angle ?");
+    dialog->hide();
+}

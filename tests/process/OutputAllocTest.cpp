@@ -1,12 +1,18 @@
 #include "MessageCapture.h"
 #include "MovablePoint.h"
+#include "MovablePoints.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
+#include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
+#include "process/MeasureDrawing.h"
 #include "process/Output.h"
+#include "process/records/Analysis.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // Replaces the allocation functions: it comes after every header that declares them.
 #include "AllocationCounter.h"
@@ -71,6 +77,57 @@ TEST(OutputAllocTest, TheTrailAllocatesNothing) {
     EXPECT_EQ(last.get().at<cv::Vec3b>(40, 600), cv::Vec3b(0, 255, 0));
     EXPECT_EQ(last.get().at<cv::Vec3b>(40, 510), cv::Vec3b(0, 0, 0));
     EXPECT_EQ(last.get().at<cv::Vec3b>(40, 470), cv::Vec3b(0, 0, 0));
+}
+
+// Measuring a fixed set of measures allocates nothing once the first frame has sized what they
+// are kept in: with their points missing nothing at all, and with the points there nothing
+// beyond what the imaging library's own drawing of them takes (its font and arcs allocate).
+TEST(OutputAllocTest, SteadyMeasuresAllocateNothingOfTheirOwn) {
+    const MessageCapture log;
+    TestHost host;
+    MovablePoints source;
+    Output output;
+    output.getRecording().setDataSource(&source);
+    host.serve(output);
+    LengthScale scale;
+    Analysis analysis;
+    analysis.setMeasures(
+        {Measure(Measure::Kind::Distance, 1, 2), Measure(Measure::Kind::Strain, 1, 2),
+         Measure(Measure::Kind::Angle, 1, 2, 3), Measure(Measure::Kind::Inclination, 2, 3)});
+    output.setLengthScale(&scale);
+    output.setPoint(Point2D(100, 100));
+    output.addPoint(Point2D(300, 100));
+    output.addPoint(Point2D(300, 300));
+    Image frame = picture_testing::blackPicture(640, 480);
+    const auto countFrames = [&] {
+        output.process(frame);
+        AllocationCount count;
+        for (int i = 0; i < 20; ++i)
+            output.process(frame);
+        return count.value();
+    };
+    const long withoutMeasures = countFrames();
+    output.setAnalysis(&analysis);
+    const long withMeasures = countFrames();
+    MeasureDrawing drawing;
+    Measure::Positions positions;
+    std::vector<FollowedPoint> points;
+    output.getPoints(points);
+    Measure::positionsOf(points, positions);
+    long byTheLibrary = 0;
+    for (std::size_t i = 0; i < analysis.getMeasures().size(); ++i) {
+        const std::string text = output.getMeasureText(i);
+        AllocationCount count;
+        drawing.draw(frame, analysis.getMeasures()[i], positions, text);
+        byTheLibrary += count.value();
+    }
+    EXPECT_EQ(withMeasures - withoutMeasures, 20 * byTheLibrary);
+    EXPECT_DOUBLE_EQ(output.getMeasureValue(0), 200.0 * scale.m / scale.n);
+
+    for (FollowedPoint& point : source.points)
+        point.lost = true;
+    EXPECT_EQ(countFrames() - withoutMeasures, 0);
+    EXPECT_EQ(output.getMeasureText(0), "?");
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "MovingTexture.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
+#include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
+#include "process/records/Analysis.h"
 #include "process/records/Record.h"
 #include "process/tracking/Tracking.h"
 
@@ -571,8 +573,6 @@ TEST(OutputPersistence, ATrailLengthOutOfRangeRefusesTheFile) {
     }
 }
 
-} // namespace
-
 // Several points: each is drawn with its own trail and, beside it, its name; a lost one red
 // where it was last seen while the others go on; a removed one is no longer drawn.
 TEST(OutputPointsTest, EachPointIsDrawnWithItsTrailAndName) {
@@ -619,3 +619,103 @@ TEST(OutputPointsTest, EachPointIsDrawnWithItsTrailAndName) {
     // One point left: no name is drawn.
     EXPECT_FALSE(drawnIn(removed, 109, 20));
 }
+
+// The measures of an analysis, drawn over three points with their values: a distance in length
+// units (0.5 a pixel here), a strain against the series' first Record, an angle at P2.
+class OutputMeasuresTest : public testing::Test {
+protected:
+    OutputMeasuresTest() {
+        output.getRecording().setDataSource(&source);
+        host.serve(output);
+        scale.m = 1.0;
+        scale.n = 2.0;
+        output.setLengthScale(&scale);
+        output.setAnalysis(&analysis);
+        // Only the measures are drawn.
+        output.setPointDrawn(false);
+        output.setTraceEnabled(false);
+        output.setPoint(Point2D(40, 120));
+        output.addPoint(Point2D(240, 120));
+        output.addPoint(Point2D(240, 40));
+        analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2),
+                              Measure(Measure::Kind::Strain, 1, 2),
+                              Measure(Measure::Kind::Angle, 1, 2, 3)});
+    }
+
+    Image frame() {
+        Image picture = blackPicture(320, 240);
+        output.process(picture);
+        return picture;
+    }
+
+    static bool isYellow(const Image& picture, int x, int y) {
+        const cv::Vec3b pixel = picture.get().at<cv::Vec3b>(y, x);
+        return pixel[0] < 80 && pixel[1] > 200 && pixel[2] > 200;
+    }
+
+    const MessageCapture log;
+    TestHost host;
+    MovablePoints source;
+    LengthScale scale;
+    Analysis analysis;
+    Output output;
+};
+
+TEST_F(OutputMeasuresTest, DrawsEachMeasureWithItsValue) {
+    const Image first = frame();
+    EXPECT_DOUBLE_EQ(output.getMeasureValue(0), 100.0);
+    EXPECT_DOUBLE_EQ(output.getMeasureValue(1), 0.0);
+    EXPECT_NEAR(std::abs(output.getMeasureValue(2)), 90.0, 1e-9);
+    EXPECT_TRUE(std::isnan(output.getMeasureValue(3)));
+    // The line P1-P2 and the leg P2-P3.
+    EXPECT_TRUE(isYellow(first, 100, 120));
+    EXPECT_TRUE(isYellow(first, 240, 80));
+
+    // P2 10 pixels further: the strain counts from the first Record's 200 pixels.
+    source.at(2).position = Point2D(250, 120);
+    frame();
+    EXPECT_DOUBLE_EQ(output.getMeasureValue(0), 105.0);
+    EXPECT_NEAR(output.getMeasureValue(1), 50000.0, 1e-6);
+    analysis.setStrainUnit(Measure::StrainUnit::Percent);
+    frame();
+    EXPECT_NEAR(output.getMeasureValue(1), 5.0, 1e-9);
+}
+
+TEST_F(OutputMeasuresTest, AMeasureOfAMissingPointIsNotDrawn) {
+    source.at(3).lost = true;
+    const Image picture = frame();
+    EXPECT_TRUE(isYellow(picture, 100, 120));
+    // No leg to P3, and no value for the angle.
+    EXPECT_EQ(cv::countNonZero(picture.get()(cv::Rect(230, 30, 20, 60)).reshape(1)), 0);
+    EXPECT_TRUE(std::isnan(output.getMeasureValue(2)));
+
+    // Without an analysis nothing is drawn at all.
+    output.setAnalysis(nullptr);
+    const Image none = frame();
+    EXPECT_EQ(cv::countNonZero(none.get().reshape(1)), 0);
+    EXPECT_TRUE(std::isnan(output.getMeasureValue(0)));
+}
+
+TEST_F(OutputMeasuresTest, AnAngleGoesOnPastHalfATurnAlongTheSeries) {
+    analysis.setMeasures({Measure(Measure::Kind::Inclination, 1, 2)});
+    source.at(1).position = Point2D(200, 120);
+    source.at(2).position = Point2D(100, 119);
+    frame();
+    EXPECT_NEAR(output.getMeasureValue(0), 179.43, 0.01);
+    source.at(2).position = Point2D(100, 121);
+    frame();
+    EXPECT_NEAR(output.getMeasureValue(0), 180.57, 0.01);
+    // A new series starts from the angle as it is.
+    output.setPoint(Point2D(200, 120));
+    source.points.push_back({2, Point2D(100, 121), false});
+    frame();
+    EXPECT_NEAR(output.getMeasureValue(0), -179.43, 0.01);
+}
+
+TEST_F(OutputMeasuresTest, MeasuresNeedTheScale) {
+    output.setLengthScale(nullptr);
+    Image picture = blackPicture(320, 240);
+    EXPECT_THROW(output.process(picture), std::logic_error);
+}
+
+} // namespace
