@@ -170,8 +170,9 @@ TEST_P(SettingRowsTest, FileRangeIsTheDescriptors) {
         EXPECT_EQ(GetParam().load(*setting, numberText(setting->highest)), "");
         EXPECT_EQ(GetParam().load(*setting, numberText(setting->highest + step)), refused);
         // An unsigned item cannot hold a value below 0.
-        if (setting->kind != Setting::Kind::Count || setting->lowest > 0)
+        if (setting->kind != Setting::Kind::Count || setting->lowest > 0) {
             EXPECT_EQ(GetParam().load(*setting, numberText(setting->lowest - step)), refused);
+        }
     }
 }
 
