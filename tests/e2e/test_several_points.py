@@ -3,7 +3,10 @@ sequence is paused on its first picture, the first mark is clicked and the other
 with Shift+click; Setup/Measures... adds the P1-P2 distance and the P1-P2-P3 angle; the sequence
 is played to its end and the project saved. The saved project's Records hold all three points
 in every Record, each within a pixel of where its mark truly was, and the view shows the
-measures drawn in yellow."""
+measures drawn in yellow. The exported CSV has the columns of all three points and of both
+measures, in one row per Record, within tolerance of the truth."""
+
+import csv
 
 import math
 import os
@@ -119,6 +122,37 @@ def saved_records(path):
     return odrel, records
 
 
+def true_angle(index):
+    """The P1-P2-P3 angle at P2, counter-clockwise on the screen positive, in degrees."""
+    (x1, y1), (x2, y2), (x3, y3) = (centre(mark, index) for mark in range(3))
+    ux, uy, vx, vy = x1 - x2, -(y1 - y2), x3 - x2, -(y3 - y2)
+    return math.degrees(math.atan2(ux * vy - uy * vx, ux * vx + uy * vy))
+
+
+def check_csv(rows):
+    header, rows = rows[0], rows[1:]
+    wanted = ["P1 x [px]", "P1 y [px]", "P2 x [px]", "P2 y [px]", "P3 x [px]", "P3 y [px]",
+              "P1-P2 distance [px]", "P1-P2-P3 angle [\u00b0]"]
+    for name in wanted:
+        check(name in header, "no column %r in %s" % (name, header))
+    at = {name: header.index(name) for name in wanted}
+    check(len(rows) == PICTURES, "%d CSV rows for %d pictures" % (len(rows), PICTURES))
+    for index, row in enumerate(rows):
+        for mark in range(3):
+            x = float(row[at["P%d x [px]" % (mark + 1)]])
+            y = float(row[at["P%d y [px]" % (mark + 1)]])
+            truth = centre(mark, index)
+            check(math.hypot(x - truth[0], y - truth[1]) <= TOLERANCE,
+                  "CSV row %d: P%d at (%.2f, %.2f), truly at %s" % (index, mark + 1, x, y, truth))
+        distance = float(row[at["P1-P2 distance [px]"]])
+        truth = math.dist(centre(0, index), centre(1, index))
+        check(abs(distance - truth) <= 2 * TOLERANCE,
+              "CSV row %d: distance %.3f, truly %.3f" % (index, distance, truth))
+        angle = float(row[at["P1-P2-P3 angle [\u00b0]"]])
+        check(abs(angle - true_angle(index)) <= 0.5,
+              "CSV row %d: angle %.3f, truly %.3f" % (index, angle, true_angle(index)))
+
+
 def test(binary, data):
     # The sample's project, recording every picture.
     sample = os.path.join(os.path.dirname(os.path.dirname(binary)), "sample")
@@ -168,6 +202,12 @@ def test(binary, data):
                     error = math.hypot(x - truth[0], y - truth[1])
                     check(error <= TOLERANCE, "P%d in Record %d at (%.2f, %.2f), truly at %s"
                           % (mark + 1, index, x, y, truth))
+            odrel.keys("ctrl+e")
+            odrel.choose_file("Export records", odrel.path("records"))
+            exported = odrel.path("records.csv")
+            wait_for(lambda: os.path.exists(exported), what="the CSV file")
+            with open(exported, newline="", encoding="utf-8") as file:
+                check_csv(list(csv.reader(file)))
             code = odrel.quit()
             check(code == 0, "exit code %d" % code)
             check(odrel.errors() == "", "reports: %r" % odrel.errors())
