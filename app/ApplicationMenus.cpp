@@ -132,17 +132,21 @@ void Application::about() {
 }
 
 void Application::gettingStarted() {
-    fl_message(
-        "%s", "1. Open a video (File/Open/Video, Ctrl+Shift+O), a picture (File/Open/Image, "
-              "Ctrl+I) or the camera (File/Open/Capture, Ctrl+O).\n"
-              "2. Click the point to follow. It is drawn green with its trail while it is "
-              "followed, red where it was lost; click again to pick it anew.\n"
-              "3. The point is recorded as it moves: Setup/Processes/Recording sets how often "
-              "and how far, Setup/Scale the length unit.\n"
-              "4. File/Export Records... (Ctrl+E) writes the Records as CSV; File/Save Project "
-              "(Ctrl+S) keeps the set-up and the Records; View/Records... (Ctrl+R) plots and lists "
-              "them as they are recorded.\n\n"
-              "Keys: Space pauses or resumes a video, Right steps one frame, Ctrl+G goes to a "
-              "frame, Ctrl+F plays as fast as possible, Ctrl+E exports the Records.\n"
-              "Drag a rectangle to zoom; right-click to see the whole picture again.");
+    // Broken into short lines: the toolkit sizes the box to its longest line.
+    fl_message("%s",
+               "1. Open a video (File/Open/Video, Ctrl+Shift+O), a picture (File/Open/Image,\n"
+               "    Ctrl+I) or the camera (File/Open/Capture, Ctrl+O).\n"
+               "2. Click the point to follow; Shift+click adds more points (P2, P3, ...).\n"
+               "    Each is drawn green with its trail while it is followed, red where it was\n"
+               "    lost; click again to pick anew. Delete removes the point nearest the\n"
+               "    pointer; on a paused video a point can be dragged to its place.\n"
+               "3. The points are recorded as they move: Setup/Processes/Recording sets how\n"
+               "    often and how far, Setup/Scale the length unit, Setup/Measures... the\n"
+               "    distances, strains and angles between points.\n"
+               "4. File/Export Records... (Ctrl+E) writes the Records as CSV; File/Save\n"
+               "    Project (Ctrl+S) keeps the set-up and the Records; View/Records... (Ctrl+R)\n"
+               "    plots and lists them as they are recorded.\n\n"
+               "Keys: Space pauses or resumes a video, Right steps one frame, Ctrl+G goes to\n"
+               "a frame, Ctrl+F plays as fast as possible, Ctrl+E exports the Records.\n"
+               "Drag a rectangle to zoom; right-click to see the whole picture again.");
 }

@@ -769,13 +769,20 @@ TEST_F(ApplicationTest, AboutNamesTheProgramAndItsVersionFirst) {
 // The text names the keys of the menus' own shortcuts.
 TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
     std::string shown;
-    whenShown([&shown] {
+    int width = 0;
+    whenShown([&shown, &width] {
+        if (Fl_Window* box = findWindowWith<Fl_Button>("Close"))
+            width = box->w();
         shown = pressButtonOfMessageBox("Close");
         return !shown.empty();
     });
     command("&Help/&Getting Started...");
-    for (const char* step : {"Open", "Click", "recorded", "Export"})
+    for (const char* step :
+         {"Open", "Click", "Shift+click", "Delete", "dragged", "Measures", "recorded", "Export"})
         EXPECT_NE(shown.find(step), std::string::npos) << step << " in " << shown;
+    // It fits a small screen: it was 1409 pixels wide, its button off a 1280-pixel screen.
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 800);
     const struct {
         const char* path;
         const char* key;
