@@ -242,13 +242,13 @@ void TrackAnalysis::takeFrame(Image& frame) {
 void TrackAnalysis::writeCsv(std::ostream& out, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project->scale, project->analysis, form);
+                      project->scale, project->analysis, project->calibration, form);
 }
 
 void TrackAnalysis::saveCsv(const std::string& fileName, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     project->scale, project->analysis, form);
+                     project->scale, project->analysis, project->calibration, form);
 }
 
 void TrackAnalysis::saveProject(const std::string& fileName) {
