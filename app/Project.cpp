@@ -62,11 +62,15 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned vers
     archive& boost::serialization::make_nvp("Scale", stored);
     // The scale dialog offers 5 to 85 degrees; an offset needs an angle below 90.
     rangedNvp(archive, "Project", "Angle", scale.angle, -89.99, 89.99);
-    // Projects of the first form measure nothing between points.
-    if (version >= 1)
+    // Projects of the first form measure nothing between points and measure with the scale
+    // alone.
+    if (version >= 1) {
         archive& boost::serialization::make_nvp("Analysis", analysis);
-    else if constexpr (Archive::is_loading::value)
+        archive& boost::serialization::make_nvp("Calibration", calibration);
+    } else if constexpr (Archive::is_loading::value) {
         analysis = Analysis();
+        calibration = Calibration();
+    }
 }
 
 ODREL_SERIALIZE_INSTANCES(Project);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "process/Output.h"
@@ -60,8 +61,9 @@ public:
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
     // Output and through it the whole chain), "Scale" ("M", "N": above 0, the smallest positive
     // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees), and from class version 1 on
-    // "Analysis" (a project of version 0 loads with none); a number out of its range refuses the
-    // file with std::runtime_error "Project::serialize - <item> out of range"; a class version
+    // "Analysis" and "Calibration" (a project of version 0 loads with none of either: no
+    // measures, and the scale alone from pixels to length units); a number out of its range refuses
+    // the file with std::runtime_error "Project::serialize - <item> out of range"; a class version
     // above this program's (1) is refused (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
@@ -69,6 +71,9 @@ public:
     // The measures between the points and the derivatives that the Records are shown and
     // exported with.
     Analysis analysis;
+    // The way from picture positions to world coordinates (lens, perspective, world frame) that
+    // the Records are exported with; the default one measures with the scale alone.
+    Calibration calibration;
 
 private:
     // Takes over the Tracking that reading created as the Recording's data source. Returns

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -48,6 +49,22 @@ std::unique_ptr<Project> loadProject(const std::string& fileName) {
     return loaded;
 }
 
+// Sets the lens of a calibration. A perspective is stored with its corners corrected by the lens
+// it was set with, so they are taken back to where they were seen and corrected again with the
+// new lens.
+void setLens(Calibration& calibration, const CameraModel& lens) {
+    const std::optional<PlaneHomography> plane = calibration.getPlane();
+    const std::optional<CameraModel> previous = calibration.getLens();
+    calibration.setLens(lens);
+    if (!plane)
+        return;
+    PlaneHomography::Corners seen = plane->getCorners();
+    if (previous)
+        for (Vector2D& corner : seen)
+            corner = previous->distort(corner);
+    calibration.setPlane(seen, plane->getWidth(), plane->getHeight());
+}
+
 } // namespace
 
 TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
@@ -60,6 +77,8 @@ TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
         wanted.setDerivativesEnabled(true);
     if (line.getWindow() != 0)
         wanted.setSmoothing(line.getWindow(), line.getOrder());
+    if (!line.getCamera().empty())
+        setLens(project->calibration, CameraModel::load(line.getCamera()));
     if (StreamCapture::isUrl(line.getVideo())) {
         stream = std::make_unique<StreamCapture>(line.getVideo());
         return;
@@ -242,13 +261,13 @@ void TrackAnalysis::takeFrame(Image& frame) {
 void TrackAnalysis::writeCsv(std::ostream& out, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project->scale, project->analysis, form);
+                      project->scale, project->analysis, project->calibration, form);
 }
 
 void TrackAnalysis::saveCsv(const std::string& fileName, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     project->scale, project->analysis, form);
+                     project->scale, project->analysis, project->calibration, form);
 }
 
 void TrackAnalysis::saveProject(const std::string& fileName) {

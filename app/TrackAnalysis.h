@@ -22,8 +22,9 @@
 // start); a point of a later frame is added when the analysis reaches its frame, as a click
 // there would. Decoding runs ahead on the video's own thread. The analysis ends early when every
 // point is lost and none is still to be picked: no later frame can add a Record. The command
-// line's measures, derivatives, window and order are set in the project's Analysis, where the
-// CSV and the saved project take them from. A stream (the command line names an address) is
+// line's measures, derivatives, window and order are set in the project's Analysis, and its lens
+// model (--camera) in the project's calibration, where the CSV and the saved project take them
+// from. A stream (the command line names an address) is
 // measured as it comes, in the time each frame came, from its first frame on; --frames and
 // --duration end the analysis of either.
 class TrackAnalysis {
@@ -32,8 +33,9 @@ public:
     using Progress = std::function<void(long done)>;
 
     // Loads the set-up (the command line's project, else Odrel.xml in the working directory
-    // when there is one, else the default project) and opens the video. Errors of both pass
-    // through (std::runtime_error); a named project that does not exist or has a name of no kind
+    // when there is one, else the default project), the lens model of --camera, and opens the
+    // video. Errors of all three pass through (std::runtime_error: CameraModel::load's texts for
+    // the lens model); a named project that does not exist or has a name of no kind
     // throws std::runtime_error "Cannot read the project \"<name>\": no such file, or a name
     // without .xml, .txt or .bin".
     explicit TrackAnalysis(const TrackCommandLine& line);

@@ -1,11 +1,13 @@
 #include "app/TrackCommandLine.h"
 
 #include "app/Version.h"
+#include "imaging/ChessboardCalibration.h"
 #include "imaging/StreamCapture.h"
 #include "process/PointSource.h"
 #include "process/records/Analysis.h"
 #include "process/records/SavitzkyGolay.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +21,8 @@ bool takesValue(const std::string& option) {
     return option == "--project" || option == "--point" || option == "-o" || option == "--save" ||
            option == "--frames" || option == "--duration" || option == "--distance" ||
            option == "--strain" || option == "--angle" || option == "--window" ||
-           option == "--order";
+           option == "--order" || option == "--camera" || option == "--calibrate" ||
+           option == "--board";
 }
 
 // A decimal number that fills the whole text and is finite; the C library reads it in the
@@ -120,6 +123,10 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
     }
     if (!error.empty() || helpWanted || versionWanted)
         return;
+    if (calibrate || boardGiven) {
+        checkCalibration();
+        return;
+    }
     if (points.empty())
         fail("no point: --point X,Y[@FRAME] names the point to follow");
     else if (points.size() > PointSource::maxPoints)
@@ -147,6 +154,17 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         takePoint(value);
     else if (option == "-o")
         csv = value;
+    else if (option == "--camera")
+        camera = value;
+    else if (option == "--calibrate") {
+        if (calibrate)
+            fail("--calibrate is given twice");
+        else if (!video.empty())
+            fail("more than one video: \"" + video + "\" and \"" + value + "\"");
+        calibrate = true;
+        video = value;
+    } else if (option == "--board")
+        takeBoard(value);
     else if (option == "--save")
         save = value;
     else if (option == "--distance" || option == "--strain" || option == "--angle")
@@ -181,7 +199,9 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
                  "\" is not a number of seconds above 0 and at most 1000000000");
     } else
         fail("unknown option \"" + option + "\"");
-    if ((option == "--project" || option == "-o" || option == "--save") && value.empty())
+    if ((option == "--project" || option == "-o" || option == "--save" || option == "--camera" ||
+         option == "--calibrate") &&
+        value.empty())
         fail(option + " needs a file name");
 }
 
@@ -286,6 +306,65 @@ void TrackCommandLine::checkMeasures() {
              std::to_string(window));
 }
 
+void TrackCommandLine::takeBoard(const std::string& text) {
+    boardGiven = true;
+    const std::string bad = "--board \"" + text +
+                            "\" is not WxH@SIZE[UNIT]: the inner corners along a row and a "
+                            "column (2 to " +
+                            std::to_string(ChessboardCalibration::maxCorners) +
+                            ") and the squares' side, as in 9x6@25mm";
+    const std::string::size_type cross = text.find('x');
+    const std::string::size_type at = text.find('@');
+    if (cross == std::string::npos || at == std::string::npos || at < cross) {
+        fail(bad);
+        return;
+    }
+    long width = 0;
+    long height = 0;
+    if (!readFrame(text.substr(0, cross), width) ||
+        !readFrame(text.substr(cross + 1, at - cross - 1), height) || width < 2 || height < 2 ||
+        width > ChessboardCalibration::maxCorners || height > ChessboardCalibration::maxCorners) {
+        fail(bad);
+        return;
+    }
+    // The size's number ends where the unit's letters begin.
+    const std::string size = text.substr(at + 1);
+    std::string::size_type letters = size.size();
+    while (letters > 0 && std::isalpha(static_cast<unsigned char>(size[letters - 1])))
+        --letters;
+    double square = 0.0;
+    if (!readNumber(size.substr(0, letters), square) || !(square > 0.0) ||
+        size.size() - letters > 16) {
+        fail(bad);
+        return;
+    }
+    board = Board{static_cast<int>(width), static_cast<int>(height), square, size.substr(letters)};
+}
+
+void TrackCommandLine::checkCalibration() {
+    if (!calibrate) {
+        fail("--board is for --calibrate BOARD_VIDEO");
+        return;
+    }
+    if (!boardGiven) {
+        fail("--calibrate needs --board WxH@SIZE, the board's inner corners and squares");
+        return;
+    }
+    if (StreamCapture::isUrl(video)) {
+        fail("--calibrate needs a video file: \"" + video + "\" is a stream's address");
+        return;
+    }
+    if (csv.empty()) {
+        fail("--calibrate needs -o CAMERA.yml, the lens model's file");
+        return;
+    }
+    const bool others = !points.empty() || !measureTexts.empty() || derivatives || window != 0 ||
+                        order != 0 || everyFrame || allDigits || !save.empty() ||
+                        !project.empty() || !camera.empty() || frames != 0 || duration != 0.0;
+    if (others)
+        fail("--calibrate takes no other option than --board, -o and --quiet");
+}
+
 void TrackCommandLine::fail(const std::string& text) {
     if (error.empty())
         error = text;
@@ -296,7 +375,10 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            " [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]...\n"
            "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--window N]\n"
            "       [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml]\n"
-           "       [--frames N] [--duration S] [--quiet] VIDEO\n"
+           "       [--frames N] [--duration S] [--camera CAMERA.yml] [--quiet] VIDEO\n"
+           "       " +
+           programName +
+           " --calibrate BOARD_VIDEO --board WxH@SIZE[UNIT] -o CAMERA.yml [--quiet]\n"
            "       " +
            programName +
            " --help | --version\n"
@@ -330,13 +412,21 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --save OUT.xml  also save the project with its Records\n"
            "  --frames N      end after N frames, the pick's frame counted\n"
            "  --duration S    end at the first frame S seconds or more after the pick's frame\n"
+           "  --camera CAMERA.yml  the lens model (the imaging library's YAML, as --calibrate\n"
+           "                  writes it) the positions are corrected with, in place of the\n"
+           "                  project's\n"
+           "  --calibrate BOARD_VIDEO  calibrates the lens from a video of a printed\n"
+           "                  chessboard and writes the lens model to -o; nothing is followed\n"
+           "  --board WxH@SIZE[UNIT]  the board: W x H inner corners, squares of SIZE\n"
+           "                  (9x6@25mm)\n"
            "  --quiet         no progress on standard error\n"
            "  --help          this text\n"
            "  --version       the version and the libraries'\n"
-           "Exit status: 0 done; 1 the analysis failed (a video or project that cannot be\n"
-           "read, a point lost before its first Record, a file that cannot be written); 2 a\n"
-           "bad command line; 3 the Records were written but the run was not complete (a\n"
-           "stream that ended or stalled for 5 s, a video that ended with an error).\n";
+           "Exit status: 0 done; 1 the analysis or the calibration failed (a video, project\n"
+           "or lens model that cannot be read, a point lost before its first Record, no board\n"
+           "found, a file that cannot be written); 2 a bad command line; 3 the Records were\n"
+           "written but the run was not complete (a stream that ended or stalled for 5 s, a\n"
+           "video that ended with an error).\n";
 }
 
 std::string TrackCommandLine::version() {

@@ -9,15 +9,19 @@
 //   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
 //               [--angle I,J[,K]]... [--derivatives] [--window N] [--order P] [--every-frame]
 //               [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N] [--duration S]
-//               [--quiet] VIDEO
+//               [--camera CAMERA.yml] [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
 // Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
 // frames may not decrease from one point to the next, so that the numbers follow the order in
 // which the points are picked. The measures name the points by those numbers, each of which
 // must be given and distinct from the measure's others; they are kept in the order given.
-// The other form:
+// The other forms:
+//   odrel-track --calibrate BOARD_VIDEO --board WxH@SIZE[UNIT] -o CAMERA.yml [--quiet]
 //   odrel-track --help | --version
+// --calibrate takes no other option; W and H are the board's inner corners along a row and a
+// column (2 to ChessboardCalibration::maxCorners), SIZE the squares' side (a number above 0),
+// UNIT its unit's name in letters (the lens model does not depend on it).
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
 // whole: "12.5,7" and "3,4@10" are points, "12x,7", "3,4@1.5" and "nan,1" are not. What is
@@ -64,7 +68,23 @@ public:
     bool isEveryFrame() const { return everyFrame; }
     // Positions and distances in the CSV with all their digits (RecordColumns::Form).
     bool isAllDigits() const { return allDigits; }
-    // Where the CSV goes; empty for standard output.
+    // The lens model (CameraModel's file) the project's calibration takes; empty for the
+    // project's own.
+    const std::string& getCamera() const { return camera; }
+
+    // The chessboard a lens is calibrated with.
+    struct Board {
+        int width = 0;
+        int height = 0;
+        double square = 0.0;
+        std::string unit;
+    };
+    // "--calibrate": the lens is calibrated from the video getVideo() with the board getBoard()
+    // and written to getCsv(); nothing is followed.
+    bool isCalibrationWanted() const { return calibrate; }
+    const Board& getBoard() const { return board; }
+
+    // Where the CSV goes (with --calibrate: the lens model); empty for standard output.
     const std::string& getCsv() const { return csv; }
     // Where the project with its Records is saved; empty for no save.
     const std::string& getSave() const { return save; }
@@ -85,6 +105,8 @@ private:
     void takePoint(const std::string& text);
     void takeMeasure(const std::string& option, const std::string& text);
     void checkMeasures();
+    void takeBoard(const std::string& text);
+    void checkCalibration();
     void fail(const std::string& text);
 
     // A measure as written, checked against the points once they are all known.
@@ -108,6 +130,10 @@ private:
     bool allDigits = false;
     std::string csv;
     std::string save;
+    std::string camera;
+    bool calibrate = false;
+    bool boardGiven = false;
+    Board board;
     bool quiet = false;
     long frames = 0;
     double duration = 0.0;

@@ -4,6 +4,8 @@
 #include "app/TrackAnalysis.h"
 #include "app/TrackCommandLine.h"
 #include "app/TrackProgress.h"
+#include "geometry/CameraModel.h"
+#include "imaging/ChessboardCalibration.h"
 #include "imaging/ErrorHandler.h"
 #include "imaging/LibraryThreads.h"
 
@@ -229,6 +231,29 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
     return TrackProgram::success;
 }
 
+// Calibrates the lens from the board's video and writes the lens model: only once the
+// calibration succeeded, so that a failed one leaves no file.
+int calibrateLens(const TrackCommandLine& line, std::ostream& out, std::ostream& err) {
+    const TrackCommandLine::Board& board = line.getBoard();
+    if (!line.isQuiet())
+        err << programName << ": looking for the board in \"" << line.getVideo() << "\"\n";
+    const ChessboardCalibration::Result result =
+        ChessboardCalibration(cv::Size(board.width, board.height), board.square)
+            .fromVideo(line.getVideo());
+    const CameraModel model(result.cameraMatrix, result.distortion, result.imageSize);
+    model.save(line.getCsv());
+    out << "Reprojection error (RMS): " << fixed(result.rms, 4) << " px\n"
+        << "Views used: " << result.used << ", skipped: " << result.skipped() << " ("
+        << result.notFound << " without the board, " << result.blurred << " blurred, "
+        << result.otherSize << " of another size)\n"
+        << "Focal length: " << fixed(model.fx(), 2) << " x " << fixed(model.fy(), 2)
+        << " px, principal point: " << fixed(model.cx(), 2) << ", " << fixed(model.cy(), 2)
+        << " px, picture: " << result.imageSize.width << " x " << result.imageSize.height << "\n"
+        << "Wrote the lens model \"" << line.getCsv() << "\"\n";
+    out.flush();
+    return TrackProgram::success;
+}
+
 } // namespace
 
 int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -263,6 +288,8 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
         LogSilenced& log = silenceLog();
         const MessagesTo messagesToErr(log.messages, err);
         std::ostream csv(&out == &std::cout ? log.previous : out.rdbuf());
+        if (line.isCalibrationWanted())
+            return calibrateLens(line, csv, err);
         return analyse(line, csv, err, terminal, log.messages);
     } catch (const std::exception& error) {
         err << "Error: " << error.what() << "\n";

@@ -3,7 +3,9 @@
 #include <ostream>
 
 // The program odrel-track: the command line read, the video analysed (TrackAnalysis), the
-// Records written as CSV to a file or to out, and the project saved when asked. Progress and
+// Records written as CSV to a file or to out, and the project saved when asked; or, with
+// --calibrate, the lens calibrated from a chessboard's video (ChessboardCalibration), its model
+// written to -o and the reprojection error and the views used and skipped told on out. Progress and
 // errors go to err: an error is one line "Error: ..."; a bad command line adds the usage text.
 // The stages' message log, which the window writes to standard output, is left out: standard
 // output carries the CSV; the Recording's and the reader's "Message" items (a stopped image

@@ -88,15 +88,25 @@ void RecordColumns::Column::write(std::ostream& out, const RecordRow& row, const
 
 RecordColumns::RecordColumns() : RecordColumns({}, Analysis()) {}
 
-RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& analysis)
-    : points(std::move(numbers)), analysis(analysis),
+bool RecordColumns::hasWorld(const Calibration& calibration) {
+    return calibration.getLens() || calibration.getPlane() ||
+           !(calibration.frame() == WorldFrame());
+}
+
+RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& analysis,
+                             const Calibration& calibration)
+    : points(std::move(numbers)), analysis(analysis), calibration(calibration),
+      world(hasWorld(calibration)),
+      unit(calibration.frame() == WorldFrame() ? "length unit" : calibration.frame().getUnit()),
       headers(std::make_shared<std::vector<std::string>>()) {
     if (points.empty())
         points.push_back(1);
     const std::vector<Measure>& measures = analysis.getMeasures();
     const bool derivatives = analysis.areDerivativesEnabled();
     // The columns of one point alone keep the names files of one point have always had.
-    const bool plain = points.size() == 1 && points[0] == 1 && measures.empty() && !derivatives;
+    const bool plain =
+        points.size() == 1 && points[0] == 1 && measures.empty() && !derivatives && !world;
+    const std::string inUnit = " [" + unit + "]";
     std::vector<bool> positions;
     const auto add = [&](std::string header, bool position = false) {
         headers->push_back(std::move(header));
@@ -110,13 +120,24 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
         const std::string name = plain ? std::string() : "P" + std::to_string(number) + " ";
         add(name + "x [px]", true);
         add(name + "y [px]", true);
-        add(name + "distance [length unit]");
+        if (world) {
+            add(name + "x" + inUnit);
+            add(name + "y" + inUnit);
+        }
+        add(name + "distance" + inUnit);
     }
-    const Measure::StrainUnit unit = analysis.getStrainUnit();
+    const Measure::StrainUnit strainUnit = analysis.getStrainUnit();
+    static const std::string lengthUnit = " [length unit]";
     for (const Measure& measure : measures) {
         measureStarts.push_back(headers->size() - fixedColumns);
-        for (std::string& header : measure.columnHeaders(unit))
+        for (std::string& header : measure.columnHeaders(strainUnit)) {
+            // A length is in the world's unit when it is taken from world positions.
+            if (world && header.size() > lengthUnit.size() &&
+                header.compare(header.size() - lengthUnit.size(), lengthUnit.size(), lengthUnit) ==
+                    0)
+                header.replace(header.size() - lengthUnit.size(), lengthUnit.size(), inUnit);
             add(std::move(header));
+        }
     }
     derivativesStart = headers->size() - fixedColumns;
     if (derivatives) {
@@ -127,10 +148,20 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
             add(name + "speed [px/s]");
             add(name + "ax [px/s²]");
             add(name + "ay [px/s²]");
+            if (world) {
+                add(name + "vx [" + unit + "/s]");
+                add(name + "vy [" + unit + "/s]");
+                add(name + "speed [" + unit + "/s]");
+                add(name + "ax [" + unit + "/s²]");
+                add(name + "ay [" + unit + "/s²]");
+            }
         }
-        for (const Measure& measure : measures) {
+        for (std::size_t index = 0; index < measures.size(); ++index) {
+            const Measure& measure = measures[index];
             // The unit of the measure's value: the brackets of its last column.
-            const std::string last = measure.columnHeaders(unit).back();
+            const std::size_t lastColumn =
+                fixedColumns + measureStarts[index] + measure.columnHeaders(strainUnit).size() - 1;
+            const std::string last = (*headers)[lastColumn];
             const std::size_t open = last.rfind('[');
             const std::string ownUnit = last.substr(open + 1, last.size() - open - 2);
             add(measure.name() + " d/dt [" + ownUnit + "/s]");
@@ -156,15 +187,15 @@ const std::vector<RecordColumns::Column>& RecordColumns::all() {
 }
 
 std::size_t RecordColumns::pointDerivative(std::size_t index) const {
-    return derivativesStart + 5 * index;
+    return derivativesStart + (world ? 10 : 5) * index;
 }
 
 std::size_t RecordColumns::measureDerivative(std::size_t index) const {
-    return derivativesStart + 5 * points.size() + 2 * index;
+    return derivativesStart + (world ? 10 : 5) * points.size() + 2 * index;
 }
 
 bool RecordColumns::operator==(const RecordColumns& other) const {
-    return points == other.points && analysis == other.analysis;
+    return points == other.points && analysis == other.analysis && calibration == other.calibration;
 }
 
 void RecordColumns::prepare(std::ostream& out) {

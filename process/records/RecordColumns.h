@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/Calibration.h"
 #include "process/records/Analysis.h"
 #include "process/records/RecordRow.h"
 
@@ -22,6 +23,14 @@
 // "<name> d²/dt² [<unit>/s²]" of its value in its own unit (the last of its columns). With P1
 // alone, no measures and derivatives off, the point's columns are "x [px]", "y [px]" and
 // "distance [length unit]", as files of one point have always been written.
+//
+// With a calibration that is not the default (hasWorld: a lens model, a perspective or a world
+// frame set), every point also has its world coordinates after its pixel ones, "P1 x [<unit>]"
+// and "P1 y [<unit>]", and its distance, the measures' lengths and the strains are taken from
+// world positions and given in that unit; with derivatives on, every point's pixel derivatives
+// are followed by those of its world coordinates, "P1 vx [<unit>/s]" to "P1 ay [<unit>/s²]". The
+// unit is the world frame's name for it, or "length unit" while the frame is the default one.
+// Every column is then named with its point, also with P1 alone.
 class RecordColumns {
 public:
     // How the texts are written.
@@ -64,9 +73,13 @@ public:
 
     // The columns of P1 alone without an analysis.
     RecordColumns();
-    // The columns of these point numbers (sorted, without repeats; none counts as P1) and the
-    // analysis.
-    RecordColumns(std::vector<unsigned> points, const Analysis& analysis);
+    // The columns of these point numbers (sorted, without repeats; none counts as P1), the
+    // analysis and the calibration.
+    RecordColumns(std::vector<unsigned> points, const Analysis& analysis,
+                  const Calibration& calibration = Calibration());
+
+    // Whether the calibration adds world columns: it is not the default one.
+    static bool hasWorld(const Calibration& calibration);
 
     // The columns of P1 alone without an analysis, as a list that lives for the program.
     static const std::vector<Column>& all();
@@ -74,14 +87,25 @@ public:
     const std::vector<Column>& getColumns() const { return columns; }
     const std::vector<unsigned>& getPoints() const { return points; }
     const Analysis& getAnalysis() const { return analysis; }
+    const Calibration& getCalibration() const { return calibration; }
+    bool hasWorld() const { return world; }
+    // The name of the world columns' unit: "length unit" without world columns.
+    const std::string& getUnit() const { return unit; }
     // How many numbers a row holds (RecordRow::values).
     std::size_t valueCount() const { return columns.size() - fixedColumns; }
     // Where in RecordRow::values the numbers of point points[index] and of measure index start:
-    // x, y, distance; the measure's columns; vx, vy, speed, ax, ay; d/dt, d²/dt².
-    std::size_t pointValue(std::size_t index) const { return 3 * index; }
+    // x, y (then the world x, y with world columns) and the distance; the measure's columns; vx,
+    // vy, speed, ax, ay (then the same of the world coordinates); d/dt, d²/dt².
+    std::size_t pointValue(std::size_t index) const { return pointStride() * index; }
+    std::size_t pointDistance(std::size_t index) const {
+        return pointValue(index) + pointStride() - 1;
+    }
+    // Only with world columns: the world x (y follows).
+    std::size_t worldValue(std::size_t index) const { return pointValue(index) + 2; }
     std::size_t measureValue(std::size_t index) const { return measureStarts[index]; }
-    // Only with derivatives on.
+    // Only with derivatives on; worldDerivative only with world columns as well.
     std::size_t pointDerivative(std::size_t index) const;
+    std::size_t worldDerivative(std::size_t index) const { return pointDerivative(index) + 5; }
     std::size_t measureDerivative(std::size_t index) const;
     // The index in getColumns() of the column of RecordRow::values[value].
     static std::size_t columnOf(std::size_t value) { return value + fixedColumns; }
@@ -103,8 +127,13 @@ private:
     // series, record, time stamp, time [s].
     static constexpr std::size_t fixedColumns = 4;
 
+    std::size_t pointStride() const { return world ? 5 : 3; }
+
     std::vector<unsigned> points;
     Analysis analysis;
+    Calibration calibration;
+    bool world = false;
+    std::string unit;
     std::vector<std::size_t> measureStarts;
     std::size_t derivativesStart = 0;
     // The headers' texts, shared by the copies of the list so that Column::header stays valid.

@@ -16,7 +16,8 @@ struct RecordRow {
     // so that the seconds are written exactly.
     long long microseconds = 0;
     // The first point column's position in pixels and its distance from that point's first
-    // position, in the scale's length unit (values[0] to values[2]); NaN when it is missing.
+    // position, in the scale's length unit or the world's (values[0], values[1] and
+    // RecordColumns::pointDistance(0)); NaN when it is missing.
     double x = 0;
     double y = 0;
     double distance = 0;

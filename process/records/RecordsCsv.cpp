@@ -85,9 +85,7 @@ void derive(std::vector<RecordRow>& rows, std::size_t from, std::size_t written,
             values.push_back(rows[k].values[value]);
         smoothing.derive(times, values, first, second);
     };
-    for (std::size_t point = 0; point < columns.getPoints().size(); ++point) {
-        const std::size_t at = columns.pointValue(point);
-        const std::size_t to = columns.pointDerivative(point);
+    const auto derivePosition = [&](std::size_t at, std::size_t to) {
         deriveValue(at);
         vx.swap(first);
         ax.swap(second);
@@ -101,6 +99,11 @@ void derive(std::vector<RecordRow>& rows, std::size_t from, std::size_t written,
             out[to + 3] = ax[i];
             out[to + 4] = second[i];
         }
+    };
+    for (std::size_t point = 0; point < columns.getPoints().size(); ++point) {
+        derivePosition(columns.pointValue(point), columns.pointDerivative(point));
+        if (columns.hasWorld())
+            derivePosition(columns.worldValue(point), columns.worldDerivative(point));
     }
     const std::vector<Measure>& measures = analysis.getMeasures();
     for (std::size_t index = 0; index < measures.size(); ++index) {
@@ -117,7 +120,7 @@ void derive(std::vector<RecordRow>& rows, std::size_t from, std::size_t written,
 } // namespace
 
 RecordColumns RecordsCsv::columns(const std::vector<Series>& finished, const Series& current,
-                                  const Analysis& analysis) {
+                                  const Analysis& analysis, const Calibration& calibration) {
     std::vector<unsigned> numbers;
     std::vector<FollowedPoint> held;
     for (const Series& series : finished)
@@ -126,7 +129,7 @@ RecordColumns RecordsCsv::columns(const std::vector<Series>& finished, const Ser
     if (exported(current, true))
         for (const Record& record : current)
             addNumbers(record, held, numbers);
-    return RecordColumns(std::move(numbers), analysis);
+    return RecordColumns(std::move(numbers), analysis, calibration);
 }
 
 RecordColumns RecordsCsv::columnsWith(const RecordColumns& known, const Series& series,
@@ -138,12 +141,13 @@ RecordColumns RecordsCsv::columnsWith(const RecordColumns& known, const Series& 
         addNumbers(series[k], held, numbers);
     if (numbers.size() == count)
         return known;
-    return RecordColumns(std::move(numbers), known.getAnalysis());
+    return RecordColumns(std::move(numbers), known.getAnalysis(), known.getCalibration());
 }
 
 std::vector<RecordRow> RecordsCsv::rows(const std::vector<Series>& finished, const Series& current,
-                                        const LengthScale& scale, const Analysis& analysis) {
-    return rows(finished, current, scale, columns(finished, current, analysis));
+                                        const LengthScale& scale, const Analysis& analysis,
+                                        const Calibration& calibration) {
+    return rows(finished, current, scale, columns(finished, current, analysis, calibration));
 }
 
 std::vector<RecordRow> RecordsCsv::rows(const std::vector<Series>& finished, const Series& current,
@@ -186,19 +190,8 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
     const std::vector<unsigned>& points = columns.getPoints();
     const Analysis& analysis = columns.getAnalysis();
     const std::vector<Measure>& measures = analysis.getMeasures();
-    // Every point's position in the first Record of the series that holds it.
-    std::vector<std::optional<Point2D>> origins(points.size());
-    for (std::size_t point = 0; point < points.size(); ++point) {
-        Point2D position;
-        for (const Record& record : series)
-            if (record.findPoint(points[point], position)) {
-                origins[point] = position;
-                break;
-            }
-    }
-    Measure::Context context;
-    context.lengthPerPixel = scale.scaleToWCS(Vector2D(1, 0)).length();
-    context.strainUnit = analysis.getStrainUnit();
+    const Calibration& calibration = columns.getCalibration();
+    const bool world = columns.hasWorld();
     Measure::Positions positions;
     const auto positionsOf = [&positions, &points](const Record& record) {
         positions.assign(Measure::maxPoint, std::nullopt);
@@ -207,10 +200,54 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             if (number <= Measure::maxPoint && record.findPoint(number, position))
                 positions[number - 1] = position;
     };
+    // The world coordinates of a picture position in the Record whose positions are at hand;
+    // NaN when the origin follows a point that Record does not hold.
+    const auto worldOf = [&](const Point2D& picture) {
+        const std::optional<Vector2D> origin = calibration.frame().originFor(positions);
+        if (!origin)
+            return Vector2D(notANumber, notANumber);
+        return calibration.toWorld(Vector2D(picture), *origin, scale);
+    };
+    // The measures take world positions turned and flipped into the frame's axes but not moved:
+    // lengths and angles do not depend on the origin, so a measure does not need the followed
+    // origin in its Record. The y is mirrored because a measure reads its positions with y down
+    // and gives angles counter-clockwise as seen, so that its angles come out in the frame's own
+    // sense, counted from the frame's x axis.
+    Measure::Positions measured;
+    const auto measuredOf = [&]() {
+        measured.assign(Measure::maxPoint, std::nullopt);
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            if (positions[k]) {
+                const Vector2D turned = calibration.frame().vectorToWorld(
+                    calibration.toPlane(Vector2D(*positions[k]), scale));
+                measured[k] = Point2D(turned[0], -turned[1]);
+            }
+    };
+    // Every point's position in the first Record of the series that holds it: in pixels, and in
+    // world coordinates with that Record's origin.
+    std::vector<std::optional<Point2D>> origins(points.size());
+    std::vector<Vector2D> worldOrigins(points.size());
+    for (std::size_t point = 0; point < points.size(); ++point) {
+        Point2D position;
+        for (const Record& record : series)
+            if (record.findPoint(points[point], position)) {
+                origins[point] = position;
+                if (world) {
+                    positionsOf(record);
+                    worldOrigins[point] = worldOf(position);
+                }
+                break;
+            }
+    }
+    Measure::Context context;
+    context.lengthPerPixel = world ? 1.0 : scale.scaleToWCS(Vector2D(1, 0)).length();
+    context.strainUnit = analysis.getStrainUnit();
     positionsOf(first);
+    if (world)
+        measuredOf();
     std::vector<double> firstLengths;
     for (const Measure& measure : measures)
-        firstLengths.push_back(measure.pixelLength(positions));
+        firstLengths.push_back(measure.pixelLength(world ? measured : positions));
     // The last angle of every measure's columns before the new rows, that the new ones continue.
     std::vector<double> previous(columns.valueCount(), notANumber);
     for (std::size_t index = 0; index < measures.size(); ++index) {
@@ -235,6 +272,8 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
         row.timeStamp = record.getTimeStamp();
         row.microseconds = (record.getTime() - firstTime).total_microseconds();
         row.values.assign(columns.valueCount(), notANumber);
+        if (world || !measures.empty())
+            positionsOf(record);
         for (std::size_t point = 0; point < points.size(); ++point) {
             Point2D position;
             if (!record.findPoint(points[point], position))
@@ -242,13 +281,26 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             const std::size_t at = columns.pointValue(point);
             row.values[at] = position.getX();
             row.values[at + 1] = position.getY();
-            row.values[at + 2] = scale.scaleToWCS(position - *origins[point]).length();
+            if (world) {
+                const Vector2D coordinates = worldOf(position);
+                row.values[at + 2] = coordinates[0];
+                row.values[at + 3] = coordinates[1];
+                row.values[columns.pointDistance(point)] =
+                    (coordinates - worldOrigins[point]).length();
+            } else
+                row.values[columns.pointDistance(point)] =
+                    scale.scaleToWCS(position - *origins[point]).length();
         }
         if (!measures.empty()) {
-            positionsOf(record);
+            if (world)
+                measuredOf();
             for (std::size_t m = 0; m < measures.size(); ++m) {
                 context.firstPixelLength = firstLengths[m];
-                const std::vector<double> values = measures[m].columnValues(positions, context);
+                std::vector<double> values =
+                    measures[m].columnValues(world ? measured : positions, context);
+                // A distance's first column stays in pixels of the picture.
+                if (world && measures[m].getKind() == Measure::Kind::Distance)
+                    values[0] = measures[m].pixelLength(positions);
                 const std::size_t at = columns.measureValue(m);
                 std::copy(values.begin(), values.end(), row.values.begin() + at);
                 if (measures[m].isAngle() && !std::isnan(row.values[at])) {
@@ -259,7 +311,7 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
         }
         row.x = row.values[0];
         row.y = row.values[1];
-        row.distance = row.values[2];
+        row.distance = row.values[columns.pointDistance(0)];
         more.push_back(std::move(row));
     }
     const std::size_t base = rows.size() - held;
@@ -289,12 +341,12 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
 }
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
                        const Series& current, const LengthScale& scale, const Analysis& analysis,
-                       const RecordColumns::Form& form) {
+                       const Calibration& calibration, const RecordColumns::Form& form) {
     // The texts are written to a stream of their own in the classic locale, so that neither a
     // decimal comma nor digit grouping of the user's locale reaches them and out keeps its
     // format, and the whole text is made before any of it is written, so that an error half way
     // (an invalid scale) writes nothing at all.
-    const RecordColumns list = columns(finished, current, analysis);
+    const RecordColumns list = columns(finished, current, analysis, calibration);
     const std::vector<RecordRow> lines = rows(finished, current, scale, list);
     std::ostringstream text;
     RecordColumns::prepare(text);
@@ -308,24 +360,36 @@ void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
                       const Series& current, const LengthScale& scale, const Analysis& analysis,
-                      const RecordColumns::Form& form) {
+                      const Calibration& calibration, const RecordColumns::Form& form) {
     std::ostringstream text;
-    write(text, finished, current, scale, analysis, form);
+    write(text, finished, current, scale, analysis, calibration, form);
     // Through a temporary file, so that an export that fails keeps the previous one.
     SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
                     [&text](std::ostream& file) { file << text.str(); });
 }
 
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
+                       const Series& current, const LengthScale& scale, const Analysis& analysis,
+                       const RecordColumns::Form& form) {
+    write(out, finished, current, scale, analysis, Calibration(), form);
+}
+
+void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
+                      const Series& current, const LengthScale& scale, const Analysis& analysis,
+                      const RecordColumns::Form& form) {
+    save(fileName, finished, current, scale, analysis, Calibration(), form);
+}
+
+void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
                        const Series& current, const LengthScale& scale,
                        const RecordColumns::Form& form) {
-    write(out, finished, current, scale, Analysis(), form);
+    write(out, finished, current, scale, Analysis(), Calibration(), form);
 }
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
                       const Series& current, const LengthScale& scale,
                       const RecordColumns::Form& form) {
-    save(fileName, finished, current, scale, Analysis(), form);
+    save(fileName, finished, current, scale, Analysis(), Calibration(), form);
 }
 
 std::string RecordsCsv::withExtension(const std::string& fileName) {

@@ -21,16 +21,22 @@ class LengthScale;
 // more Records: the Records a project saved now would hold. Angles are unwrapped along each
 // series (Measure::unwrapAngles) before they are written and derived; derivatives are taken per
 // series over the Records' own times (SavitzkyGolay with the Analysis' window and order).
-// The functions without an Analysis take an empty one.
+// With a calibration that is not the default (RecordColumns::hasWorld), the positions also go
+// through it to world coordinates (Calibration::toWorld, the origin of each Record its own:
+// WorldFrame::originFor), and the distances, lengths, strains and angles are taken in the world:
+// a point's distance is that between its world coordinates and those of its first position,
+// and angles are counted in the frame's own sense from its x axis. The functions without an
+// Analysis take an empty one, those without a Calibration the default one.
 class RecordsCsv {
 public:
     using Series = std::vector<Record>;
 
     // The columns of these series: every point number any of them holds, and the analysis.
     static RecordColumns columns(const std::vector<Series>& finished, const Series& current,
-                                 const Analysis& analysis = Analysis());
+                                 const Analysis& analysis = Analysis(),
+                                 const Calibration& calibration = Calibration());
     // The columns of one series' Records from from on: those of the point numbers in known and
-    // any further one these Records hold, with the analysis.
+    // any further one these Records hold, with the analysis and the calibration.
     static RecordColumns columnsWith(const RecordColumns& known, const Series& series,
                                      std::size_t from);
 
@@ -38,7 +44,8 @@ public:
     // shows the same numbers as the file. The scale's errors pass through.
     static std::vector<RecordRow> rows(const std::vector<Series>& finished, const Series& current,
                                        const LengthScale& scale,
-                                       const Analysis& analysis = Analysis());
+                                       const Analysis& analysis = Analysis(),
+                                       const Calibration& calibration = Calibration());
     static std::vector<RecordRow> rows(const std::vector<Series>& finished, const Series& current,
                                        const LengthScale& scale, const RecordColumns& columns);
     // Appends to rows the rows of series numbered number, from its Record from (counted from 0)
@@ -59,6 +66,10 @@ public:
     // scale) pass through; out's locale and format are left as they were.
     static void write(std::ostream& out, const std::vector<Series>& finished, const Series& current,
                       const LengthScale& scale, const Analysis& analysis,
+                      const Calibration& calibration,
+                      const RecordColumns::Form& form = RecordColumns::Form());
+    static void write(std::ostream& out, const std::vector<Series>& finished, const Series& current,
+                      const LengthScale& scale, const Analysis& analysis,
                       const RecordColumns::Form& form = RecordColumns::Form());
     static void write(std::ostream& out, const std::vector<Series>& finished, const Series& current,
                       const LengthScale& scale,
@@ -66,6 +77,10 @@ public:
     // Writes the file fileName safely (SafeFile): a failed export leaves the previous file as it
     // was. std::runtime_error "RecordsCsv::save - Cannot write the file \"<name>\": <reason>"
     // when it cannot be written completely.
+    static void save(const std::string& fileName, const std::vector<Series>& finished,
+                     const Series& current, const LengthScale& scale, const Analysis& analysis,
+                     const Calibration& calibration,
+                     const RecordColumns::Form& form = RecordColumns::Form());
     static void save(const std::string& fileName, const std::vector<Series>& finished,
                      const Series& current, const LengthScale& scale, const Analysis& analysis,
                      const RecordColumns::Form& form = RecordColumns::Form());

@@ -105,6 +105,7 @@ TEST(ProjectSavedFormTest, TheSeedsLoadAsOnePointWithoutMeasures) {
         std::unique_ptr<Project> project = loadInput(seed, extension);
         ASSERT_NE(project, nullptr);
         EXPECT_EQ(project->analysis, Analysis());
+        EXPECT_EQ(project->calibration, Calibration());
         const auto& series = project->getOutput().getRecording().getFinishedSeries();
         if (seed.stem() != "recorded")
             continue;

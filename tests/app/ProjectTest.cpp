@@ -48,7 +48,7 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
         if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
             top.push_back(element.path);
     EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle",
-                                             "Odrel/Analysis"}));
+                                             "Odrel/Analysis", "Odrel/Calibration"}));
     EXPECT_EQ(elements.front().path, "Odrel");
     EXPECT_EQ(find(elements, "Odrel").attributes.at("version"), "1");
     EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/M").text), 120.0);
@@ -117,6 +117,31 @@ TEST_F(ProjectTest, EachKindReadsBackTheScaleAndTheSettingsOfTheStages) {
         ASSERT_NE(readThreshold, nullptr) << name;
         EXPECT_EQ(readThreshold->threshold, 99.5) << name;
         EXPECT_EQ(readThreshold->type, 1) << name;
+    }
+}
+
+// Every part of a calibration comes back from each kind; a new project has the default one.
+TEST_F(ProjectTest, EachKindReadsBackTheCalibration) {
+    EXPECT_EQ(Project().calibration, Calibration());
+    Calibration calibration;
+    calibration.setLens(CameraModel(612.5, 608.25, 321.5, 239.75,
+                                    {-0.25, 0.125, 0.001, -0.002, 0.03}, cv::Size(640, 480)));
+    calibration.setPlane(
+        {Vector2D(100, 80), Vector2D(500, 90), Vector2D(510, 400), Vector2D(90, 390)}, 297.0,
+        210.0);
+    calibration.frame().setUnit("cm");
+    calibration.frame().followPoint(2);
+    calibration.frame().setAxisAngle(-30.5);
+    calibration.frame().setYUp(true);
+    for (const char* name : {"c.xml", "c.txt", "c.bin"}) {
+        Project saved;
+        saved.calibration = calibration;
+        saved.save(directory.path(name));
+        std::unique_ptr<Project> read = Project::load(directory.path(name));
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_EQ(read->calibration, calibration) << name;
+        EXPECT_EQ(read->calibration.frame().getUnit(), "cm") << name;
+        EXPECT_EQ(read->calibration.frame().getFollowedPoint(), 2u) << name;
     }
 }
 
@@ -425,23 +450,31 @@ TEST_P(ProjectRangeTest, ANumberOutOfRangeRefusesTheFileNamingTheItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, ProjectRangeTest,
-    testing::Values(OutOfRange{"M", "-1", "Project::serialize - M out of range"},
-                    OutOfRange{"N", "-5", "Project::serialize - N out of range"},
-                    OutOfRange{"M", "0", "Project::serialize - M out of range"},
-                    OutOfRange{"N", "0", "Project::serialize - N out of range"},
-                    OutOfRange{"M", "-0", "Project::serialize - M out of range"},
-                    OutOfRange{"Angle", "90", "Project::serialize - Angle out of range"},
-                    OutOfRange{"TresholdPixelDist2D", "65536",
-                               "Recording::serialize - TresholdPixelDist2D out of range"},
-                    OutOfRange{"RecordingFrequency", "0",
-                               "Recording::serialize - RecordingFrequency out of range"},
-                    OutOfRange{"RecordingFrequency", "1e9",
-                               "Recording::serialize - RecordingFrequency out of range"},
-                    OutOfRange{"Threshold", "256", "Threshold::serialize - Threshold out of range"},
-                    OutOfRange{"Threshold1", "-1", "Canny::serialize - Threshold1 out of range"},
-                    OutOfRange{"Threshold2", "1e300", "Canny::serialize - Threshold2 out of range"},
-                    OutOfRange{"Iterations", "4000000000",
-                               "Dilate::serialize - Iterations out of range"}),
+    testing::Values(
+        OutOfRange{"M", "-1", "Project::serialize - M out of range"},
+        OutOfRange{"N", "-5", "Project::serialize - N out of range"},
+        OutOfRange{"M", "0", "Project::serialize - M out of range"},
+        OutOfRange{"N", "0", "Project::serialize - N out of range"},
+        OutOfRange{"M", "-0", "Project::serialize - M out of range"},
+        OutOfRange{"Angle", "90", "Project::serialize - Angle out of range"},
+        OutOfRange{"TresholdPixelDist2D", "65536",
+                   "Recording::serialize - TresholdPixelDist2D out of range"},
+        OutOfRange{"RecordingFrequency", "0",
+                   "Recording::serialize - RecordingFrequency out of range"},
+        OutOfRange{"RecordingFrequency", "1e9",
+                   "Recording::serialize - RecordingFrequency out of range"},
+        OutOfRange{"Threshold", "256", "Threshold::serialize - Threshold out of range"},
+        OutOfRange{"Threshold1", "-1", "Canny::serialize - Threshold1 out of range"},
+        OutOfRange{"Threshold2", "1e300", "Canny::serialize - Threshold2 out of range"},
+        OutOfRange{"Iterations", "4000000000", "Dilate::serialize - Iterations out of range"},
+        OutOfRange{"Fx", "0", "CameraModel::serialize - Fx out of range"},
+        OutOfRange{"Fy", "-600", "CameraModel::serialize - Fy out of range"},
+        OutOfRange{"K1", "1e9", "CameraModel::serialize - K1 out of range"},
+        OutOfRange{"Width", "0", "CameraModel::serialize - Width out of range"},
+        OutOfRange{"Unit", "", "WorldFrame::serialize - Unit out of range"},
+        OutOfRange{"AxisAngle", "400", "WorldFrame::serialize - AxisAngle out of range"},
+        OutOfRange{"FollowedPoint", "65", "WorldFrame::serialize - FollowedPoint out of range"},
+        OutOfRange{"HasLens", "2", "Calibration::serialize - HasLens out of range"}),
     [](const testing::TestParamInfo<OutOfRange>& info) {
         return std::string(info.param.item) + "_" + std::to_string(info.index);
     });
@@ -629,8 +662,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "Tracking::serialize - ClusterDensity out of range"},
         NotANumber{"RenewalThreshold", "0.8765432",
                    "Tracking::serialize - RenewalThreshold out of range"},
-        NotANumber{"Epsilon", "0.0234567", "TermCriteria::serialize - Epsilon out of range"}),
+        NotANumber{"Epsilon", "0.0234567", "TermCriteria::serialize - Epsilon out of range"},
+        NotANumber{"OriginX", "17.654321", "WorldFrame::serialize - OriginX out of range"}),
     [](const testing::TestParamInfo<NotANumber>& info) { return info.param.item; });
+
+// A lens model's numbers of a binary project refuse NaN and infinity by name, as the others do.
+TEST_F(ProjectTest, ABinaryLensNumberThatIsNotFiniteIsRefused) {
+    Project project;
+    project.calibration.setLens(CameraModel(612.34567, 600.0, 320.0, 240.0,
+                                            {-0.2, 0.0456789, 0.0, 0.0, 0.0}, cv::Size(640, 480)));
+    const std::string bytes = project.stored(ProjectFile::Kind::Binary);
+    for (const auto& [marker, error] :
+         {std::make_pair(612.34567, "CameraModel::serialize - Fx out of range"),
+          std::make_pair(0.0456789, "CameraModel::serialize - K2 out of range")}) {
+        SCOPED_TRACE(error);
+        const std::string pattern(reinterpret_cast<const char*>(&marker), sizeof marker);
+        const auto at = bytes.find(pattern);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+        const double bad = std::numeric_limits<double>::quiet_NaN();
+        std::string patched = bytes;
+        patched.replace(at, sizeof bad, reinterpret_cast<const char*>(&bad), sizeof bad);
+        expectRefused(directory, patched, ProjectFile::Kind::Binary, error);
+    }
+}
 
 // The serialization library's own texts reach the user in the program's words, naming the file
 // as damaged and what is wrong where that is known.

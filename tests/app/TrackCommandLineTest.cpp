@@ -294,3 +294,77 @@ TEST(TrackCommandLine, HelpTellsTheStreamAndItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+struct BoardCase {
+    std::vector<std::string> arguments;
+    // Empty when the line is valid; else a text the error must hold.
+    std::string error;
+    TrackCommandLine::Board board;
+};
+
+class TrackCommandLineCalibration : public testing::TestWithParam<BoardCase> {};
+
+TEST_P(TrackCommandLineCalibration, ReadsTheBoardOrSaysWhatIsWrong) {
+    const BoardCase& c = GetParam();
+    const TrackCommandLine line = parse(c.arguments);
+    if (!c.error.empty()) {
+        EXPECT_FALSE(line.isValid());
+        EXPECT_NE(line.getError().find(c.error), std::string::npos) << line.getError();
+        return;
+    }
+    ASSERT_TRUE(line.isValid()) << line.getError();
+    EXPECT_TRUE(line.isCalibrationWanted());
+    EXPECT_EQ(line.getVideo(), "board.mp4");
+    EXPECT_EQ(line.getCsv(), "camera.yml");
+    EXPECT_EQ(line.getBoard().width, c.board.width);
+    EXPECT_EQ(line.getBoard().height, c.board.height);
+    EXPECT_EQ(line.getBoard().square, c.board.square);
+    EXPECT_EQ(line.getBoard().unit, c.board.unit);
+}
+
+const std::vector<std::string> calibrating(const std::string& board,
+                                           const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{"--calibrate", "board.mp4", "--board",
+                                       board,         "-o",        "camera.yml"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+const char* const badBoard = "is not WxH@SIZE[UNIT]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TrackCommandLineCalibration,
+    testing::Values(
+        BoardCase{calibrating("9x6@25mm"), "", {9, 6, 25.0, "mm"}},
+        BoardCase{calibrating("2x100@0.5"), "", {2, 100, 0.5, ""}},
+        BoardCase{calibrating("7x5@1.5in", {"--quiet"}), "", {7, 5, 1.5, "in"}},
+        BoardCase{calibrating("9x6"), badBoard}, BoardCase{calibrating("9*6@25mm"), badBoard},
+        BoardCase{calibrating("1x6@25mm"), badBoard}, BoardCase{calibrating("9x101@25"), badBoard},
+        BoardCase{calibrating("9x6@0mm"), badBoard}, BoardCase{calibrating("9x6@-2mm"), badBoard},
+        BoardCase{calibrating("9x6@mm"), badBoard}, BoardCase{calibrating("9x6@25m m"), badBoard},
+        BoardCase{calibrating("9x6@nan"), badBoard}, BoardCase{calibrating("x6@25"), badBoard},
+        BoardCase{calibrating("9x6@25", {"--point", "1,2"}), "takes no other option"},
+        BoardCase{calibrating("9x6@25", {"video.avi"}), "more than one video"},
+        BoardCase{{"--calibrate", "board.mp4", "--board", "9x6@25"}, "needs -o CAMERA.yml"},
+        BoardCase{{"--calibrate", "board.mp4", "-o", "camera.yml"}, "needs --board"},
+        BoardCase{{"--board", "9x6@25", "--point", "1,2", "v.avi"}, "--board is for --calibrate"},
+        BoardCase{{"--calibrate", "rtsp://camera/board", "--board", "9x6@25", "-o", "c.yml"},
+                  "needs a video file"},
+        BoardCase{{"--calibrate", "", "--board", "9x6@25", "-o", "c.yml"}, "needs a file name"}));
+
+TEST(TrackCommandLine, TakesALensModel) {
+    const TrackCommandLine line = parse({"--camera", "camera.yml", "--point", "3,4", "v.avi"});
+    ASSERT_TRUE(line.isValid()) << line.getError();
+    EXPECT_EQ(line.getCamera(), "camera.yml");
+    EXPECT_FALSE(line.isCalibrationWanted());
+    EXPECT_TRUE(parse({"--point", "3,4", "v.avi"}).getCamera().empty());
+    EXPECT_FALSE(parse({"--camera=", "--point", "3,4", "v.avi"}).isValid());
+    const std::string usage = TrackCommandLine::usage("odrel-track");
+    for (const char* option : {"\n  --camera CAMERA.yml ", "\n  --calibrate BOARD_VIDEO ",
+                               "\n  --board WxH@SIZE[UNIT] "})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "app/TrackProgram.h"
+#include "ChessboardRendering.h"
 #include "TempDirectory.h"
 #include "app/Project.h"
 #include "app/TrackHost.h"
+#include "geometry/CameraModel.h"
 #include "geometry/Point2D.h"
 #include "process/MovingTexture.h"
 #include "process/records/Analysis.h"
@@ -665,3 +667,171 @@ TEST_F(TrackProgramTest, TwoChainsInOneProcessMeasureWithTheirOwnScales) {
 }
 
 } // namespace
+
+namespace {
+
+// The lens the chessboard's views are rendered through, and a board of 9 x 6 inner corners.
+const CameraModel lens(600, 600, 322, 238, {-0.25, 0.1, 0, 0, 0}, cv::Size(640, 480));
+
+// Fifteen views of the board through the lens, rendered once for the whole program.
+const std::vector<cv::Mat>& boardViews() {
+    static const std::vector<cv::Mat> pictures = [] {
+        const chessboard_rendering::Renderer renderer(lens, cv::Size(9, 6), 25.0);
+        std::vector<cv::Mat> made;
+        for (const auto& pose : renderer.poses(15, 480.0))
+            made.push_back(renderer.render(pose, 1.0));
+        return made;
+    }();
+    return pictures;
+}
+
+void writeGreyVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
+    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           frames.front().size(), false);
+    ASSERT_TRUE(writer.isOpened());
+    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
+    for (const cv::Mat& frame : frames)
+        writer.write(frame);
+}
+
+class TrackProgramCalibration : public TrackProgramTest {
+protected:
+    void SetUp() override {
+        TrackProgramTest::SetUp();
+        board = directory.path("board.avi");
+        writeGreyVideo(board, boardViews());
+        camera = directory.path("camera.yml");
+    }
+    std::string board;
+    std::string camera;
+};
+
+} // namespace
+
+// The lens model written from the board's video loads back near the lens it was rendered
+// through; the run tells the reprojection error and the views used.
+TEST_F(TrackProgramCalibration, WritesALensModelNearTheTruth) {
+    ASSERT_GE(boardViews().size(), 12u);
+    const Outcome outcome =
+        run({"--calibrate", board, "--board", "9x6@25mm", "-o", camera, "--quiet"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Reprojection error (RMS): 0.0"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Views used: " + std::to_string(boardViews().size()) +
+                               ", skipped: 0 (0 without the board, 0 blurred, 0 of another size)"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    const CameraModel model = CameraModel::load(camera);
+    EXPECT_NEAR(model.fx(), lens.fx(), 3.0);
+    EXPECT_NEAR(model.fy(), lens.fy(), 3.0);
+    EXPECT_NEAR(model.cx(), lens.cx(), 2.0);
+    EXPECT_NEAR(model.cy(), lens.cy(), 2.0);
+    EXPECT_NEAR(model.distortion().k1, -0.25, 0.02);
+    EXPECT_EQ(model.imageSize(), lens.imageSize());
+}
+
+// --camera puts the lens model into the project's calibration: the CSV has the undistorted
+// world columns and the saved project holds the lens.
+TEST_F(TrackProgramCalibration, TheCameraFileCorrectsThePositions) {
+    lens.save(camera);
+    const std::string csv = directory.path("out.csv");
+    const std::string saved = directory.path("saved.xml");
+    const Outcome outcome = run({"--camera", camera, "--point", "80,60", "--every-frame",
+                                 "--all-digits", "--quiet", "-o", csv, "--save", saved, video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = directory.read("out.csv");
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "series,record,time stamp,time [s],P1 x [px],P1 y [px],P1 x [length unit],"
+              "P1 y [length unit],P1 distance [length unit]");
+    const std::vector<CsvLine> rows = rowsOf(text);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
+    // The default scale: 0.075 length units a pixel; the origin is the picture's corner.
+    const Vector2D corner = lens.undistort(Vector2D(0, 0));
+    for (const CsvLine& row : rows) {
+        ASSERT_EQ(row.size(), 9u);
+        const Vector2D ideal = lens.undistort(Vector2D(std::stod(row[4]), std::stod(row[5])));
+        EXPECT_NEAR(std::stod(row[6]), (ideal[0] - corner[0]) * 0.075, 1e-9);
+        EXPECT_NEAR(std::stod(row[7]), (ideal[1] - corner[1]) * 0.075, 1e-9);
+    }
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(project->calibration.getLens());
+    EXPECT_EQ(*project->calibration.getLens(), CameraModel::load(camera));
+}
+
+namespace {
+
+struct BadCalibration {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCalibration& c) {
+    return out << c.name;
+}
+
+class TrackProgramBadCalibration : public TrackProgramCalibration,
+                                   public testing::WithParamInterface<BadCalibration> {};
+
+} // namespace
+
+// A video without the board, a board of another size, a bad board text or lens model: one line
+// says what is wrong, and no lens model is written.
+TEST_P(TrackProgramBadCalibration, SaysWhatIsWrongAndWritesNothing) {
+    const BadCalibration& c = GetParam();
+    writeGreyVideo(directory.path("grey.avi"),
+                   std::vector<cv::Mat>(5, cv::Mat(480, 640, CV_8U, cv::Scalar(90))));
+    directory.write("damaged.yml", "%YAML:1.0\ncamera_matrix: 12\n");
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument == "BOARD"              ? board
+                            : argument == "CAMERA"           ? camera
+                            : argument == "VIDEO"            ? video
+                            : argument.rfind("DIR/", 0) == 0 ? directory.path(argument.substr(4))
+                                                             : argument);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    const std::string::size_type at = outcome.err.find("Error: ");
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    const std::string line = outcome.err.substr(at, outcome.err.find('\n', at) - at);
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    EXPECT_FALSE(std::filesystem::exists(camera));
+    EXPECT_FALSE(std::filesystem::exists(directory.path("out.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackProgramBadCalibration,
+    testing::Values(
+        BadCalibration{"NoBoard",
+                       {"--calibrate", "DIR/grey.avi", "--board", "9x6@25mm", "-o", "CAMERA"},
+                       1,
+                       "ChessboardCalibration - No board found in"},
+        BadCalibration{"WrongBoardSize",
+                       {"--calibrate", "BOARD", "--board", "7x5@25mm", "-o", "CAMERA"},
+                       1,
+                       "ChessboardCalibration - No board found in"},
+        BadCalibration{"MissingVideo",
+                       {"--calibrate", "DIR/none.avi", "--board", "9x6@25mm", "-o", "CAMERA"},
+                       1,
+                       "ChessboardCalibration - Cannot open the video"},
+        BadCalibration{"BadBoardText",
+                       {"--calibrate", "BOARD", "--board", "9x6@25 mm", "-o", "CAMERA"},
+                       2,
+                       "--board \"9x6@25 mm\" is not WxH@SIZE[UNIT]"},
+        BadCalibration{"NoBoardText", {"--calibrate", "BOARD", "-o", "CAMERA"}, 2, "--board"},
+        BadCalibration{
+            "MissingCamera",
+            {"--camera", "DIR/none.yml", "--point", "80,60", "-o", "DIR/out.csv", "VIDEO"},
+            1,
+            "CameraModel - Cannot read the lens model"},
+        BadCalibration{
+            "DamagedCamera",
+            {"--camera", "DIR/damaged.yml", "--point", "80,60", "-o", "DIR/out.csv", "VIDEO"},
+            1,
+            "CameraModel - Cannot read the lens model"}),
+    [](const testing::TestParamInfo<BadCalibration>& info) {
+        return std::string(info.param.name);
+    });

@@ -1,6 +1,7 @@
 #include "process/records/RecordsCsv.h"
 
 #include "PythonCsv.h"
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -534,6 +535,188 @@ TEST(RecordsCsvPointsTest, OneRecordMoreRewritesTheLastHalfWindow) {
     const RecordsCsv::Series part(series.begin(), series.end() - 1);
     std::vector<RecordRow> rows = RecordsCsv::rows({}, part, scale, columns);
     EXPECT_EQ(RecordsCsv::addRows(rows, 1, series, part.size(), scale, columns), 199u - 4u);
+}
+
+std::vector<std::vector<std::string>> worldLines(const RecordsCsv::Series& current,
+                                                 const Analysis& analysis,
+                                                 const Calibration& calibration) {
+    LengthScale scale; // 0.075 length units a pixel
+    std::ostringstream out;
+    RecordsCsv::write(out, {}, current, scale, analysis, calibration);
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(fieldsOf(line));
+    return lines;
+}
+
+// A frame with its origin at a picture point, its x axis pointing up on the screen and y up
+// (so to the left): world x is 0.075 times the pixels above the origin, world y 0.075 times the
+// pixels left of it; distances, lengths and strains come from those, angles count from the
+// frame's x axis in its own sense.
+TEST(RecordsCsvWorldTest, TheWorldColumnsFollowTheScaleTheAxisAndTheSenseOfY) {
+    Calibration calibration;
+    calibration.frame().setOrigin(Vector2D(100, 200));
+    calibration.frame().setAxisAngle(90);
+    calibration.frame().setYUp(true);
+    Analysis analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2),
+                          Measure(Measure::Kind::Strain, 1, 2),
+                          Measure(Measure::Kind::Inclination, 1, 2)});
+    const Point2D origin(100, 200);
+    const RecordsCsv::Series current{pointsAt(0, {{1, Point2D(100, 180)}, {2, origin}}),
+                                     pointsAt(1000000, {{1, Point2D(80, 200)}, {2, origin}}),
+                                     pointsAt(2000000, {{1, Point2D(130, 240)}, {2, origin}})};
+    const auto lines = worldLines(current, analysis, calibration);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{
+                            "series", "record", "time stamp", "time [s]", "P1 x [px]", "P1 y [px]",
+                            "P1 x [mm]", "P1 y [mm]", "P1 distance [mm]", "P2 x [px]", "P2 y [px]",
+                            "P2 x [mm]", "P2 y [mm]", "P2 distance [mm]", "P1-P2 distance [px]",
+                            "P1-P2 distance [mm]", "P1-P2 strain [µε]", "P1-P2 angle [°]"}));
+    const std::vector<std::vector<std::string>> expected{
+        {"100", "180", "1.5", "0", "0", "100", "200", "0", "0", "0", "20", "1.5", "0", "180"},
+        {"80", "200", "0", "1.5", "2.1213", "100", "200", "0", "0", "0", "20", "1.5", "0", "270"},
+        {"130", "240", "-3", "-2.25", "5.0312", "100", "200", "0", "0", "0", "50", "3.75",
+         "1500000", "396.8699"}};
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(std::vector<std::string>(lines[k + 1].begin() + 4, lines[k + 1].end()),
+                  expected[k])
+            << "record " << k + 1;
+}
+
+// An origin that follows P2: P1's world coordinates are its offset from P2 (y down, in the
+// frame's unit), empty where P2 is missing; the measures need no origin and stay.
+TEST(RecordsCsvWorldTest, AnOriginFollowingAPointMovesWithIt) {
+    Calibration calibration;
+    calibration.frame().setUnit("cm");
+    calibration.frame().followPoint(2);
+    Analysis analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Inclination, 2, 1)});
+    const RecordsCsv::Series current{
+        pointsAt(0, {{1, Point2D(130, 240)}, {2, Point2D(100, 200)}}),
+        pointsAt(1000000, {{1, Point2D(150, 260)}}),
+        pointsAt(2000000, {{1, Point2D(150, 260)}, {2, Point2D(110, 230)}})};
+    const auto lines = worldLines(current, analysis, calibration);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0][6], "P1 x [cm]");
+    EXPECT_EQ(lines[0][8], "P1 distance [cm]");
+    EXPECT_EQ(lines[0][14], "P2-P1 angle [°]");
+    const std::vector<std::vector<std::string>> expected{
+        {"130", "240", "2.25", "3", "0", "100", "200", "0", "0", "0", "53.1301"},
+        {"150", "260", "", "", "", "", "", "", "", "", ""},
+        // P1 at 40, 30 pixels from P2: (3, 2.25), 0.75 from (2.25, 3); y down, so the angle
+        // is clockwise as seen.
+        {"150", "260", "3", "2.25", "1.0607", "110", "230", "0", "0", "0", "36.8699"}};
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(std::vector<std::string>(lines[k + 1].begin() + 4, lines[k + 1].end()),
+                  expected[k])
+            << "record " << k + 1;
+}
+
+// With a lens model the positions are undistorted before the scale, the origin (a picture
+// position, the picture's corner by default) as well; with a perspective too, the rectangle's
+// corners give the plane's lengths.
+TEST(RecordsCsvWorldTest, ALensAndAPerspectiveCorrectThePositions) {
+    const CameraModel lens(500, 500, 320, 240, {-0.2, 0.05, 0.001, 0, 0}, cv::Size(640, 480));
+    LengthScale scale;
+    const Vector2D ideal[] = {Vector2D(40, 30), Vector2D(600, 450), Vector2D(330, 250)};
+    RecordsCsv::Series series;
+    for (int k = 0; k < 3; ++k) {
+        const Vector2D seen = lens.distort(ideal[k]);
+        series.push_back(pointsAt(k * 1000000, {{1, Point2D(seen[0], seen[1])}}));
+    }
+    Calibration calibration;
+    calibration.setLens(lens);
+    const RecordColumns columns = RecordsCsv::columns({}, series, Analysis(), calibration);
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(columns.worldValue(0))].header,
+                 "P1 x [length unit]");
+    const std::vector<RecordRow> rows = RecordsCsv::rows({}, series, scale, columns);
+    ASSERT_EQ(rows.size(), 3u);
+    const Vector2D corner = lens.undistort(Vector2D(0, 0));
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<double>& v = rows[k].values;
+        EXPECT_NEAR(v[columns.worldValue(0)], (ideal[k][0] - corner[0]) * 0.075, 1e-6) << k;
+        EXPECT_NEAR(v[columns.worldValue(0) + 1], (ideal[k][1] - corner[1]) * 0.075, 1e-6) << k;
+        EXPECT_NEAR(rows[k].distance, (ideal[k] - ideal[0]).length() * 0.075, 1e-6) << k;
+    }
+    // A rectangle 20 x 10 length units seen as one of 200 x 100 ideal pixels.
+    PlaneHomography::Corners corners;
+    const Vector2D around[] = {Vector2D(100, 100), Vector2D(300, 100), Vector2D(300, 200),
+                               Vector2D(100, 200)};
+    for (int i = 0; i < 4; ++i)
+        corners[i] = lens.distort(around[i]);
+    calibration.setPlane(corners, 20, 10);
+    calibration.frame().setOrigin(corners[0]);
+    const Vector2D seen = lens.distort(Vector2D(250, 175));
+    const RecordsCsv::Series one{pointsAt(0, {{1, Point2D(seen[0], seen[1])}}),
+                                 pointsAt(1000000, {{1, Point2D(seen[0], seen[1])}})};
+    const RecordColumns planeColumns = RecordsCsv::columns({}, one, Analysis(), calibration);
+    const std::vector<RecordRow> onPlane = RecordsCsv::rows({}, one, scale, planeColumns);
+    EXPECT_NEAR(onPlane[0].values[planeColumns.worldValue(0)], 15, 1e-6);
+    EXPECT_NEAR(onPlane[0].values[planeColumns.worldValue(0) + 1], 7.5, 1e-6);
+}
+
+// The world coordinates' derivatives are in world units: with the frame's x up and y left,
+// world vx is -0.075 times the pixel vy and world vy -0.075 times the pixel vx; the rows added a
+// few at a time equal those of the whole series.
+TEST(RecordsCsvWorldTest, WorldDerivativesAndTheIncrementalTailMatchTheWhole) {
+    Calibration calibration;
+    calibration.frame().followPoint(2);
+    calibration.frame().setAxisAngle(90);
+    calibration.frame().setYUp(true);
+    Analysis analysis;
+    analysis.setDerivativesEnabled(true);
+    analysis.setMeasures(
+        {Measure(Measure::Kind::Angle, 1, 2, 3), Measure(Measure::Kind::Distance, 1, 3)});
+    LengthScale scale;
+    RecordsCsv::Series series;
+    long long t = 0;
+    for (int k = 0; k < 60; ++k) {
+        t += k == 30 ? 2000000 : (k < 5 ? 90000 : 40000 + (k % 4) * 7000);
+        const double a = k * 0.3;
+        series.push_back(pointsAt(t, {{1, Point2D(200 + std::cos(a) * 50, 200 + k * 2.0)},
+                                      {2, Point2D(200, 200)},
+                                      {3, Point2D(250, 200 + k * 0.5)}}));
+    }
+    const RecordColumns columns = RecordsCsv::columns({}, series, analysis, calibration);
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(columns.worldDerivative(0))].header,
+                 "P1 vx [mm/s]");
+    EXPECT_STREQ(
+        columns.getColumns()[RecordColumns::columnOf(columns.worldDerivative(0) + 4)].header,
+        "P1 ay [mm/s²]");
+    EXPECT_STREQ(columns.getColumns()[RecordColumns::columnOf(columns.measureDerivative(1))].header,
+                 "P1-P3 distance d/dt [mm/s]");
+    std::vector<RecordRow> grown;
+    std::size_t size = 0;
+    for (const std::size_t step : {2u, 1u, 3u, 5u, 1u, 7u, 11u, 1u, 29u}) {
+        const std::size_t next = std::min(series.size(), size + step);
+        const RecordsCsv::Series part(series.begin(), series.begin() + next);
+        const std::size_t changed = RecordsCsv::addRows(grown, 1, part, size, scale, columns);
+        EXPECT_LE(changed, size);
+        size = next;
+        const std::vector<RecordRow> whole = RecordsCsv::rows({}, part, scale, columns);
+        ASSERT_EQ(grown.size(), whole.size());
+        for (std::size_t k = 0; k < whole.size(); ++k)
+            for (std::size_t v = 0; v < whole[k].values.size(); ++v) {
+                const double a = grown[k].values[v], b = whole[k].values[v];
+                ASSERT_TRUE((std::isnan(a) && std::isnan(b)) || a == b)
+                    << "size " << size << " row " << k << " value " << v;
+            }
+    }
+    std::size_t derived = 0;
+    for (const RecordRow& row : grown) {
+        const std::vector<double>& v = row.values;
+        const std::size_t pixel = columns.pointDerivative(0);
+        const std::size_t world = columns.worldDerivative(0);
+        if (std::isnan(v[pixel]))
+            continue;
+        ++derived;
+        EXPECT_NEAR(v[world], -0.075 * v[pixel + 1], 1e-9);
+        EXPECT_NEAR(v[world + 1], -0.075 * v[pixel], 1e-9);
+        EXPECT_NEAR(v[world + 3], -0.075 * v[pixel + 4], 1e-7);
+    }
+    EXPECT_GT(derived, 40u);
 }
 
 } // namespace
