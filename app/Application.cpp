@@ -101,9 +101,9 @@ Application::Application(int argc, char** argv)
       stream([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); },
              [this](const std::string& why) { streamEnded(why); }),
       records([this]() -> const Recording& { return session.getOutput().getRecording(); },
-              [this]() -> const LengthScale& { return session.getScale(); },
-              ToolkitTimer::shared(),
-              [this]() -> Analysis& { return session.getProject().analysis; }) {
+              [this]() -> const LengthScale& { return session.getScale(); }, ToolkitTimer::shared(),
+              [this]() -> Analysis& { return session.getProject().analysis; },
+              [this]() -> const Calibration& { return session.getProject().calibration; }) {
     current = this;
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.

@@ -111,5 +111,6 @@ void Application::exportRecords() {
         return;
     const Recording& recording = session.getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     session.getScale(), session.getProject().analysis, form);
+                     session.getScale(), session.getProject().analysis,
+                     session.getProject().calibration, form);
 }

@@ -9,9 +9,10 @@
 
 RecordsFeed::RecordsFeed(std::function<const Recording&()> recording,
                          std::function<const LengthScale&()> scale, Timer& timer,
-                         std::function<Analysis&()> analysis)
+                         std::function<Analysis&()> analysis,
+                         std::function<const Calibration&()> calibration)
     : recording(std::move(recording)), scale(std::move(scale)), analysis(std::move(analysis)),
-      timer(&timer) {}
+      calibration(std::move(calibration)), timer(&timer) {}
 
 RecordsFeed::~RecordsFeed() {
     timer->remove(due, this);
@@ -21,9 +22,9 @@ void RecordsFeed::show() {
     if (!window && analysis)
         window = std::make_unique<RecordsWindow>(
             scale, [this]() -> const Analysis& { return analysis(); },
-            [this](const Analysis& changed) { analysis() = changed; });
+            [this](const Analysis& changed) { analysis() = changed; }, calibration);
     if (!window)
-        window = std::make_unique<RecordsWindow>(scale);
+        window = std::make_unique<RecordsWindow>(scale, nullptr, nullptr, calibration);
     shownOf = nullptr;
     refresh();
     window->show();

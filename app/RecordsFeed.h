@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class Calibration;
 class LengthScale;
 class Recording;
 class RecordsWindow;
@@ -25,7 +26,8 @@ public:
     // an analysis the window keeps one of its own.
     RecordsFeed(std::function<const Recording&()> recording,
                 std::function<const LengthScale&()> scale, Timer& timer,
-                std::function<Analysis&()> analysis = nullptr);
+                std::function<Analysis&()> analysis = nullptr,
+                std::function<const Calibration&()> calibration = nullptr);
     ~RecordsFeed();
     RecordsFeed(const RecordsFeed&) = delete;
     RecordsFeed& operator=(const RecordsFeed&) = delete;
@@ -46,6 +48,7 @@ private:
     std::function<const Recording&()> recording;
     std::function<const LengthScale&()> scale;
     std::function<Analysis&()> analysis;
+    std::function<const Calibration&()> calibration;
     Timer* timer;
     std::unique_ptr<RecordsWindow> window;
     // What the window shows: the recording, its finished series, the current one's Records and

@@ -9,6 +9,7 @@
 #include "WidgetTesting.h"
 #include "app/Application.h"
 #include "geometry/Point2D.h"
+#include "geometry/WorldFrame.h"
 #include "imaging/Capture.h"
 #include "process/MovingTexture.h"
 #include "process/PointSource.h"
@@ -1033,6 +1034,28 @@ TEST_F(ApplicationExportTest, WritesTheSeriesInProgressToTheChosenFile) {
     EXPECT_EQ(content("run.csv"), exported);
     // Exporting does not close the series, as saving would.
     EXPECT_EQ(application.getSession().getOutput().getRecording().getRecordCount(), 3u);
+}
+
+// The project's calibration gives the export its world columns, in the frame's unit and sense.
+TEST_F(ApplicationExportTest, WritesTheWorldColumnsOfTheProjectsCalibration) {
+    WorldFrame& frame = application.getSession().getProject().calibration.frame();
+    frame.setUnit("mm");
+    frame.setYUp(true);
+    record();
+    answerChooser(file("world"), 0);
+    command("&File/&Export Records...");
+    std::istringstream lines(content("world.csv"));
+    std::string header;
+    std::string first;
+    std::string last;
+    std::getline(lines, header);
+    std::getline(lines, first);
+    for (std::string line; std::getline(lines, line);)
+        last = line;
+    EXPECT_NE(header.find("P1 x [px],P1 y [px],P1 x [mm],P1 y [mm]"), std::string::npos) << header;
+    // The default scale, 120 mm for 1600 px; y up from the picture's top corner.
+    EXPECT_NE(first.find(",10,10,0.75,-0.75,"), std::string::npos) << first;
+    EXPECT_NE(last.find(",40,50,3,-3.75,"), std::string::npos) << last;
 }
 
 TEST_F(ApplicationExportTest, AppendsTheExtensionWhateverPatternIsSelected) {

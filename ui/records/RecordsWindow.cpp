@@ -5,6 +5,7 @@
 
 #include "ui/records/RecordsWindow.h"
 
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 
 #include "geometry/Vector2D.h"
@@ -90,9 +91,10 @@ std::string endsOf(const std::vector<RecordsCsv::Series>& finished) {
 
 RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale,
                              std::function<const Analysis&()> analysis,
-                             std::function<void(const Analysis&)> changeAnalysis)
+                             std::function<void(const Analysis&)> changeAnalysis,
+                             std::function<const Calibration&()> calibration)
     : Fl_Double_Window(width, plotHeight + tableHeight + buttonHeight + 8, "Records"),
-      scale(std::move(scale)), analysis(std::move(analysis)),
+      scale(std::move(scale)), analysis(std::move(analysis)), calibration(std::move(calibration)),
       changeAnalysis(std::move(changeAnalysis)), ownAnalysis(std::make_unique<Analysis>()) {
     plot = new RecordsPlot(0, 0, plotWidth, plotHeight);
     unitChoice = new Fl_Choice(plotWidth + 8, 22, sideWidth - 16, 24, "Axes in");
@@ -149,6 +151,8 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                                const RecordsCsv::Series& current) {
     const double perPixel = lengthPerPixel();
     const Analysis& chosen = currentAnalysis();
+    static const Calibration none;
+    const Calibration& world = calibration ? calibration() : none;
     const unsigned finishedCount = static_cast<unsigned>(
         std::count_if(finished.begin(), finished.end(),
                       [](const RecordsCsv::Series& series) { return !series.empty(); }));
@@ -156,7 +160,8 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
                            current.front().getTimeStamp() == currentStart;
     const bool sameFinished = finished.size() == finishedSeries &&
                               endsOf(finished) == finishedEnds && perPixel == distanceScale &&
-                              table->getColumns().getAnalysis() == chosen;
+                              table->getColumns().getAnalysis() == chosen &&
+                              table->getColumns().getCalibration() == world;
     const bool sameCurrent =
         current.size() == currentSize &&
         (current.empty() ? currentStart.empty() : current.front().getTimeStamp() == currentStart);
@@ -177,7 +182,7 @@ void RecordsWindow::setRecords(const std::vector<RecordsCsv::Series>& finished,
         });
         plot->replaceSamples(changed, samplesOf(table->getRows(), changed));
     } else {
-        const RecordColumns columns = RecordsCsv::columns(finished, current, chosen);
+        const RecordColumns columns = RecordsCsv::columns(finished, current, chosen, world);
         std::vector<RecordRow> rows = RecordsCsv::rows(finished, current, scale(), columns);
         plot->setSamples(samplesOf(rows, 0));
         listSeries(rows, finishedCount);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Analysis;
+class Calibration;
 class Fl_Button;
 class Fl_Check_Browser;
 class Fl_Check_Button;
@@ -35,10 +36,12 @@ public:
 
     // The analysis' function null: an Analysis of the window's own. changeAnalysis takes the
     // Analysis the derivatives' controls make (null: the window's own takes it); the window
-    // shows its columns from the next setRecords on.
+    // shows its columns from the next setRecords on. The calibration's function gives the world
+    // columns (null: none, the picture's columns alone).
     explicit RecordsWindow(std::function<const LengthScale&()> scale,
                            std::function<const Analysis&()> analysis = nullptr,
-                           std::function<void(const Analysis&)> changeAnalysis = nullptr);
+                           std::function<void(const Analysis&)> changeAnalysis = nullptr,
+                           std::function<const Calibration&()> calibration = nullptr);
     ~RecordsWindow() override;
 
     // Shows these series: the finished ones and the one in progress, as the export takes them.
@@ -100,6 +103,7 @@ private:
 
     std::function<const LengthScale&()> scale;
     std::function<const Analysis&()> analysis;
+    std::function<const Calibration&()> calibration;
     std::function<void(const Analysis&)> changeAnalysis;
     std::unique_ptr<Analysis> ownAnalysis;
 
