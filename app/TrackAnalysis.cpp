@@ -75,6 +75,8 @@ TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
         wanted.setMeasures(line.getMeasures());
     if (line.isDerivativesWanted())
         wanted.setDerivativesEnabled(true);
+    if (line.areMatchesWanted())
+        wanted.setMatchesShown(true);
     if (line.getWindow() != 0)
         wanted.setSmoothing(line.getWindow(), line.getOrder());
     if (!line.getCamera().empty())

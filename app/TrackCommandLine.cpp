@@ -171,6 +171,8 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         takeMeasure(option, value);
     else if (option == "--derivatives")
         derivatives = true;
+    else if (option == "--match")
+        matches = true;
     else if (option == "--window") {
         if (!readCount(value, window) || window < SavitzkyGolay::minWindow ||
             window > SavitzkyGolay::maxWindow || window % 2 == 0)
@@ -358,8 +360,8 @@ void TrackCommandLine::checkCalibration() {
         fail("--calibrate needs -o CAMERA.yml, the lens model's file");
         return;
     }
-    const bool others = !points.empty() || !measureTexts.empty() || derivatives || window != 0 ||
-                        order != 0 || everyFrame || allDigits || !save.empty() ||
+    const bool others = !points.empty() || !measureTexts.empty() || derivatives || matches ||
+                        window != 0 || order != 0 || everyFrame || allDigits || !save.empty() ||
                         !project.empty() || !camera.empty() || frames != 0 || duration != 0.0;
     if (others)
         fail("--calibrate takes no other option than --board, -o and --quiet");
@@ -373,8 +375,9 @@ void TrackCommandLine::fail(const std::string& text) {
 std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]...\n"
-           "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--window N]\n"
-           "       [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml]\n"
+           "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--match]\n"
+           "       [--window N] [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save "
+           "OUT.xml]\n"
            "       [--frames N] [--duration S] [--camera CAMERA.yml] [--quiet] VIDEO\n"
            "       " +
            programName +
@@ -401,6 +404,8 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --angle I,J[,K]  with K the angle PI-PJ-PK at PJ, without the angle of PI-PJ\n"
            "                  to the horizontal\n"
            "  --derivatives   also the speeds and accelerations (Savitzky-Golay)\n"
+           "  --match         also every point's match score against its key frame (1 for the\n"
+           "                  same look; empty where none was measured)\n"
            "  --window N      their window: an odd number of Records, 3 to 51 (default 7)\n"
            "  --order P       their polynomial order, 1 to 5 and below N (default 2)\n"
            "                  measures given here replace the project's; what is not given\n"

@@ -7,9 +7,9 @@
 
 // odrel-track's command line:
 //   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
-//               [--angle I,J[,K]]... [--derivatives] [--window N] [--order P] [--every-frame]
-//               [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N] [--duration S]
-//               [--camera CAMERA.yml] [--quiet] VIDEO
+//               [--angle I,J[,K]]... [--derivatives] [--match] [--window N] [--order P]
+//               [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N]
+//               [--duration S] [--camera CAMERA.yml] [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
 // Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
@@ -60,6 +60,8 @@ public:
     // (the project's own measures then stay).
     const std::vector<Measure>& getMeasures() const { return measures; }
     bool isDerivativesWanted() const { return derivatives; }
+    // Whether every point's match score gets a column (--match).
+    bool areMatchesWanted() const { return matches; }
     // The Savitzky-Golay window and order of the derivatives; both 0 when neither is given (the
     // project's own then stay). When one is given the other is its default (SavitzkyGolay), and
     // the pair is one SavitzkyGolay::check allows.
@@ -124,6 +126,7 @@ private:
     std::vector<MeasureText> measureTexts;
     std::vector<Measure> measures;
     bool derivatives = false;
+    bool matches = false;
     unsigned window = 0;
     unsigned order = 0;
     bool everyFrame = false;

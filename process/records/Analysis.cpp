@@ -35,7 +35,8 @@ void Analysis::setSmoothing(unsigned newWindow, unsigned newOrder) {
 
 bool Analysis::operator==(const Analysis& other) const {
     return measures == other.measures && derivativesEnabled == other.derivativesEnabled &&
-           window == other.window && order == other.order && strainUnit == other.strainUnit;
+           window == other.window && order == other.order && strainUnit == other.strainUnit &&
+           matchesShown == other.matchesShown;
 }
 
 template <class Archive> void Analysis::serialize(Archive& archive, unsigned version) {
@@ -51,6 +52,7 @@ template <class Archive> void Analysis::serialize(Archive& archive, unsigned ver
         archive& boost::serialization::make_nvp("Order", order);
         unsigned unit = static_cast<unsigned>(strainUnit);
         archive& boost::serialization::make_nvp("StrainUnit", unit);
+        rangedNvp(archive, owner, "Matches", matchesShown);
     } else {
         // Everything is read into a new analysis first, so that a refused file changes nothing.
         unsigned count = 0;
@@ -74,6 +76,7 @@ template <class Archive> void Analysis::serialize(Archive& archive, unsigned ver
         unsigned unit = 0;
         rangedNvp(archive, owner, "StrainUnit", unit, 0u, 1u);
         loaded.strainUnit = static_cast<Measure::StrainUnit>(unit);
+        rangedNvp(archive, owner, "Matches", loaded.matchesShown);
         *this = std::move(loaded);
     }
 }

@@ -24,6 +24,10 @@ public:
     bool areDerivativesEnabled() const { return derivativesEnabled; }
     void setDerivativesEnabled(bool enabled) { derivativesEnabled = enabled; }
 
+    // Whether every point's match score against its key frame gets a column ("P1 match").
+    bool areMatchesShown() const { return matchesShown; }
+    void setMatchesShown(bool shown) { matchesShown = shown; }
+
     unsigned getWindow() const { return window; }
     unsigned getOrder() const { return order; }
     // Sets both together, as SavitzkyGolay::check allows them (and throws what it throws).
@@ -36,11 +40,11 @@ public:
     bool operator!=(const Analysis& other) const { return !(*this == other); }
 
     // Persistent form: "MeasureCount", then each Measure as "Measure", "Derivatives", "Window",
-    // "Order", "StrainUnit". Loading checks the count (at most maxMeasures) before any measure
-    // is read, and every number against its range, refusing the file with std::runtime_error
-    // "Analysis::serialize - <item> out of range" (Order also when it is not below Window); a
-    // class version above 0 is refused (checkClassVersion). A refused load leaves the analysis
-    // as it was.
+    // "Order", "StrainUnit", "Matches". Loading checks the count (at most maxMeasures) before any
+    // measure is read, and every number against its range, refusing the file with
+    // std::runtime_error "Analysis::serialize - <item> out of range" (Order also when it is not
+    // below Window); a class version above 0 is refused (checkClassVersion). A refused load leaves
+    // the analysis as it was.
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -49,4 +53,5 @@ private:
     unsigned window = 7;
     unsigned order = 2;
     Measure::StrainUnit strainUnit = Measure::StrainUnit::Microstrain;
+    bool matchesShown = false;
 };

@@ -104,8 +104,8 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
     const std::vector<Measure>& measures = analysis.getMeasures();
     const bool derivatives = analysis.areDerivativesEnabled();
     // The columns of one point alone keep the names files of one point have always had.
-    const bool plain =
-        points.size() == 1 && points[0] == 1 && measures.empty() && !derivatives && !world;
+    const bool plain = points.size() == 1 && points[0] == 1 && measures.empty() && !derivatives &&
+                       !world && !analysis.areMatchesShown();
     const std::string inUnit = " [" + unit + "]";
     std::vector<bool> positions;
     const auto add = [&](std::string header, bool position = false) {
@@ -168,6 +168,10 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
             add(measure.name() + " d²/dt² [" + ownUnit + "/s²]");
         }
     }
+    matchesStart = headers->size() - fixedColumns;
+    if (analysis.areMatchesShown())
+        for (const unsigned number : points)
+            add("P" + std::to_string(number) + " match");
     // The headers are all made before any column points at one, so that none moves after.
     for (std::size_t k = 0; k < headers->size(); ++k) {
         const Source source = k == 0   ? Source::series

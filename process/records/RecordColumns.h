@@ -107,6 +107,8 @@ public:
     std::size_t pointDerivative(std::size_t index) const;
     std::size_t worldDerivative(std::size_t index) const { return pointDerivative(index) + 5; }
     std::size_t measureDerivative(std::size_t index) const;
+    // Only with the matches shown: the match score of point points[index].
+    std::size_t pointMatch(std::size_t index) const { return matchesStart + index; }
     // The index in getColumns() of the column of RecordRow::values[value].
     static std::size_t columnOf(std::size_t value) { return value + fixedColumns; }
 
@@ -136,6 +138,7 @@ private:
     std::string unit;
     std::vector<std::size_t> measureStarts;
     std::size_t derivativesStart = 0;
+    std::size_t matchesStart = 0;
     // The headers' texts, shared by the copies of the list so that Column::header stays valid.
     std::shared_ptr<std::vector<std::string>> headers;
     std::vector<Column> columns;

@@ -281,6 +281,9 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             const std::size_t at = columns.pointValue(point);
             row.values[at] = position.getX();
             row.values[at + 1] = position.getY();
+            // A score the Record does not hold (NaN) is an empty cell.
+            if (columns.getAnalysis().areMatchesShown())
+                row.values[columns.pointMatch(point)] = record.findMatch(points[point]);
             if (world) {
                 const Vector2D coordinates = worldOf(position);
                 row.values[at + 2] = coordinates[0];

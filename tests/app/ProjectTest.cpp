@@ -692,7 +692,8 @@ TEST_F(ProjectTest, ABinaryLensNumberThatIsNotFiniteIsRefused) {
 TEST_F(ProjectTest, TheLibrarysErrorsAreToldAsADamagedProject) {
     Project project;
     const std::string text = project.stored(ProjectFile::Kind::Text);
-    expectRefused(directory, text.substr(0, text.size() / 2), ProjectFile::Kind::Text,
+    // Cut among the numbers at its end, where the reader finds no more.
+    expectRefused(directory, text.substr(0, text.size() - 20), ProjectFile::Kind::Text,
                   "Application::loadProject - the project file is damaged: a value cannot be read");
     std::string binary = project.stored(ProjectFile::Kind::Binary);
     binary[8] = 'X'; // inside the signature "serialization::archive"

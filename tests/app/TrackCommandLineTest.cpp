@@ -87,6 +87,7 @@ struct Measured {
     bool derivatives = false;
     unsigned window = 0;
     unsigned order = 0;
+    bool matches = false;
 };
 
 class TrackCommandLineMeasures : public testing::TestWithParam<Measured> {};
@@ -112,6 +113,7 @@ TEST_P(TrackCommandLineMeasures, ReadsThePointsAndMeasuresOrSaysWhatIsWrong) {
     EXPECT_EQ(line.isDerivativesWanted(), c.derivatives);
     EXPECT_EQ(line.getWindow(), c.window);
     EXPECT_EQ(line.getOrder(), c.order);
+    EXPECT_EQ(line.areMatchesWanted(), c.matches);
 }
 
 using Kind = Measure::Kind;
@@ -144,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  9,
                  3},
+        Measured{withTwoPoints({"--match"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 0, 0, true},
         // One of the two alone sets the other to its default.
         Measured{withTwoPoints({"--window", "5"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 5, 2},
         Measured{withTwoPoints({"--order", "4"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 7, 4},

@@ -21,6 +21,7 @@ Analysis fullAnalysis() {
     analysis.setDerivativesEnabled(true);
     analysis.setSmoothing(11, 3);
     analysis.setStrainUnit(Measure::StrainUnit::Percent);
+    analysis.setMatchesShown(true);
     return analysis;
 }
 
@@ -73,7 +74,8 @@ TEST_P(AnalysisArchiveTest, RoundTrip) {
 // The items of an analysis as serialize writes them, with any numbers; each measure is P1-P2
 // distance.
 std::string storedAnalysis(Kind kind, unsigned count, unsigned measures, unsigned char derivatives,
-                           unsigned window, unsigned order, unsigned unit) {
+                           unsigned window, unsigned order, unsigned unit,
+                           unsigned char matches = 0) {
     return archive_testing::write(kind, [&](boost::archive::polymorphic_oarchive& archive) {
         using boost::serialization::make_nvp;
         archive << make_nvp("MeasureCount", count);
@@ -82,7 +84,8 @@ std::string storedAnalysis(Kind kind, unsigned count, unsigned measures, unsigne
             archive << make_nvp("Measure", measure);
         }
         archive << make_nvp("Derivatives", derivatives) << make_nvp("Window", window)
-                << make_nvp("Order", order) << make_nvp("StrainUnit", unit);
+                << make_nvp("Order", order) << make_nvp("StrainUnit", unit)
+                << make_nvp("Matches", matches);
     });
 }
 
@@ -94,12 +97,13 @@ void loadInto(Kind kind, const std::string& stored, Analysis& analysis) {
 
 TEST_P(AnalysisArchiveTest, StoredItemsMatchTheFormTheTestWrites) {
     Analysis loaded;
-    loadInto(GetParam(), storedAnalysis(GetParam(), 2, 2, 1, 9, 4, 1), loaded);
+    loadInto(GetParam(), storedAnalysis(GetParam(), 2, 2, 1, 9, 4, 1, 1), loaded);
     Analysis expected;
     expected.setMeasures({Measure(), Measure()});
     expected.setDerivativesEnabled(true);
     expected.setSmoothing(9, 4);
     expected.setStrainUnit(Measure::StrainUnit::Percent);
+    expected.setMatchesShown(true);
     EXPECT_EQ(loaded, expected);
 }
 
@@ -123,6 +127,14 @@ TEST_P(AnalysisArchiveTest, LoadingRefusesNumbersAndCountsOutOfRange) {
         {0, 0, 0, 3, 3, 0, "Analysis::serialize - Order out of range"},
         {0, 0, 0, 7, 2, 2, "Analysis::serialize - StrainUnit out of range"},
     };
+    // A switch stored as anything but 0 or 1.
+    try {
+        Analysis analysis = fullAnalysis();
+        loadInto(GetParam(), storedAnalysis(GetParam(), 0, 0, 0, 7, 2, 0, 2), analysis);
+        ADD_FAILURE() << "Matches 2 loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Analysis::serialize - Matches out of range");
+    }
     for (const Case& c : cases) {
         Analysis analysis = fullAnalysis();
         try {

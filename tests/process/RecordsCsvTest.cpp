@@ -14,6 +14,7 @@
 #include <fstream>
 #include <locale>
 #include <ostream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -395,6 +396,38 @@ TEST(RecordsCsvPointsTest, EveryPointHasItsColumnsAndAMissingOneEmptyCells) {
     EXPECT_EQ(lines[5][7], "203");
     EXPECT_EQ(lines[5][9], "0.375");
     EXPECT_EQ(lines[5][12], "0");
+}
+
+// With the matches shown, every point's score gets a column after all others; a score the Record
+// does not hold (none measured, or the point not held) is an empty cell. One point then has its
+// name in its columns.
+TEST(RecordsCsvPointsTest, TheMatchColumnsHoldEveryPointsScore) {
+    const auto scored = [](long long t, double first, double second) {
+        return Record({{1, Point2D(10, 10), false, first}, {2, Point2D(20, 20), false, second}},
+                      start + microseconds(t));
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const RecordsCsv::Series current{scored(0, 0.98765, 1), scored(40000, none, 0.5),
+                                     pointsAt(80000, {{1, Point2D(11, 10)}})};
+    Analysis analysis;
+    analysis.setMatchesShown(true);
+    const auto lines = csvLines({}, current, analysis);
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines[0].size(), 12u);
+    EXPECT_EQ(lines[0][10], "P1 match");
+    EXPECT_EQ(lines[0][11], "P2 match");
+    EXPECT_EQ(lines[1][10], "0.9877"); // four decimals
+    EXPECT_EQ(lines[1][11], "1");
+    EXPECT_EQ(lines[2][10], "");
+    EXPECT_EQ(lines[2][11], "0.5");
+    EXPECT_EQ(lines[3][10], "");
+    EXPECT_EQ(lines[3][11], "");
+
+    const auto one = csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, analysis);
+    EXPECT_EQ(one[0][4], "P1 x [px]");
+    EXPECT_EQ(one[0].back(), "P1 match");
+    // Without: as before.
+    EXPECT_EQ(csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, Analysis())[0][4], "x [px]");
 }
 
 // The measures' columns against numbers worked by hand, with an angle unwrapped across ±180°.
