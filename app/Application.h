@@ -84,9 +84,10 @@ public:
     MainWindow& getWindow() { return *window; }
     // The project, its file and its questions; the chain and the scale are its project's.
     ProjectSession& getSession() { return session; }
-    // The video or sequence played into the current frame (Playback::open plays a file, also a
-    // picture of a numbered sequence). Opening an image, the camera or another video ends
-    // playback; a file that cannot be played throws and leaves the source as it was.
+    // The video or sequence played into the current frame (Playback::open opens a file paused on
+    // its first frame, also a picture of a numbered sequence). Opening an image, the camera or
+    // another video ends playback; a file that cannot be played throws and leaves the source as it
+    // was.
     Playback& getPlayback() { return playback; }
     // The camera; opening it ends playback and the series in progress.
     Camera& getCamera() { return camera; }
@@ -150,7 +151,8 @@ private:
     void saveProjectAs();
     void quit();
     // openImage asks for a picture and stops the camera once the file is read; openCapture
-    // (re)opens the first camera; openVideo asks for a video file and plays it.
+    // (re)opens the first camera; openVideo asks for a video file and opens it,
+    // paused on its first frame.
     void openImage();
     void openCapture();
     void openVideo();

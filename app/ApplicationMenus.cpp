@@ -66,6 +66,9 @@ void Application::buildMenus() {
     menu.add("&File/&Quit", 0, runCommand<&Application::quit>, this, 0);
     menu.add("&Video/&Pause or Resume", ' ', playbackCommand<&Playback::togglePause>, this, 0);
     menu.add("&Video/&Step Forward", FL_Right, playbackCommand<&Playback::stepFrame>, this, 0);
+    menu.add("&Video/Step &Back", FL_Left, playbackCommand<&Playback::stepBack>, this, 0);
+    menu.add("&Video/Go to S&tart", FL_Home, playbackCommand<&Playback::goToStart>, this, 0);
+    menu.add("&Video/Go to &End", FL_End, playbackCommand<&Playback::goToEnd>, this, 0);
     menu.add("&Video/_&Go to Frame...", FL_CTRL + 'g', runCommand<&Application::goToFrame>, this,
              0);
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,

@@ -55,7 +55,8 @@ void Playback::open(const std::string& fileName) {
     if (!video->hasStartTimeOfItsOwn())
         video->setStartTime(Record::now());
     framesPlayed = 0;
-    paused = false;
+    paused = true;
+    justOpened = true;
     atEnd = false;
     playingTime = {};
     playingSince = now();
@@ -74,10 +75,18 @@ void Playback::open(const std::string& fileName) {
                   << highest << " became 0 to 255";
         logMessage(converted.str());
     }
-    // The first frame is due now. It is taken by the idle callback like every other one, so
-    // that an error with it ends playback as with any frame.
-    pacer->start(now());
-    frames.addIdle(frameIdle, this);
+    // An error with the first frame ends the video there, as with any frame while playing.
+    if (!display.guard([this] { showFirstFrame(); }))
+        close();
+}
+
+void Playback::showFirstFrame() {
+    if (!showNextFrame() || !video->hasFrame()) {
+        endOfVideo();
+        return;
+    }
+    showStatus();
+    logStatus();
 }
 
 void Playback::close() {
@@ -85,6 +94,7 @@ void Playback::close() {
     video.reset();
     pacer.reset();
     paused = false;
+    justOpened = false;
     atEnd = false;
     display.showPlayback("", 0, 0);
 }
@@ -244,6 +254,7 @@ void Playback::resumePlayback() {
     if (!video || !paused)
         return;
     paused = false;
+    justOpened = false;
     showStatus();
     logStatus();
     if (atEnd)
@@ -282,6 +293,7 @@ void Playback::stepFrame() {
         return;
     if (!paused)
         pausePlayback();
+    justOpened = false;
     // A stepped frame that fails stays the current frame; the video stays paused.
     if (!atEnd && !showNextFrame())
         atEnd = true;
@@ -316,12 +328,34 @@ void Playback::seekFrame(long index) {
     paused = true;
     video->seek(index);
     atEnd = false;
+    justOpened = false;
     // A jump is no motion: the point is picked again on the new frame.
     step.getOutput().endSeries();
     if (!showNextFrame() || !video->hasFrame())
         atEnd = true;
     showStatus();
     logStatus();
+}
+
+void Playback::stepBack() {
+    if (!video || !video->canSeek())
+        return;
+    const long index = video->getFrameIndex();
+    if (index <= 0) {
+        pausePlayback();
+        return;
+    }
+    seekFrame(index - 1);
+}
+
+void Playback::goToStart() {
+    if (video && video->canSeek())
+        seekFrame(0);
+}
+
+void Playback::goToEnd() {
+    if (video && video->canSeek())
+        seekFrame(video->getFrameCount() - 1);
 }
 
 std::string Playback::getPlaybackStatus() const {
@@ -340,6 +374,8 @@ std::string Playback::getPlaybackStatus() const {
     text << dot << seconds << dot;
     if (atEnd)
         text << "end of the video";
+    else if (paused && justOpened)
+        text << "paused" << dot << "Space plays";
     else if (paused)
         text << "paused";
     else if (asFastAsPossible)

@@ -35,11 +35,12 @@ public:
     // The timer of the redraw limit (tests); a redraw pending on the one before is dropped.
     void setTimer(Timer& redraws);
 
-    // Plays the file from its first frame, which is taken once the frames' timer is idle. Each
-    // frame replaces the current frame and goes through the chain, at the file's frame rate and
-    // never faster; none is left out, so slow processing slows playback down. The last frame
-    // stays as the current frame. A file that cannot be played throws before the display is
-    // told that the source is replaced.
+    // Opens the file paused on its first frame, which is taken through the chain at once and
+    // shown; the status line says how to play it. An error with that frame is reported through
+    // the display and closes the video. Once playing, each frame replaces the current frame and
+    // goes through the chain, at the file's frame rate and never faster; none is left out, so
+    // slow processing slows playback down. The last frame stays as the current frame. A file
+    // that cannot be played throws before the display is told that the source is replaced.
     //
     // Every frame carries its time: the moment playback started (Record::now() when the file is
     // opened; for a picture sequence whose name holds a time stamp, that stamp) plus the frame's
@@ -65,6 +66,12 @@ public:
     // Takes the next frame through the chain, as playing would; pauses first when playing.
     // Does nothing at the end of the video.
     void stepFrame();
+    // Seek to the frame before the one shown, to the first and to the last frame (seekFrame):
+    // each pauses a playing video and works paused and at the end. Stepping back from the
+    // first frame only pauses. Nothing when the video cannot seek (its count is not known).
+    void stepBack();
+    void goToStart();
+    void goToEnd();
     // Frames are taken back to back without pacing, and the window is drawn at most
     // maximumRedrawsPerSecond times a second, so that the analysis is bound by decoding and
     // the frame path, not by the toolkit. Stays on for the next video.
@@ -80,7 +87,8 @@ public:
     // of the open video, 0 when not known or no video is open.
     long getFrameIndex() const;
     long getFrameCount() const;
-    // "frame 123 / 250 · 4.920 s · paused": the number from 1, the media time, the state.
+    // "frame 123 / 250 · 4.920 s · paused": the number from 1, the media time, the state;
+    // "paused · Space plays" on the first frame of a video just opened.
     std::string getPlaybackStatus() const;
 
     // Draws the window for a frame just processed and shown: frames of a playing video or of a
@@ -95,6 +103,8 @@ private:
     static void redrawDue(void* playback);
     FramePacer::Clock::time_point now() const;
     void takeFrame();
+    // Takes the first frame of a video just opened, which stays paused on it.
+    void showFirstFrame();
     // Takes the next frame through the chain; false at the end of the video.
     bool showNextFrame();
     // Playing as fast as possible, the frames between two redraws are never seen: they go
@@ -123,6 +133,8 @@ private:
     std::unique_ptr<FramePacer> pacer;
     unsigned long framesPlayed = 0;
     bool paused = false;
+    // Paused on the first frame since the video was opened: nothing played, stepped or sought.
+    bool justOpened = false;
     bool atEnd = false;
     bool asFastAsPossible = false;
     bool redrawPending = false;

@@ -24,10 +24,13 @@
 #include "ui/records/RecordsWindow.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Hor_Slider.H>
+#include <FL/Fl_Input.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,6 +194,16 @@ protected:
     }
 
     Image& view() { return application.getWindow().getImage(); }
+    // Presses a key in the main window, as the user does: the menu's shortcuts take it.
+    void pressKey(int key, const char* text = "", int state = 0) {
+        Fl::e_keysym = key;
+        Fl::e_state = state;
+        Fl::e_text = const_cast<char*>(text);
+        Fl::e_length = static_cast<int>(std::strlen(text));
+        Fl::handle(FL_KEYBOARD, &application.getWindow());
+    }
+    // Space plays a video, which opens paused on its first frame.
+    void pressSpace() { pressKey(' ', " "); }
     // Runs the command of the main window's menu item at path, as the user does.
     void command(const char* path) { runCommandOf(application.getWindow().getMenuBar(), path); }
 
@@ -233,17 +247,21 @@ protected:
 
 TEST_F(ApplicationVideoTest, PlaysEveryFrameInOrderNeverFasterThanTheFile) {
     const std::string video = writeVideo("run.avi", 10, 20.0);
-    const Clock::time_point opened = Clock::now();
     application.getPlayback().open(video);
-    EXPECT_TRUE(application.getPlayback().isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(numberOf(view()), 0);
     EXPECT_FALSE(application.getCamera().isOpen());
+    const Clock::time_point played = Clock::now();
+    pressSpace();
+    EXPECT_TRUE(application.getPlayback().isPlaying());
     const std::vector<Shown> shown = playToEnd();
     ASSERT_FALSE(application.getPlayback().isPlaying());
-    ASSERT_EQ(shown.size(), 10u);
-    for (int n = 0; n < 10; ++n) {
-        EXPECT_EQ(shown[n].number, n);
-        // Frame n is due n periods of 50 ms after the first.
-        EXPECT_GE(shown[n].at - opened, n * std::chrono::milliseconds(50)) << "frame " << n;
+    ASSERT_EQ(shown.size(), 9u);
+    for (int n = 1; n < 10; ++n) {
+        EXPECT_EQ(shown[n - 1].number, n);
+        // Frame n is due n - 1 periods of 50 ms after Space.
+        EXPECT_GE(shown[n - 1].at - played, (n - 1) * std::chrono::milliseconds(50))
+            << "frame " << n;
     }
 }
 
@@ -251,6 +269,7 @@ TEST_F(ApplicationVideoTest, TheLastFrameStaysAsThePictureAndPlaybackStops) {
     CapturedLog log;
     const std::string video = writeVideo("run.avi", 4, 50.0);
     application.getPlayback().open(video);
+    pressSpace();
     playToEnd();
     EXPECT_FALSE(application.getPlayback().isPlaying());
     EXPECT_FALSE(application.getCamera().isOpen());
@@ -283,6 +302,7 @@ TEST_F(ApplicationVideoTest, FramesAreProcessedOnACopySoAPickedPointSeesTheFrame
     writer.release();
     application.getPlayback().open(file("halves.avi"));
     waitForFrame();
+    pressSpace();
     const auto leftHalf = [](const Image& image) {
         return cv::mean(image.get().colRange(0, 16))[0];
     };
@@ -312,8 +332,8 @@ TEST_P(ApplicationVideoClickTest, AClickProcessesTheFrameAsItCame) {
     writer.release();
     application.getPlayback().open(file("square.avi"));
     waitForFrame();
-    if (paused)
-        application.getPlayback().pausePlayback();
+    if (!paused)
+        pressSpace();
     const cv::Rect square(100, 60, 36, 36);
     const auto once = [](const cv::Mat& picture) {
         cv::Mat filtered;
@@ -348,6 +368,7 @@ TEST_F(ApplicationVideoTest, OpeningAnImageEndsPlayback) {
     const std::string still = file("still.png");
     cv::imwrite(still, numberedFrame(9, cv::Size(64, 48)));
     application.getPlayback().open(writeVideo("run.avi", 10, 25.0));
+    pressSpace();
     runEventsFor(0.1);
     answerChooser(still, 0);
     command("&File/&Open/&Image...");
@@ -368,6 +389,7 @@ public:
 
 TEST_F(ApplicationVideoTest, OpeningTheCameraEndsPlayback) {
     application.getPlayback().open(writeVideo("run.avi", 10, 25.0));
+    pressSpace();
     runEventsFor(0.1);
     application.getCamera().open(std::make_unique<NoFrames>());
     EXPECT_FALSE(application.getPlayback().isPlaying());
@@ -379,23 +401,29 @@ TEST_F(ApplicationVideoTest, OpeningTheCameraEndsPlayback) {
 
 TEST_F(ApplicationVideoTest, OpeningAnotherVideoPlaysItFromItsFirstFrame) {
     application.getPlayback().open(writeVideo("first.avi", 10, 25.0));
+    pressSpace();
     runEventsFor(0.1);
     application.getPlayback().open(writeVideo("second.avi", 3, 25.0, cv::Size(32, 16)));
-    // The view was emptied: the zoom of the first video does not reach the second.
-    EXPECT_FALSE(view().hasData());
+    // The view was emptied and shows the second's first frame: the zoom of the first video does
+    // not reach the second.
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(numberOf(view()), 0);
+    EXPECT_EQ(view().getWidth(), 32u);
+    pressSpace();
     const std::vector<Shown> shown = playToEnd();
-    ASSERT_EQ(shown.size(), 3u);
-    for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(shown[n].number, n);
+    ASSERT_EQ(shown.size(), 2u);
+    for (int n = 1; n < 3; ++n)
+        EXPECT_EQ(shown[n - 1].number, n);
     EXPECT_EQ(view().getWidth(), 32u);
 }
 
 TEST_F(ApplicationVideoTest, AFileThatCannotBePlayedLeavesPlaybackAsItWas) {
     application.getPlayback().open(writeVideo("run.avi", 6, 25.0));
+    pressSpace();
     std::ofstream(file("notes.avi")) << "not a video";
     EXPECT_THROW(application.getPlayback().open(file("notes.avi")), std::runtime_error);
     EXPECT_TRUE(application.getPlayback().isPlaying());
-    std::vector<int> numbers;
+    std::vector<int> numbers{numberOf(view())};
     for (const Shown& s : playToEnd())
         numbers.push_back(s.number);
     EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -411,8 +439,7 @@ TEST_F(ApplicationVideoTest, OpenVideoAsksWithTheVideoChooser) {
     EXPECT_FALSE(application.getPlayback().isPlaying());
     answerChooser(video, 0);
     command("&File/&Open/&Video...");
-    EXPECT_TRUE(application.getPlayback().isPlaying());
-    waitForFrame();
+    EXPECT_TRUE(application.getPlayback().isPaused());
     EXPECT_EQ(numberOf(view()), 0);
 }
 
@@ -424,7 +451,8 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
     EXPECT_EQ(numberOf(application.getImage()), 5);
 
     application.openFile(writeVideo("run.avi", 3, 25.0));
-    EXPECT_TRUE(application.getPlayback().isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(numberOf(application.getImage()), 0);
 
     for (int n = 0; n < 3; ++n) {
         char name[32];
@@ -432,11 +460,12 @@ TEST_F(ApplicationVideoTest, OpenFileTellsPicturesFromVideosAndSequences) {
         cv::imwrite(file(name), numberedFrame(n, cv::Size(64, 48)));
     }
     application.openFile(file("run_000001.png"));
-    EXPECT_TRUE(application.getPlayback().isPlaying());
-    std::vector<int> numbers;
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    std::vector<int> numbers{numberOf(view())};
+    pressSpace();
     for (const Shown& s : playToEnd(5.0))
         numbers.push_back(s.number);
-    // One picture per second: the second arrives after a second, and the third a second later.
+    // One picture per second: the second arrives with Space, and the third a second later.
     EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 
     try {
@@ -453,7 +482,9 @@ TEST_F(ApplicationVideoTest, AFileToOpenAtStartIsOpenedOnceTheEventLoopRuns) {
     application.openAtStart(writeVideo("run.avi", 3, 25.0));
     EXPECT_FALSE(application.getPlayback().isPlaying());
     runEventsFor(0.02);
-    EXPECT_TRUE(application.getPlayback().isPlaying());
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(numberOf(view()), 0);
+    pressSpace();
 
     application.openAtStart(file("missing.avi"));
     runEventsFor(0.02);
@@ -510,6 +541,7 @@ TEST_F(ApplicationVideoTest, AnErrorWithAFrameIsReportedOnceAndEndsPlaybackThere
     waitForFrame();
     application.setPoint(Point2D(10, 10));
     application.getSession().setScale(0, 1600, 45);
+    pressSpace();
     const std::vector<Shown> shown = playToEnd();
     EXPECT_FALSE(application.getPlayback().isPlaying());
     ASSERT_EQ(alerts.size(), 1u);
@@ -556,10 +588,8 @@ std::vector<std::pair<std::string, double>> recordVideo(Application& application
     recording.reset();
     recording.setRecordingFrequency(25.0);
     application.getPlayback().setAsFastAsPossible(pace == Pace::AsFastAsPossible);
+    // Opened paused on frame 0, where the click is.
     application.getPlayback().open(video);
-    // Paused before the first frame is taken, then stepped onto it: the click is on frame 0.
-    application.getPlayback().pausePlayback();
-    application.getPlayback().stepFrame();
     // The clock is read when the video is opened, never again.
     now += boost::posix_time::hours(5);
     application.setPoint(Point2D(10, 10));
@@ -598,8 +628,9 @@ const char* const dot = " \xc2\xb7 ";
 
 TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
     application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
-    waitForFrame();
-    application.getPlayback().togglePause();
+    pressSpace();
+    runEventsFor(0.1);
+    pressSpace();
     EXPECT_TRUE(application.getPlayback().isPaused());
     EXPECT_FALSE(application.getPlayback().isPlaying());
     const long paused = application.getPlayback().getFrameIndex();
@@ -627,6 +658,87 @@ TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
     EXPECT_EQ(numberOf(view()), 11);
 }
 
+// The text input box shown next (fl_input): its prompt and the text it offers are noted, the
+// answer is typed and OK pressed.
+struct InputSeen {
+    std::string prompt;
+    std::string offered;
+};
+
+void answerInput(const std::string& answer, InputSeen& seen) {
+    pendingAnswer = [answer, &seen] {
+        Fl_Window* window = widget_testing::findWindowWith<Fl_Input>();
+        if (!window)
+            return false;
+        for (int i = 0; i < window->children(); ++i)
+            if (auto* box = dynamic_cast<Fl_Box*>(window->child(i)))
+                if (box->label() && std::strlen(box->label()) > seen.prompt.size())
+                    seen.prompt = box->label();
+        Fl_Input* input = widget_testing::findWidget<Fl_Input>(*window);
+        seen.offered = input->value();
+        input->value(answer.c_str());
+        widget_testing::findWidget<Fl_Button>(*window, "OK")->do_callback();
+        return true;
+    };
+    answerLooks = 0;
+    Fl::remove_timeout(lookForChooser);
+    Fl::add_timeout(0.05, lookForChooser);
+}
+
+// A video opens paused on frame 1; the keys show the frames they go to, which the status line,
+// the slider and Go to Frame all number from 1.
+TEST_F(ApplicationVideoTest, TheVideoKeysShowTheirFramesNumberedFromOne) {
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
+    const auto status = [](long number, const std::string& state) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %ld / 12%s0.%03ld s%s", number, dot,
+                      (number - 1) * 40, dot);
+        return text + state;
+    };
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(application.getWindow().getStatusText(),
+              status(1, std::string("paused") + dot + "Space plays"));
+    EXPECT_EQ(numberOf(view()), 0);
+    runEventsFor(0.2);
+    EXPECT_EQ(numberOf(view()), 0);
+    const struct {
+        int key;
+        long number;
+        const char* state;
+    } keys[] = {{FL_Right, 2, "paused"},          {FL_Right, 3, "paused"}, {FL_Left, 2, "paused"},
+                {FL_End, 12, "end of the video"}, {FL_Left, 11, "paused"}, {FL_Home, 1, "paused"},
+                {FL_Left, 1, "paused"},           {FL_Home, 1, "paused"}};
+    for (const auto& key : keys) {
+        pressKey(key.key);
+        EXPECT_EQ(application.getWindow().getStatusText(), status(key.number, key.state))
+            << "key " << key.key;
+        EXPECT_EQ(numberOf(view()), key.number - 1) << "key " << key.key;
+        EXPECT_EQ(numberOf(application.getImage()), key.number - 1) << "key " << key.key;
+        EXPECT_EQ(application.getWindow().getPositionSlider().value(), key.number - 1);
+    }
+
+    // Left pauses a playing video on the frame before the one it showed.
+    pressSpace();
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (application.getPlayback().getFrameIndex() < 3 && Clock::now() < end)
+        Fl::wait(0.002);
+    const long playing = application.getPlayback().getFrameIndex();
+    ASSERT_GE(playing, 3);
+    pressKey(FL_Left);
+    EXPECT_TRUE(application.getPlayback().isPaused());
+    EXPECT_EQ(application.getWindow().getStatusText(), status(playing, "paused"));
+    EXPECT_EQ(numberOf(view()), playing - 1);
+
+    // Go to Frame offers the frame shown by its number from 1 and goes to the one typed.
+    InputSeen seen;
+    answerInput("7", seen);
+    pressKey('g', "\x07", FL_CTRL);
+    EXPECT_EQ(seen.prompt, "Go to frame (1 to 12):");
+    EXPECT_EQ(seen.offered, std::to_string(playing));
+    EXPECT_EQ(application.getWindow().getStatusText(), status(7, "paused"));
+    EXPECT_EQ(numberOf(view()), 6);
+}
+
 TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     StandIn source;
     source.step = 1;
@@ -634,8 +746,6 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
-    application.getPlayback().pausePlayback();
-    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().stepFrame();
     application.getPlayback().stepFrame();
@@ -677,8 +787,6 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowTakesNewRecordsWhileItIsOpen) {
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
-    application.getPlayback().pausePlayback();
-    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().stepFrame();
     application.getPlayback().stepFrame();
@@ -722,8 +830,6 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(25.0);
     application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
-    application.getPlayback().pausePlayback();
-    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().stepFrame();
     command("&View/&Records...");
@@ -764,6 +870,7 @@ TEST_F(ApplicationVideoTest, TheRecordsWindowChangesNoMoreOftenThanFramesAreProc
 TEST_F(ApplicationVideoTest, TheEndOfTheVideoCountsItsFramesAfterASeekBack) {
     CapturedLog log;
     application.getPlayback().open(writeVideo("again.avi", 4, 50.0));
+    pressSpace();
     playToEnd();
     application.getPlayback().seekFrame(2);
     application.getPlayback().resumePlayback();
@@ -785,8 +892,6 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     const DataSourceInPlace inPlace(recording, source);
     recording.setRecordingFrequency(50.0);
     application.getPlayback().open(writeVideo("run.avi", 4, 50.0));
-    application.getPlayback().pausePlayback();
-    application.getPlayback().stepFrame();
     application.setPoint(Point2D(10, 10));
     application.getPlayback().resumePlayback();
     playToEnd();
@@ -828,7 +933,9 @@ TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
     application.getPlayback().setAsFastAsPossible(true);
     const CapturedLog log;
     application.getPlayback().open(writeVideo("run.avi", 12, 1.0));
+    // The first frame is shown paused on opening.
     std::vector<int> numbers{numberOf(view())};
+    pressSpace();
     const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
     while (application.getPlayback().isPlaying() && Clock::now() < end) {
         Fl::wait(0.0);
@@ -837,8 +944,7 @@ TEST_F(ApplicationVideoTest, AsFastAsPossiblePlaysEveryFrameInOrder) {
         if (numberOf(view()) != numbers.back())
             numbers.push_back(numberOf(view()));
     }
-    numbers.erase(numbers.begin());
-    ASSERT_FALSE(numbers.empty());
+    ASSERT_GT(numbers.size(), 1u);
     EXPECT_EQ(numbers.front(), 0);
     EXPECT_EQ(numbers.back(), 11);
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
@@ -857,6 +963,9 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleTheViewTakesAFrameAtMostThirtyTimes
     application.getPlayback().setAsFastAsPossible(true);
     const int frames = 20;
     application.getPlayback().open(writeVideo("run.avi", frames, 25.0));
+    // The first frame is drawn paused on opening, at once; the limit counts from Space on.
+    ASSERT_EQ(numberOf(view()), 0);
+    pressSpace();
     std::vector<long> shownFrames;
     std::vector<double> shownAt;
     const uchar* shown = view().hasData() ? view().get().data : nullptr;
@@ -876,7 +985,7 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleTheViewTakesAFrameAtMostThirtyTimes
     }
     ASSERT_FALSE(application.getPlayback().isPlaying());
     EXPECT_EQ(application.getPlayback().getFrameIndex(), frames - 1);
-    EXPECT_EQ(shownFrames, (std::vector<long>{0, 4, 8, 12, 16, frames - 1}));
+    EXPECT_EQ(shownFrames, (std::vector<long>{1, 5, 9, 13, 17, frames - 1}));
     // Before the last, never two within one redraw interval.
     for (std::size_t k = 1; k + 1 < shownAt.size(); ++k)
         EXPECT_GE(shownAt[k] - shownAt[k - 1], 1 / Playback::maximumRedrawsPerSecond - 1e-9)
@@ -920,8 +1029,6 @@ TEST_F(ApplicationVideoTest, AsFastAsPossibleFollowsThePointAsInRealTimeAndShows
         recording.setRecordingFrequency(25.0);
         application.getPlayback().setAsFastAsPossible(fast);
         application.getPlayback().open(name);
-        application.getPlayback().pausePlayback();
-        application.getPlayback().stepFrame();
         application.setPoint(Point2D(640.5, 360.5));
         application.getPlayback().resumePlayback();
         FollowedVideo run;
@@ -1147,8 +1254,7 @@ TEST_F(ApplicationVideoTest, TheStatusLineAndTheViewShowATrackedPointAndALostOne
     }
     CapturedLog log;
     application.getPlayback().open(name);
-    waitForFrame();
-    application.getPlayback().togglePause();
+    ASSERT_TRUE(application.getPlayback().isPaused());
     ASSERT_EQ(application.getPlayback().getFrameIndex(), 0);
     EXPECT_EQ(application.getWindow().getTrackingStatus(), "");
     application.setPoint(Point2D(80, 60));

@@ -12,6 +12,8 @@
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -105,16 +107,30 @@ protected:
     Playback playback{step, display, frames};
 };
 
-TEST_F(PlaybackTest, PlaysEveryFrameInOrderAtTheVideosPaceAndKeepsTheLast) {
+TEST_F(PlaybackTest, OpensPausedOnTheFirstFrameThenPlaysEveryFrameInOrderAtTheVideosPace) {
     playback.open(writeVideo(5, 25.0));
     EXPECT_EQ(display.replaced, 1);
     EXPECT_EQ(display.length, 5);
+    // The first frame is shown and processed once, and playback waits for Space.
+    EXPECT_EQ(display.frames, (std::vector<int>{0}));
+    EXPECT_EQ(display.seen, (std::vector<bool>{true}));
+    EXPECT_TRUE(playback.isPaused());
+    EXPECT_FALSE(playback.isPlaying());
+    EXPECT_EQ(playback.getFrameIndex(), 0);
+    EXPECT_EQ(display.position, 0);
+    EXPECT_EQ(display.status, "frame 1 / 5 \xc2\xb7 0.000 s \xc2\xb7 paused \xc2\xb7 Space plays");
+    // Nothing more is taken while paused.
+    for (int turn = 0; turn < 10; ++turn) {
+        frames.runIdle();
+        frames.advance(0.01);
+    }
+    EXPECT_EQ(display.frames, (std::vector<int>{0}));
+    playback.togglePause();
     EXPECT_TRUE(playback.isPlaying());
-    // Nothing is taken before the timer is idle.
-    EXPECT_TRUE(display.frames.empty());
     playToTheEnd();
     EXPECT_EQ(display.frames, (std::vector<int>{0, 1, 2, 3, 4}));
-    for (std::size_t k = 1; k < display.at.size(); ++k)
+    // The second frame is due when Space is pressed; the pace is kept from there.
+    for (std::size_t k = 2; k < display.at.size(); ++k)
         EXPECT_GE(display.at[k] - display.at[k - 1], 0.04 - 1e-6) << "frame " << k;
     EXPECT_FALSE(playback.isPlaying());
     EXPECT_TRUE(playback.isVideoOpen());
@@ -125,9 +141,7 @@ TEST_F(PlaybackTest, PlaysEveryFrameInOrderAtTheVideosPaceAndKeepsTheLast) {
 
 TEST_F(PlaybackTest, StepsSeeksAndSaysWhereItIs) {
     playback.open(writeVideo(5, 25.0));
-    playback.pausePlayback();
     EXPECT_TRUE(playback.isPaused());
-    playback.stepFrame();
     playback.stepFrame();
     EXPECT_EQ(playback.getFrameIndex(), 1);
     EXPECT_EQ(numberOf(step.getImage()), 1);
@@ -150,18 +164,98 @@ TEST_F(PlaybackTest, StepsSeeksAndSaysWhereItIs) {
     EXPECT_EQ(display.length, 0);
 }
 
+// Each step shows and processes the frame it reaches once, as a seek does, or does nothing
+// where there is nowhere to go; all of them leave the video paused or at its end.
+TEST_F(PlaybackTest, StepsBackAndGoesToTheFirstAndTheLastFrame) {
+    playback.open(writeVideo(5, 25.0));
+    const struct {
+        void (Playback::*command)();
+        long index;
+        std::size_t processed;
+        const char* state;
+    } steps[] = {
+        {&Playback::stepBack, 0, 0, "paused \xc2\xb7 Space plays"},
+        {&Playback::goToStart, 0, 1, "paused"},
+        {&Playback::stepBack, 0, 0, "paused"},
+        {&Playback::goToEnd, 4, 1, "end of the video"},
+        {&Playback::stepFrame, 4, 0, "end of the video"},
+        {&Playback::goToEnd, 4, 1, "end of the video"},
+        {&Playback::stepBack, 3, 1, "paused"},
+        {&Playback::stepBack, 2, 1, "paused"},
+        {&Playback::stepFrame, 3, 1, "paused"},
+        {&Playback::goToStart, 0, 1, "paused"},
+    };
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        const std::size_t before = display.frames.size();
+        (playback.*steps[k].command)();
+        const long index = steps[k].index;
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "frame %ld / 5 \xc2\xb7 0.%03ld s \xc2\xb7 %s",
+                      index + 1, index * 40, steps[k].state);
+        EXPECT_EQ(display.frames.size() - before, steps[k].processed) << "step " << k;
+        EXPECT_EQ(playback.getFrameIndex(), index) << "step " << k;
+        EXPECT_EQ(numberOf(step.getImage()), index) << "step " << k;
+        EXPECT_EQ(display.position, index) << "step " << k;
+        EXPECT_EQ(display.status, expected) << "step " << k;
+        EXPECT_FALSE(playback.isPlaying()) << "step " << k;
+    }
+}
+
+TEST_F(PlaybackTest, SteppingBackOrGoingToTheEndPausesAPlayingVideo) {
+    playback.open(writeVideo(5, 25.0));
+    playback.togglePause();
+    for (int turn = 0; turn < 1000 && playback.getFrameIndex() < 2; ++turn) {
+        frames.runIdle();
+        frames.advance(0.01);
+    }
+    ASSERT_EQ(playback.getFrameIndex(), 2);
+    playback.stepBack();
+    EXPECT_TRUE(playback.isPaused());
+    EXPECT_EQ(numberOf(step.getImage()), 1);
+    EXPECT_EQ(display.status, "frame 2 / 5 \xc2\xb7 0.040 s \xc2\xb7 paused");
+    // Nothing more is taken: the frame timer was cancelled.
+    const std::size_t taken = display.frames.size();
+    for (int turn = 0; turn < 10; ++turn) {
+        frames.runIdle();
+        frames.advance(0.05);
+    }
+    EXPECT_EQ(display.frames.size(), taken);
+    playback.togglePause();
+    ASSERT_TRUE(playback.isPlaying());
+    playback.goToEnd();
+    EXPECT_FALSE(playback.isPlaying());
+    EXPECT_EQ(numberOf(step.getImage()), 4);
+    EXPECT_EQ(display.status, "frame 5 / 5 \xc2\xb7 0.160 s \xc2\xb7 end of the video");
+}
+
+TEST_F(PlaybackTest, AOneFrameVideoOpensAtItsEndWhereEveryStepStays) {
+    playback.open(writeVideo(1, 25.0));
+    const std::string end = "frame 1 / 1 \xc2\xb7 0.000 s \xc2\xb7 end of the video";
+    EXPECT_EQ(display.status, end);
+    EXPECT_FALSE(playback.isPlaying());
+    for (void (Playback::*command)() :
+         {&Playback::stepBack, &Playback::goToStart, &Playback::goToEnd, &Playback::stepFrame}) {
+        (playback.*command)();
+        EXPECT_EQ(playback.getFrameIndex(), 0);
+        EXPECT_EQ(display.status, end);
+    }
+    EXPECT_TRUE(display.errors.empty());
+}
+
 // As fast as possible, frames that come before the window may be drawn again are processed
 // unseen; the last one is processed again to be shown where playback ends.
 TEST_F(PlaybackTest, AsFastAsPossibleFramesBetweenRedrawsGoUnseen) {
     playback.setAsFastAsPossible(true);
     playback.open(writeVideo(6, 25.0));
+    playback.togglePause();
     // Back to back: every frame is taken when the timer is idle, none waits for the pace.
     for (int turn = 0; turn < 100 && playback.isPlaying(); ++turn)
         ASSERT_TRUE(frames.runIdle());
     EXPECT_FALSE(playback.isPlaying());
-    // The redraw clock stands still: only the first frame may be drawn, then the last again.
+    // The redraw clock stands still: the first frame is shown paused, the first one played may
+    // be drawn, then only the last again.
     EXPECT_EQ(display.frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 5}));
-    EXPECT_EQ(display.seen, (std::vector<bool>{true, false, false, false, false, false, true}));
+    EXPECT_EQ(display.seen, (std::vector<bool>{true, true, false, false, false, false, true}));
     EXPECT_FALSE(step.wasUnseen());
     EXPECT_EQ(display.at.front(), display.at.back());
     EXPECT_TRUE(playback.isAsFastAsPossible());

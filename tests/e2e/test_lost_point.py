@@ -64,8 +64,8 @@ def test(binary, data):
         first = write_sequence(scratch)
         with Odrel(binary, arguments=["-geometry", GEOMETRY, first]) as odrel:
             wait_for(lambda: pictures_shown(odrel) > 0, what="the first picture")
-            odrel.keys("space")
-            wait_for(lambda: any(name == "Playback" and text.endswith("paused")
+            # The sequence opens paused on its first picture.
+            wait_for(lambda: any(name == "Playback" and "paused" in text
                                  for name, text in odrel.messages()), what="the pause")
             empty = status_line(odrel)
             odrel.click(*POINT)

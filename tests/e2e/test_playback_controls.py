@@ -1,5 +1,6 @@
-"""The Video menu on the bundled sample, with the keys a user presses: Space pauses, the Right
-arrow steps one frame, Ctrl+G goes to a frame. The status line's text is also written to the
+"""The Video menu on the bundled sample, with the keys a user presses: the video opens paused
+on frame 1, Space plays and pauses, the Right and Left arrows step one frame, Home and End go to
+the first and the last frame, Ctrl+G goes to a frame. The status line's text is also written to the
 message log as a "Playback" item whenever the state changes; the view must show exactly the
 frame named there, compared with the frame decoded by reading the video from its start (no
 seeking)."""
@@ -63,6 +64,13 @@ def test(binary, data):
             Odrel(binary, arguments=["-geometry", GEOMETRY, video]) as odrel:
         wait_for(lambda: ("Message", "Resolution of image is W x H = 640 x 480 [px]")
                  in odrel.messages(), what="the first frame")
+        opened = wait_for_status(odrel, lambda s: True, "the first frame's status")
+        check(opened == (1, FRAMES, "0.000", "paused \u00b7 Space plays"), "opened: %s"
+              % (opened,))
+        time.sleep(0.5)
+        check(playback(odrel)[-1] == opened, "frames went on: %s" % (playback(odrel)[-1],))
+        odrel.keys("space")
+        wait_for_status(odrel, lambda s: s[3] == "playing", "playing")
         # The pendulum is still for the first 100 frames, so comparing there tells nothing:
         # wait until it swings.
         time.sleep(4.5)
@@ -83,6 +91,23 @@ def test(binary, data):
         check(stepped == (number + 3, FRAMES, "%.3f" % ((number + 2) / 25.0), "paused"),
               "after three steps: %s" % (stepped,))
         check_view_shows(odrel, video, number + 3, scratch)
+
+        odrel.keys("Left")
+        back = wait_for_status(odrel, lambda s: s[0] == number + 2, "a step back")
+        check(back == (number + 2, FRAMES, "%.3f" % ((number + 1) / 25.0), "paused"),
+              "after a step back: %s" % (back,))
+        check_view_shows(odrel, video, number + 2, scratch)
+        odrel.keys("Home")
+        first = wait_for_status(odrel, lambda s: s[0] == 1, "the first frame")
+        check(first == (1, FRAMES, "0.000", "paused"), "at the start: %s" % (first,))
+        odrel.keys("End")
+        last = wait_for_status(odrel, lambda s: s[0] == FRAMES, "the last frame")
+        check(last == (FRAMES, FRAMES, "%.3f" % ((FRAMES - 1) / 25.0), "end of the video"),
+              "at the end: %s" % (last,))
+        check_view_shows(odrel, video, FRAMES, scratch)
+        odrel.keys("Left")
+        wait_for_status(odrel, lambda s: s[0] == FRAMES - 1 and s[3] == "paused",
+                        "a step back from the end")
 
         # Go to frame 100 through its dialog: the number typed over the one it proposes.
         odrel.keys("ctrl+g")

@@ -33,9 +33,9 @@ def test(binary, data):
                arguments=["-geometry", GEOMETRY, os.path.join(sample, "sample.avi")]) as odrel:
         wait_for(lambda: ("Message", "Resolution of image is W x H = 640 x 480 [px]")
                  in odrel.messages(), what="the first frame")
-        odrel.keys("space")
+        # The video opens paused on its first frame.
         paused = wait_for(lambda: next((text for name, text in odrel.messages()
-                                        if name == "Playback" and text.endswith("paused")), None),
+                                        if name == "Playback" and "paused" in text), None),
                           what="the pause")
         # The frame clicked, from 0.
         clicked = int(re.match(r"frame (\d+) ", paused)[1]) - 1

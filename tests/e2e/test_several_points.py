@@ -165,8 +165,8 @@ def test(binary, data):
         with Odrel(binary, files={"Odrel.xml": project.encode()},
                    arguments=["-geometry", GEOMETRY, first]) as odrel:
             wait_for(lambda: pictures_shown(odrel) > 0, what="the first picture")
-            odrel.keys("space")
-            wait_for(lambda: any(name == "Playback" and text.endswith("paused")
+            # The sequence opens paused on its first picture.
+            wait_for(lambda: any(name == "Playback" and "paused" in text
                                  for name, text in odrel.messages()), what="the pause")
             check(pictures_shown(odrel) == 1, "playback went past the first picture")
             odrel.click(*centre(0, 0))

@@ -36,6 +36,8 @@ def test(binary, data):
                  in odrel.messages(), what="the first frame")
         bob = round(truth[0][0]), round(truth[0][1])
         odrel.click(*bob)
+        # The video opens paused on its first frame; Space plays it.
+        odrel.keys("space")
 
         def offsets():
             return sum(1 for name, _ in odrel.messages() if name == "Offset")

@@ -89,10 +89,11 @@ def test(binary, data):
                  in odrel.messages(), what="the first frame")
         x0, y0 = round(truth[0][0]), round(truth[0][1])
         odrel.click(x0, y0)
-        # A click after the release would start the series off the bob: the path checks below
-        # fail then, and this says why.
-        print("the bob was clicked %.1f s after the start; it is held for %.1f s"
-              % (time.monotonic() - started, held / FRAMES_PER_SECOND))
+        # The video opens paused on its first frame; Space plays it. A click after the release
+        # would start the series off the bob: the path checks below fail then, and this says why.
+        odrel.keys("space")
+        print("the bob was clicked and the video played %.1f s after the start; it is held for "
+              "%.1f s" % (time.monotonic() - started, held / FRAMES_PER_SECOND))
 
         # Slow builds play slower: no frame is left out.
         ended = wait_for(lambda: next((text for name, text in odrel.messages()
