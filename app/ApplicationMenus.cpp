@@ -149,7 +149,8 @@ void Application::gettingStarted() {
                "4. File/Export Records... (Ctrl+E) writes the Records as CSV; File/Save\n"
                "    Project (Ctrl+S) keeps the set-up and the Records; View/Records... (Ctrl+R)\n"
                "    plots and lists them as they are recorded.\n\n"
-               "Keys: Space pauses or resumes a video, Right steps one frame, Ctrl+G goes to\n"
-               "a frame, Ctrl+F plays as fast as possible, Ctrl+E exports the Records.\n"
+               "Keys: a video opens paused; Space plays or pauses it, Right and Left step one\n"
+               "frame, Home and End go to its ends, Ctrl+G goes to a frame, Ctrl+F plays as\n"
+               "fast as possible, Ctrl+E exports the Records.\n"
                "Drag a rectangle to zoom; right-click to see the whole picture again.");
 }

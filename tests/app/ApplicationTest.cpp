@@ -792,6 +792,9 @@ TEST_F(ApplicationTest, GettingStartedNamesTheStepsAndTheKeys) {
         int shortcut;
     } keys[] = {{"&Video/&Pause or Resume", "Space", ' '},
                 {"&Video/&Step Forward", "Right", FL_Right},
+                {"&Video/Step &Back", "Left", FL_Left},
+                {"&Video/Go to S&tart", "Home", FL_Home},
+                {"&Video/Go to &End", "End", FL_End},
                 {"&Video/&Go to Frame...", "Ctrl+G", FL_CTRL + 'g'},
                 {"&Video/&As Fast As Possible", "Ctrl+F", FL_CTRL + 'f'},
                 {"&File/&Export Records...", "Ctrl+E", FL_CTRL + 'e'},
