@@ -1,11 +1,16 @@
 #include "app/Project.h"
 
+#include "app/Version.h"
+
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 
+#include <boost/serialization/string.hpp>
+
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -70,6 +75,27 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned vers
     } else if constexpr (Archive::is_loading::value) {
         analysis = Analysis();
         calibration = Calibration();
+    }
+    // The version of the program that wrote the file, for whoever reads it later.
+    if constexpr (Archive::is_saving::value) {
+        if (version >= 1) {
+            const std::string number = Version::number();
+            archive& boost::serialization::make_nvp("Version", number);
+        }
+    } else {
+        writtenBy.clear();
+        if (version >= 1) {
+            std::string number;
+            archive& boost::serialization::make_nvp("Version", number);
+            const bool plain =
+                number.size() <= 32 && std::all_of(number.begin(), number.end(), [](char c) {
+                    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                           (c >= 'A' && c <= 'Z') || c == '.' || c == '-' || c == '+' || c == '~';
+                });
+            if (!plain)
+                throw std::runtime_error("Project::serialize - Version out of range");
+            writtenBy = number;
+        }
     }
 }
 

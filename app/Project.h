@@ -61,10 +61,12 @@ public:
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
     // Output and through it the whole chain), "Scale" ("M", "N": above 0, the smallest positive
     // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees), and from class version 1 on
-    // "Analysis" and "Calibration" (a project of version 0 loads with none of either: no
-    // measures, and the scale alone from pixels to length units); a number out of its range refuses
-    // the file with std::runtime_error "Project::serialize - <item> out of range"; a class version
-    // above this program's (1) is refused (checkClassVersion).
+    // "Analysis", "Calibration" and "Version", the version of the program that wrote it (a project
+    // of version 0 loads with none of them: no measures, and the scale alone from pixels to
+    // length units); a number out of its range, or a version text of more than 32 characters or
+    // of others than letters, digits and . - + ~, refuses the file with std::runtime_error
+    // "Project::serialize - <item> out of range"; a class version above this program's (1) is
+    // refused (checkClassVersion).
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     LengthScale scale;
@@ -75,6 +77,10 @@ public:
     // the Records are exported with; the default one measures with the scale alone.
     Calibration calibration;
 
+    // The version of the program that wrote the project last read into it (Version::number()
+    // then); empty for a new project and one of the first form.
+    const std::string& getWrittenBy() const { return writtenBy; }
+
 private:
     // Takes over the Tracking that reading created as the Recording's data source. Returns
     // false, taking nothing, when the data source read is an object of the project itself.
@@ -84,6 +90,7 @@ private:
 
     std::unique_ptr<Tracking> tracking;
     std::unique_ptr<Output> output;
+    std::string writtenBy;
 };
 
 BOOST_CLASS_VERSION(Project, 1)

@@ -48,7 +48,10 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
         if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
             top.push_back(element.path);
     EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle",
-                                             "Odrel/Analysis", "Odrel/Calibration"}));
+                                             "Odrel/Analysis", "Odrel/Calibration",
+                                             "Odrel/Version"}));
+    // The version of the program that wrote it.
+    EXPECT_EQ(find(elements, "Odrel/Version").text, ODREL_TEST_VERSION);
     EXPECT_EQ(elements.front().path, "Odrel");
     EXPECT_EQ(find(elements, "Odrel").attributes.at("version"), "1");
     EXPECT_EQ(std::stod(find(elements, "Odrel/Scale/M").text), 120.0);
@@ -689,6 +692,31 @@ TEST_F(ProjectTest, ABinaryLensNumberThatIsNotFiniteIsRefused) {
 
 // The serialization library's own texts reach the user in the program's words, naming the file
 // as damaged and what is wrong where that is known.
+// A loaded project knows the version that wrote it; a version text that is no version refuses
+// the file.
+TEST_F(ProjectTest, AProjectKnowsTheVersionThatWroteIt) {
+    Project project;
+    EXPECT_EQ(project.getWrittenBy(), "");
+    const std::string xml = defaultXml();
+    std::unique_ptr<Project> read = Project::read(xml, ProjectFile::Kind::Xml);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getWrittenBy(), ODREL_TEST_VERSION);
+    const std::string other =
+        edited(xml, "<Version>[^<]*</Version>", "<Version>2.0.1~rc1</Version>");
+    ASSERT_NE(other, xml);
+    EXPECT_EQ(Project::read(other, ProjectFile::Kind::Xml)->getWrittenBy(), "2.0.1~rc1");
+    for (const char* bad : {"<Version>0.9 beta</Version>", "<Version>0.9/../x</Version>",
+                            "<Version>123456789012345678901234567890123</Version>"}) {
+        const std::string damaged = edited(xml, "<Version>[^<]*</Version>", bad);
+        try {
+            Project::read(damaged, ProjectFile::Kind::Xml);
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Project::serialize - Version out of range") << bad;
+        }
+    }
+}
+
 TEST_F(ProjectTest, TheLibrarysErrorsAreToldAsADamagedProject) {
     Project project;
     const std::string text = project.stored(ProjectFile::Kind::Text);
