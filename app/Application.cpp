@@ -101,8 +101,7 @@ Application::Application(int argc, char** argv)
       stream([this] { cameraOpening(); }, [this](Image& frame) { takeCameraFrame(frame); },
              [this](const std::string& why) { streamEnded(why); }),
       records([this]() -> const Recording& { return session.getOutput().getRecording(); },
-              [this]() -> const LengthScale& { return session.getScale(); },
-              ToolkitTimer::shared(),
+              [this]() -> const LengthScale& { return session.getScale(); }, ToolkitTimer::shared(),
               [this]() -> Analysis& { return session.getProject().analysis; }) {
     current = this;
     Fl::visual(FL_RGB);
@@ -143,6 +142,9 @@ void Application::setTimer(Timer& newTimer) {
 }
 
 int Application::run() {
+    // The default project is loaded (or there was none): what a program that ended without
+    // saving it had recorded is offered back before anything else is done.
+    offerRecovery(getFileName());
     int answer = 0;
     do {
         window->show(argc, argv);
@@ -304,11 +306,14 @@ void Application::endSeriesForNewSource() {
 }
 
 void Application::setPoint(const Point2D& point) {
+    // Recording starts: from now on its Records go into the project's journal.
+    session.startJournal();
     session.getProject().pick(point);
     processImage();
 }
 
 void Application::addPoint(const Point2D& point) {
+    session.startJournal();
     const unsigned added = session.getOutput().addPoint(point);
     processImage();
     reportEdit("P" + std::to_string(added) + " added at " + pixelText(point));
