@@ -121,6 +121,7 @@ Application::Application(int argc, char** argv)
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
+    Fl::remove_timeout(recoveryDue, this);
     closeSources();
     generalDialog.reset();
     scaleDialog.reset();
@@ -143,8 +144,9 @@ void Application::setTimer(Timer& newTimer) {
 
 int Application::run() {
     // The default project is loaded (or there was none): what a program that ended without
-    // saving it had recorded is offered back before anything else is done.
-    offerRecovery(getFileName());
+    // saving it had recorded is offered back once the window shows, after a file named on the
+    // command line is opened (whose project, if it is one, offered its own).
+    Fl::add_timeout(0.0, recoveryDue, this);
     int answer = 0;
     do {
         window->show(argc, argv);

@@ -52,10 +52,11 @@ public:
     // is set (tests). Redraws and looks pending on the timer before are dropped.
     void setTimer(Timer& newTimer);
 
-    // First offers the journal of the default project back (ProjectSession::offerRecovery).
     // Shows the main window and runs the event loop until the window is closed (File/Quit or
     // the window manager; Escape does not close it) and the user does not cancel the save
-    // prompt. Returns the event loop's result.
+    // prompt. Returns the event loop's result. Once the window shows, the journal of the
+    // default project is offered back (ProjectSession::offerRecovery), unless another project
+    // was opened first.
     int run();
 
     // The current frame, as it came from the source.
@@ -211,6 +212,7 @@ private:
     // What the stream has the window do besides what the camera has it do: tell its end.
     void streamEnded(const std::string& why);
     static void startFileDue(void* application);
+    static void recoveryDue(void* application);
 
     int argc;
     char** argv;
@@ -239,4 +241,6 @@ private:
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;
+    // The project file read at start (loadDefaultProject).
+    std::string defaultProject;
 };

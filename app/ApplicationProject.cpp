@@ -60,8 +60,15 @@ bool Application::replaceProject(const std::string& fileName) {
     return true;
 }
 
+void Application::recoveryDue(void* data) {
+    Application* application = static_cast<Application*>(data);
+    if (application->getFileName() == application->defaultProject)
+        application->offerRecovery(application->defaultProject);
+}
+
 void Application::loadDefaultProject() {
     const std::string fileName = getFileName();
+    defaultProject = fileName;
     std::string failure;
     try {
         // Its journal is offered once the program runs (run), whether there is a file or not.

@@ -192,16 +192,16 @@ bool ProjectSession::offerRecovery(const std::string& projectFile) {
         stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
     const int answer = question("Recover " + withThousands(recovery->getRecordCount()) +
                                     " Records recorded until " + time + "?",
-                                "Recover", "Discard", nullptr);
+                                "Discard", "Recover", nullptr);
     switch (answer) {
     case 0:
+        RecordJournal::retire(file);
+        return false;
+    case 1:
         recording.recoverSeries(recovery->getSeries());
         // The next save holds them and retires the journal.
         journalProject = projectFile;
         return true;
-    case 1:
-        RecordJournal::retire(file);
-        return false;
     default:
         throw std::runtime_error("Application::offerRecovery - Invalid Choice");
     }

@@ -64,7 +64,9 @@ public:
     bool isJournaling() const { return journal != nullptr; }
     // When the journal of projectFile holds Records the project does not
     // (RecordJournalRecovery::holdsMoreThan), asks "Recover <count> Records recorded until
-    // <time of day>?" with "Recover" (also when the box is closed) and "Discard". Recover adds
+    // <time of day>?" with "Discard" (also when the box is closed) and "Recover", which the
+    // toolkit's box takes on Return, so that the key pressed without a thought keeps the
+    // Records. Recover adds
     // its series to the project's finished series (Recording::recoverSeries), which makes them
     // unsaved data, and returns true; Discard retires the journal. No journal, or another
     // project's, asks nothing. A damaged one throws as RecordJournalRecovery::read does and is

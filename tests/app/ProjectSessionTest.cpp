@@ -173,7 +173,7 @@ protected:
 
 TEST_F(ProjectSessionJournalTest, RecoverAddsTheJournalsSeriesAsUnsavedDataAndASaveRetiresIt) {
     leaveJournal(12345, project);
-    answers = {0};
+    answers = {1};
     EXPECT_TRUE(session.offerRecovery(project));
     ASSERT_EQ(asked, (std::vector<std::string>{"Recover 12,345 Records recorded until 14:03:12?"}));
     ASSERT_EQ(recording().getFinishedSeries().size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(ProjectSessionJournalTest, RecoverAddsTheJournalsSeriesAsUnsavedDataAndAS
 
 TEST_F(ProjectSessionJournalTest, DiscardRetiresTheJournalAndAddsNothing) {
     leaveJournal(3, project);
-    answers = {1};
+    answers = {0};
     EXPECT_FALSE(session.offerRecovery(project));
     EXPECT_EQ(asked, (std::vector<std::string>{"Recover 3 Records recorded until 14:03:00?"}));
     EXPECT_TRUE(recording().getFinishedSeries().empty());
@@ -264,7 +264,7 @@ TEST_F(ProjectSessionJournalTest, TheSessionJournalsWhatItRecordsASaveRetiresItA
     // The project as saved holds the series' first four Records: the journal holds more.
     ProjectSession reopened(answerQuestion);
     ASSERT_NE(reopened.load(project), nullptr);
-    answers = {0};
+    answers = {1};
     EXPECT_TRUE(reopened.offerRecovery(project));
     const Recording::SeriesList& finished = reopened.getOutput().getRecording().getFinishedSeries();
     ASSERT_EQ(finished.size(), 1u);
