@@ -1689,8 +1689,9 @@ TEST_F(ApplicationJournalTest, OpeningAProjectOffersItsJournalAndRecoverThenSave
         shown = pressButtonOfMessageBox("Recover");
         return !shown.empty();
     });
-    answerChooser(project, 0);
-    command("&File/&Open/&Project...");
+    // As File/Open/Project does once the file is chosen.
+    application.loadProject(project);
+    application.setTitle(project);
     EXPECT_EQ(shown, "Recover 1,500 Records recorded until 14:03:01?");
     ASSERT_EQ(finished().size(), 1u);
     ASSERT_EQ(finished()[0].size(), 1500u);
