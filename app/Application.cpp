@@ -122,6 +122,7 @@ Application::Application(int argc, char** argv)
 
 Application::~Application() {
     Fl::remove_timeout(startFileDue, this);
+    Fl::remove_timeout(recoveryDue, this);
     closeSources();
     generalDialog.reset();
     scaleDialog.reset();
@@ -143,6 +144,10 @@ void Application::setTimer(Timer& newTimer) {
 }
 
 int Application::run() {
+    // The default project is loaded (or there was none): what a program that ended without
+    // saving it had recorded is offered back once the window shows, after a file named on the
+    // command line is opened (whose project, if it is one, offered its own).
+    Fl::add_timeout(0.0, recoveryDue, this);
     int answer = 0;
     do {
         window->show(argc, argv);
@@ -304,11 +309,14 @@ void Application::endSeriesForNewSource() {
 }
 
 void Application::setPoint(const Point2D& point) {
+    // Recording starts: from now on its Records go into the project's journal.
+    session.startJournal();
     session.getProject().pick(point);
     processImage();
 }
 
 void Application::addPoint(const Point2D& point) {
+    session.startJournal();
     const unsigned added = session.getOutput().addPoint(point);
     processImage();
     reportEdit("P" + std::to_string(added) + " added at " + pixelText(point));

@@ -54,7 +54,9 @@ public:
 
     // Shows the main window and runs the event loop until the window is closed (File/Quit or
     // the window manager; Escape does not close it) and the user does not cancel the save
-    // prompt. Returns the event loop's result.
+    // prompt. Returns the event loop's result. Once the window shows, the journal of the
+    // default project is offered back (ProjectSession::offerRecovery), unless another project
+    // was opened first.
     int run();
 
     // The current frame, as it came from the source.
@@ -116,8 +118,8 @@ public:
     std::string getFileName() const;
     // Titles the window "Odrel - fileName", the session's file name.
     void setTitle(const std::string& fileName);
-    // Opens the project file in place of the current project (ProjectSession::load) and takes
-    // the current frame through its chain.
+    // Opens the project file in place of the current project (ProjectSession::load), takes
+    // the current frame through its chain and offers its journal back (offerRecovery).
     void loadProject(const std::string& fileName);
     // Opens the default project file at start: one that cannot be opened is reported (the alert
     // and a "Message"), set aside (ProjectFile::setAside), and the program starts with the
@@ -141,6 +143,11 @@ private:
     bool guard(const std::function<void()>& work) override;
 
     void buildMenus();
+    // loadProject without the offer of the journal; false when there is no such file.
+    bool replaceProject(const std::string& fileName);
+    // ProjectSession::offerRecovery for the project file; a damaged journal is reported (a
+    // "Message" and the alert) and left as it is.
+    void offerRecovery(const std::string& fileName);
     // Menu commands. New Project, Open Project and quitting ask first (askForSaving) and do
     // nothing on Cancel; opening a picture, a video or the camera keeps every Record and asks
     // nothing. New Project forgets the Records and keeps the settings: what is left is the new
@@ -207,6 +214,7 @@ private:
     // What the stream has the window do besides what the camera has it do: tell its end.
     void streamEnded(const std::string& why);
     static void startFileDue(void* application);
+    static void recoveryDue(void* application);
 
     int argc;
     char** argv;
@@ -235,4 +243,6 @@ private:
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;
+    // The project file read at start (loadDefaultProject).
+    std::string defaultProject;
 };

@@ -17,6 +17,23 @@
 #include <stdexcept>
 
 void Application::loadProject(const std::string& fileName) {
+    if (replaceProject(fileName))
+        offerRecovery(fileName);
+}
+
+void Application::offerRecovery(const std::string& fileName) {
+    try {
+        session.offerRecovery(fileName);
+    } catch (const std::exception& error) {
+        // A damaged journal stays as it is for the user to look at; the project goes on.
+        MessageLog::instance().write("Message", "Application - the journal of \"" + fileName +
+                                                    "\" could not be read (" + error.what() +
+                                                    "); it was left as it is");
+        ErrorReport::show(error.what());
+    }
+}
+
+bool Application::replaceProject(const std::string& fileName) {
     // Checking and reading a large project takes a while; the window says so meanwhile.
     struct BusyCursor {
         MainWindow& window;
@@ -28,7 +45,7 @@ void Application::loadProject(const std::string& fileName) {
     } busy(*window);
     std::unique_ptr<Project> replaced = session.load(fileName);
     if (!replaced)
-        return;
+        return false;
     step.setChain(session.getOutput(), session.getProject().getTracking());
     connectAnalysis();
     // The Measures window edits the replaced project's analysis.
@@ -40,13 +57,22 @@ void Application::loadProject(const std::string& fileName) {
     replaced.reset();
     if (step.getImage().hasData())
         processImage();
+    return true;
+}
+
+void Application::recoveryDue(void* data) {
+    Application* application = static_cast<Application*>(data);
+    if (application->getFileName() == application->defaultProject)
+        application->offerRecovery(application->defaultProject);
 }
 
 void Application::loadDefaultProject() {
     const std::string fileName = getFileName();
+    defaultProject = fileName;
     std::string failure;
     try {
-        loadProject(fileName);
+        // Its journal is offered once the program runs (run), whether there is a file or not.
+        replaceProject(fileName);
         return;
     } catch (const std::exception& error) {
         failure = error.what();

@@ -1,6 +1,10 @@
 #include "app/ProjectSession.h"
 
 #include "app/ProjectFile.h"
+#include "process/MessageLog.h"
+#include "process/records/RecordJournalRecovery.h"
+
+#include <boost/serialization/string.hpp>
 
 #include <filesystem>
 #include <stdexcept>
@@ -12,7 +16,10 @@ ProjectSession::ProjectSession(Question question)
     savedForm = storedForm();
 }
 
-ProjectSession::~ProjectSession() = default;
+ProjectSession::~ProjectSession() {
+    // What was recorded and not saved stays in the journal for the next start to offer.
+    closeJournal();
+}
 
 void ProjectSession::setScale(double m, double n, double angle) {
     project->scale.m = m;
@@ -35,6 +42,9 @@ std::unique_ptr<Project> ProjectSession::load(const std::string& name) {
     std::unique_ptr<Project> loaded = Project::load(name);
     if (!loaded)
         return nullptr;
+    // The replaced project's Records are no concern of the loaded one's journal.
+    closeJournal();
+    journalProject.reset();
     project.swap(loaded);
     savedForm = storedForm();
     ownFile = name;
@@ -51,10 +61,18 @@ bool ProjectSession::save(const std::string& name) {
     project->save(name);
     savedForm = storedForm();
     ownFile = name;
+    // The file holds every Record the journal does, also the series in progress: the journal
+    // is no longer needed. That series goes on in a new journal of the file saved, which takes
+    // it whole.
+    retireJournal();
+    if (!project->getOutput().getRecording().getCurrentSeries().empty())
+        openJournal(name);
     return true;
 }
 
 void ProjectSession::startNew() {
+    closeJournal();
+    journalProject.reset();
     project->getOutput().reset();
     savedForm = storedForm();
 }
@@ -93,7 +111,10 @@ int ProjectSession::askToSave() {
         question("There is unsaved project data.\nSave now?", "Cancel", "Save", "Don't Save");
     switch (answer) {
     case 0:
+        return answer;
     case 2:
+        // The Records are thrown away on purpose: no later start offers them back.
+        retireJournal();
         return answer;
     case 1:
         // Save counts only when the file was really written: otherwise the recording would be
@@ -101,5 +122,93 @@ int ProjectSession::askToSave() {
         return save(getFileName()) ? 1 : 0;
     default:
         throw std::runtime_error("Application::askForSaving - Invalid Choice");
+    }
+}
+
+void ProjectSession::startJournal() {
+    if (journal || journalRefused)
+        return;
+    openJournal(getFileName());
+}
+
+void ProjectSession::openJournal(const std::string& projectFile) {
+    try {
+        journal = std::make_unique<RecordJournal>(RecordJournal::pathFor(projectFile), projectFile);
+    } catch (const std::exception& error) {
+        // The measurement matters more than its journal: it goes on without one.
+        journalRefused = true;
+        MessageLog::instance().write(
+            "Message", std::string("ProjectSession - Records are not journaled: ") + error.what());
+        return;
+    }
+    journalProject = projectFile;
+    project->getOutput().getRecording().setJournal(journal.get());
+}
+
+void ProjectSession::retireJournal() {
+    closeJournal();
+    if (!journalProject)
+        return;
+    try {
+        RecordJournal::retire(RecordJournal::pathFor(*journalProject));
+    } catch (const std::exception& error) {
+        MessageLog::instance().write("Message", std::string("ProjectSession - ") + error.what());
+    }
+    journalProject.reset();
+}
+
+void ProjectSession::closeJournal() {
+    journalRefused = false;
+    if (!journal)
+        return;
+    project->getOutput().getRecording().setJournal(nullptr);
+    try {
+        journal->close();
+    } catch (const std::exception& error) {
+        MessageLog::instance().write("Message", std::string("ProjectSession - ") + error.what());
+    }
+    journal.reset();
+}
+
+namespace {
+
+// 12345 as "12,345".
+std::string withThousands(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+} // namespace
+
+bool ProjectSession::offerRecovery(const std::string& projectFile) {
+    // The journal open now is this session's own: its Records are in the project.
+    if (journal)
+        return false;
+    const std::filesystem::path file = RecordJournal::pathFor(projectFile);
+    const std::optional<RecordJournalRecovery> recovery =
+        RecordJournalRecovery::read(file, projectFile);
+    Recording& recording = project->getOutput().getRecording();
+    if (!recovery || !recovery->holdsMoreThan(recording.getFinishedSeries()))
+        return false;
+    // A stamp is "20240309T140327.040000": the time of day follows the "T".
+    const std::string& stamp = recovery->getNewestStamp();
+    const std::string time =
+        stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+    const int answer = question("Recover " + withThousands(recovery->getRecordCount()) +
+                                    " Records recorded until " + time + "?",
+                                "Discard", "Recover", nullptr);
+    switch (answer) {
+    case 0:
+        RecordJournal::retire(file);
+        return false;
+    case 1:
+        recording.recoverSeries(recovery->getSeries());
+        // The next save holds them and retires the journal.
+        journalProject = projectFile;
+        return true;
+    default:
+        throw std::runtime_error("Application::offerRecovery - Invalid Choice");
     }
 }

@@ -1,14 +1,22 @@
 #pragma once
 
 #include "app/Project.h"
+#include "process/records/RecordJournal.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The project being worked on and what became of it: the project itself (replaced as a whole
 // when one is opened), the file it is saved to (the one the window's title names), what the last
 // save or load stored, and the questions before a file is overwritten or unsaved data is thrown
 // away. It needs no toolkit: the questions go to a Question handed in.
+//
+// It also keeps the journal of the project's Records (RecordJournal, at RecordJournal::pathFor
+// of the project file): opened when recording starts (startJournal) and handed to the project's
+// Recording, closed when another project is loaded or a new one made, and retired by a save,
+// which holds everything it holds. A journal that a program ended without saving is offered
+// back with offerRecovery.
 class ProjectSession {
 public:
     // A modal question with two or three buttons (button2 may be null); returns the index of the
@@ -47,6 +55,24 @@ public:
     // nothing unsaved.
     void startNew();
 
+    // Opens the journal of the project file (getFileName) unless one is open, and has the
+    // project's Recording journal its Records. A journal that cannot be opened (another
+    // project's, a damaged one, a directory that cannot be written) is left as it is: the
+    // Records go on unjournaled, said once as a "Message".
+    void startJournal();
+    // Whether a journal is open.
+    bool isJournaling() const { return journal != nullptr; }
+    // When the journal of projectFile holds Records the project does not
+    // (RecordJournalRecovery::holdsMoreThan), asks "Recover <count> Records recorded until
+    // <time of day>?" with "Discard" (also when the box is closed) and "Recover", which the
+    // toolkit's box takes on Return, so that the key pressed without a thought keeps the
+    // Records. Recover adds
+    // its series to the project's finished series (Recording::recoverSeries), which makes them
+    // unsaved data, and returns true; Discard retires the journal. No journal, or another
+    // project's, asks nothing. A damaged one throws as RecordJournalRecovery::read does and is
+    // left as it is.
+    bool offerRecovery(const std::string& projectFile);
+
     // 1 to go ahead (no such file, or "Overwrite"), 0 for "Cancel".
     int askForOverwriting(const std::string& fileName);
     // Whether the name is the file the project was last read from or saved to.
@@ -64,6 +90,12 @@ public:
 private:
     // The project as a save would store it now, in the binary form.
     std::string storedForm();
+    // Opens the journal of projectFile for the project's Recording; see startJournal.
+    void openJournal(const std::string& projectFile);
+    // Closes the open journal, if any, and leaves its file.
+    void closeJournal();
+    // Closes the open journal and removes the file of the one opened or recovered from.
+    void retireJournal();
 
     Question question;
     std::unique_ptr<Project> project;
@@ -74,4 +106,9 @@ private:
     std::string ownFile;
     // What storedForm() gave when the project was last saved, loaded or made new.
     std::string savedForm;
+    std::unique_ptr<RecordJournal> journal;
+    // The project file of the journal opened or recovered from, which the next save retires.
+    std::optional<std::string> journalProject;
+    // Set when the journal could not be opened, so that this is said once for the project.
+    bool journalRefused = false;
 };

@@ -1,3 +1,4 @@
+#include "ScratchWorkingDirectory.h"
 #include "imaging/ErrorHandler.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ void connectToTheDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const ScratchWorkingDirectory scratch;
     ErrorHandler::install();
     connectToTheDisplay();
     testing::InitGoogleTest(&argc, argv);

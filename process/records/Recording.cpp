@@ -5,6 +5,7 @@
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 #include "process/MessageLog.h"
+#include "process/records/RecordJournal.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/serialization/string.hpp>
@@ -49,6 +50,7 @@ void Recording::process(Image& image) {
         return;
     currentSeries.emplace_back(followed, now);
     newestTime = now;
+    journalNewest();
     if (imageRecordingEnabled)
         recordImage();
 }
@@ -135,7 +137,40 @@ void Recording::setPoint(const Point2D& point) {
     if (sourceFrame && sourceFrame->hasTime())
         newestTime = sourceFrame->getTime();
     currentSeries.emplace_back(point, newestTime);
+    if (journal) {
+        journal->startSeries();
+        journal->append(currentSeries.back());
+    }
     dataSource->setPoint(point);
+}
+
+void Recording::journalNewest() {
+    if (journal)
+        journal->append(currentSeries.back());
+}
+
+void Recording::setJournal(RecordJournal* newJournal) {
+    journal = newJournal;
+    if (!journal || currentSeries.empty())
+        return;
+    journal->startSeries();
+    for (const Record& record : currentSeries)
+        journal->append(record);
+}
+
+void Recording::recoverSeries(const SeriesList& recovered) {
+    for (const Series& series : recovered) {
+        if (series.size() < 2)
+            continue;
+        const std::string& first = series.front().getTimeStamp();
+        auto same = std::find_if(
+            finishedSeries.begin(), finishedSeries.end(),
+            [&first](const Series& finished) { return finished.front().getTimeStamp() == first; });
+        if (same == finishedSeries.end())
+            finishedSeries.push_back(series);
+        else if (same->size() < series.size())
+            *same = series;
+    }
 }
 
 void Recording::getPoints(std::vector<FollowedPoint>& points) const {
@@ -160,8 +195,11 @@ unsigned Recording::addPoint(const Point2D& point) {
         return 1;
     }
     const unsigned number = dataSource->addPoint(point);
-    if (isAtNewestRecord())
+    if (isAtNewestRecord()) {
         currentSeries.back().setPoint(number, point);
+        if (journal)
+            journal->replaceNewest(currentSeries.back());
+    }
     return number;
 }
 
@@ -169,8 +207,11 @@ void Recording::removePoint(unsigned number) {
     if (!dataSource)
         return;
     dataSource->removePoint(number);
-    if (isAtNewestRecord())
+    if (isAtNewestRecord()) {
         currentSeries.back().removePoint(number);
+        if (journal)
+            journal->replaceNewest(currentSeries.back());
+    }
 }
 
 void Recording::movePoint(unsigned number, const Point2D& point) {
@@ -184,8 +225,11 @@ void Recording::movePoint(unsigned number, const Point2D& point) {
     if (!followedNumber)
         return;
     dataSource->movePoint(number, point);
-    if (isAtNewestRecord())
+    if (isAtNewestRecord()) {
         currentSeries.back().setPoint(number, point);
+        if (journal)
+            journal->replaceNewest(currentSeries.back());
+    }
 }
 
 void Recording::endSeries() {
@@ -195,6 +239,8 @@ void Recording::endSeries() {
 }
 
 void Recording::reset() {
+    if (journal && !currentSeries.empty())
+        journal->finishSeries();
     currentSeries.clear();
     finishedSeries.clear();
     writer.reset();
@@ -206,6 +252,8 @@ unsigned Recording::getRecordCount() const {
 }
 
 void Recording::closeSeries() {
+    if (journal && !currentSeries.empty())
+        journal->finishSeries();
     if (currentSeries.size() >= 2)
         finishedSeries.push_back(std::move(currentSeries));
     currentSeries.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class RecordJournal;
 class Writer;
 
 // Records the points of its data source in time-stamped series. A Record of the points found is
@@ -139,6 +140,7 @@ public:
             return;
         currentSeries.emplace_back(point, time);
         newestTime = time;
+        journalNewest();
     }
     // The same for the points that are not lost.
     void addRecord(const std::vector<FollowedPoint>& points, const boost::posix_time::ptime& time) {
@@ -146,7 +148,19 @@ public:
             return;
         currentSeries.emplace_back(points, time);
         newestTime = time;
+        journalNewest();
     }
+
+    // Journals the Records from now on (not owned; null, the default, for none): a new series
+    // starts a series in the journal with its seed, every Record added is appended, a change of
+    // the newest Record replaces it there and a closed or forgotten series is finished there.
+    // The series in progress, when there is one, goes into the journal at once as a series of
+    // its own, so that the journal holds all of it.
+    void setJournal(RecordJournal* journal);
+    // Adds series recovered from a journal to the finished series: a series of two Records or
+    // more whose first stamp no finished series has is added; one that is longer than the
+    // finished series of its first stamp takes that series' place; any other is left out.
+    void recoverSeries(const SeriesList& recovered);
 
     // Records in the series in progress when it holds two or more, otherwise 0.
     unsigned getRecordCount() const;
@@ -203,6 +217,8 @@ private:
     void recordImage();
     // Whether the newest Record of the series in progress is of the frame at hand.
     bool isAtNewestRecord() const;
+    // Appends the newest Record of the series in progress to the journal, if there is one.
+    void journalNewest();
 
     PointSource* dataSource;
     const Image* sourceFrame = nullptr;
@@ -220,6 +236,7 @@ private:
     // The data source's points of the frame, kept from frame to frame.
     std::vector<FollowedPoint> followed;
     std::unique_ptr<Writer> writer;
+    RecordJournal* journal = nullptr;
     // Set when the series' writer failed: the rest of the series records no images.
     bool writerFailed = false;
 };

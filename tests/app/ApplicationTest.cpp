@@ -14,8 +14,10 @@
 #include "geometry/Point2D.h"
 #include "geometry/Vector2D.h"
 #include "imaging/Capture.h"
+#include "process/RecordJournalTesting.h"
 #include "process/filters/Preparation.h"
 #include "process/records/Record.h"
+#include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
@@ -50,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -1651,4 +1654,126 @@ TEST_F(ApplicationPointsTest, TheMeasuresDialogEditsTheProjectsAnalysisAndIsDraw
     EXPECT_FALSE(yellow(200, 150));
     EXPECT_EQ(application.getWindow().getMeasureStatus(), "P1-P2-P3 angle ?");
     dialog->hide();
+}
+
+namespace {
+
+// A project file in the test's directory, and a journal beside it as a program leaves it when
+// it ends without saving.
+class ApplicationJournalTest : public ApplicationTest {
+protected:
+    ApplicationJournalTest() {
+        ProjectSession saved(answerQuestion);
+        saved.save(project);
+    }
+    void leaveJournal(long count) {
+        RecordJournal left(RecordJournal::pathFor(project), project);
+        left.startSeries();
+        for (long i = 0; i < count; ++i)
+            left.append(RecordJournalTesting::recordAt(i));
+        left.close();
+    }
+    static std::string bytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const Recording::SeriesList& finished() {
+        return application.getSession().getOutput().getRecording().getFinishedSeries();
+    }
+
+    const std::string project = directory.path("run.xml");
+    const std::filesystem::path journal = RecordJournal::pathFor(project);
+};
+
+} // namespace
+
+TEST_F(ApplicationJournalTest, OpeningAProjectOffersItsJournalAndRecoverThenSaveKeepsIt) {
+    leaveJournal(1500);
+    Application::setQuestion(nullptr);
+    std::string shown;
+    whenShown([&shown] {
+        shown = pressButtonOfMessageBox("Recover");
+        return !shown.empty();
+    });
+    // As File/Open/Project does once the file is chosen.
+    application.loadProject(project);
+    application.setTitle(project);
+    EXPECT_EQ(shown, "Recover 1,500 Records recorded until 14:03:01?");
+    ASSERT_EQ(finished().size(), 1u);
+    ASSERT_EQ(finished()[0].size(), 1500u);
+    RecordJournalTesting::expectIdentical(RecordJournalTesting::recordAt(1499),
+                                          finished()[0][1499]);
+    EXPECT_TRUE(application.getSession().hasUnsavedData());
+    command("&File/&Save Project");
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_FALSE(application.getSession().hasUnsavedData());
+    // Recording starts with a pick: its Records go into a new journal of the project.
+    loadStill(filled(64, 48, 90));
+    application.setPoint(Point2D(10, 10));
+    EXPECT_TRUE(application.getSession().isJournaling());
+    EXPECT_TRUE(std::filesystem::exists(journal));
+}
+
+TEST_F(ApplicationJournalTest, DiscardRetiresTheJournal) {
+    leaveJournal(2);
+    answers = {0};
+    application.loadProject(project);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "Recover 2 Records recorded until 14:03:00?");
+    EXPECT_EQ(questions[0].buttons, "Discard|Recover|(none)");
+    EXPECT_TRUE(finished().empty());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+TEST_F(ApplicationJournalTest, ADamagedJournalIsReportedAndLeftAsItIs) {
+    std::ofstream(journal, std::ios::binary) << "not a journal, not a database at all.....";
+    const std::string before = bytes(journal);
+    AlertCapture alerts;
+    MessageCapture log;
+    application.loadProject(project);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(alerts.texts(), (std::vector<std::string>{"SQLite - file is not a database"}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"Application - the journal of \"" + project +
+                                        "\" could not be read (SQLite - file is not a database); "
+                                        "it was left as it is"}));
+    EXPECT_EQ(bytes(journal), before);
+    EXPECT_TRUE(finished().empty());
+}
+
+// At start the default project's journal is offered once the window shows.
+TEST(ApplicationJournalStartTest, RunOffersTheDefaultProjectsJournalFirst) {
+    TempDirectory directory{"odrel-app"};
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    {
+        RecordJournal left(RecordJournal::pathFor("Odrel.xml"), "Odrel.xml");
+        left.startSeries();
+        for (long i = 0; i < 4; ++i)
+            left.append(RecordJournalTesting::recordAt(i));
+    }
+    questions.clear();
+    answers = {1, 2};
+    Application::setQuestion(answerQuestion);
+    Application application(1, arguments);
+    struct Quitter {
+        static void tick(void* data) {
+            auto* quitting = static_cast<Application*>(data);
+            if (quitting->getWindow().shown() && !questions.empty())
+                runCommandOf(quitting->getWindow().getMenuBar(), "&File/&Quit");
+            Fl::repeat_timeout(0.05, tick, data);
+        }
+    };
+    Fl::add_timeout(0.05, Quitter::tick, &application);
+    EXPECT_EQ(application.run(), 0);
+    Fl::remove_timeout(Quitter::tick, &application);
+    Application::setQuestion(nullptr);
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].text, "Recover 4 Records recorded until 14:03:00?");
+    EXPECT_EQ(questions[1].text, "There is unsaved project data.\nSave now?");
+    const Recording::SeriesList& series =
+        application.getSession().getOutput().getRecording().getFinishedSeries();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].size(), 4u);
 }

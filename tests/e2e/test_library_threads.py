@@ -1,6 +1,7 @@
 """The imaging library works on one thread inside the program unless its own variable
 OPENCV_FOR_THREADS_NUM asks for more: a picture is opened and followed through the whole frame
-path (filters, tracking, the view's scaling), and the program's threads are counted."""
+path (filters, tracking, the view's scaling), and the program's threads are counted. The pick
+also starts the journal of the Records, which commits on a thread of its own."""
 
 import os
 import sys
@@ -9,6 +10,8 @@ from odrel_e2e import Odrel, check, expected_view, main, wait_for
 
 # Mean difference per channel between the screen and the reference (see test_image_view).
 TOLERANCE = 2.0
+# The journal's thread (process/records/RecordJournal), besides the program's own.
+JOURNAL = 1
 
 
 def threads(pid):
@@ -40,15 +43,15 @@ def workers_to_ask_for():
 def test(binary, data):
     alone = count_after_frames(binary, data, None)
     print("threads without the variable: %d" % alone)
-    check(alone == 1, "%d threads without the variable" % alone)
+    check(alone == 1 + JOURNAL, "%d threads without the variable" % alone)
     workers = workers_to_ask_for()
     asked = count_after_frames(binary, data, str(workers))
     print("threads with OPENCV_FOR_THREADS_NUM=%d: %d" % (workers, asked))
     if workers > 1:
-        check(1 < asked <= workers, "%d threads with OPENCV_FOR_THREADS_NUM=%d" % (asked, workers))
+        check(1 + JOURNAL < asked <= workers + JOURNAL, "%d threads with OPENCV_FOR_THREADS_NUM=%d" % (asked, workers))
     else:
         # On one core the library has no second thread to start.
-        check(asked == 1, "%d threads with OPENCV_FOR_THREADS_NUM=1 on one core" % asked)
+        check(asked == 1 + JOURNAL, "%d threads with OPENCV_FOR_THREADS_NUM=1 on one core" % asked)
 
 
 if __name__ == "__main__":

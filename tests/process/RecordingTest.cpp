@@ -5,11 +5,14 @@
 #include "MovablePoint.h"
 #include "MovablePoints.h"
 #include "PictureTesting.h"
+#include "RecordJournalTesting.h"
 #include "TempDirectory.h"
 #include "TestHost.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
+#include "process/records/RecordJournal.h"
+#include "process/records/RecordJournalRecovery.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -910,4 +914,91 @@ TEST_F(RecordingPointsTest, AddingWithoutASeriesInProgressPicksThePointAsP1) {
     EXPECT_EQ(recording.addPoint(Point2D(5, 5)), 1u);
     ASSERT_EQ(recording.getCurrentSeries().size(), 1u);
     EXPECT_EQ(held(recording.getCurrentSeries()[0]), (Held{{1, 5}}));
+}
+
+// The journal of a Recording, read back: what was recorded is what recovery reads.
+class RecordingJournalTest : public RecordingPointsTest {
+protected:
+    std::vector<Recording::Series> recovered() {
+        journal->close();
+        const std::optional<RecordJournalRecovery> recovery =
+            RecordJournalRecovery::read(file, "run.xml");
+        EXPECT_TRUE(recovery.has_value());
+        return recovery ? recovery->getSeries() : std::vector<Recording::Series>{};
+    }
+    static void expectSame(const std::vector<Recording::Series>& expected,
+                           const std::vector<Recording::Series>& actual) {
+        ASSERT_EQ(expected.size(), actual.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(expected[i].size(), actual[i].size()) << "series " << i;
+            for (std::size_t k = 0; k < expected[i].size(); ++k)
+                RecordJournalTesting::expectIdentical(expected[i][k], actual[i][k]);
+        }
+    }
+
+    TempDirectory directory{"odrel-recording-journal"};
+    const fs::path file = directory.path() / "run.xml.journal";
+    std::unique_ptr<RecordJournal> journal = std::make_unique<RecordJournal>(file, "run.xml");
+};
+
+TEST_F(RecordingJournalTest, EveryRecordAndEveryChangeOfTheNewestGoesIntoTheJournal) {
+    // The series in progress (its seed) goes in whole when the journal is set.
+    recording.setJournal(journal.get());
+    EXPECT_EQ(recording.addPoint(Point2D(10, 0)), 2u);
+    source.at(1).position = Point2D(1.0 / 3, 0);
+    ASSERT_TRUE(frame());
+    recording.movePoint(2, Point2D(33.25, 0));
+    source.at(2).position = Point2D(34, 0.1);
+    ASSERT_TRUE(frame());
+    recording.removePoint(1);
+    recording.addRecord(Point2D(7, 7), start + boost::posix_time::seconds(9));
+    recording.endSeries();
+    // A series of one is dropped by the Recording; its journal keeps it, recovery skips it.
+    recording.setPoint(Point2D(2, 2));
+    recording.setPoint(Point2D(3, 3));
+    source.at(1).position = Point2D(4, 4);
+    ASSERT_TRUE(frame());
+    source.at(1).position = Point2D(5, 4);
+    ASSERT_TRUE(frame());
+    recording.endSeries();
+    ASSERT_EQ(recording.getFinishedSeries().size(), 2u);
+    std::vector<Recording::Series> read = recovered();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[1].size(), 1u);
+    read.erase(read.begin() + 1);
+    expectSame(recording.getFinishedSeries(), read);
+}
+
+TEST_F(RecordingJournalTest, ASeriesInProgressWhenTheJournalIsSetGoesInWhole) {
+    source.at(1).position = Point2D(1, 0);
+    ASSERT_TRUE(frame());
+    source.at(1).position = Point2D(2, 0);
+    ASSERT_TRUE(frame());
+    recording.setJournal(journal.get());
+    source.at(1).position = Point2D(3, 0);
+    ASSERT_TRUE(frame());
+    // Without a journal nothing more goes in.
+    recording.setJournal(nullptr);
+    source.at(1).position = Point2D(4, 0);
+    ASSERT_TRUE(frame());
+    Recording::Series journaled = recording.getCurrentSeries();
+    journaled.pop_back();
+    expectSame({journaled}, recovered());
+}
+
+TEST_F(RecordingJournalTest, RecoveredSeriesAreAddedOrTakeTheSameSeriesPlaceWhenLonger) {
+    source.at(1).position = Point2D(1, 0);
+    ASSERT_TRUE(frame());
+    recording.endSeries();
+    const Recording::Series kept = recording.getFinishedSeries()[0];
+    Recording::Series longer = kept;
+    longer.push_back(RecordJournalTesting::recordAt(500));
+    const Recording::Series other{RecordJournalTesting::recordAt(1),
+                                  RecordJournalTesting::recordAt(2)};
+    const Recording::Series single{RecordJournalTesting::recordAt(3)};
+    // The same series no longer than the one held is left out, as is a series of one.
+    recording.recoverSeries({kept, single});
+    expectSame({kept}, recording.getFinishedSeries());
+    recording.recoverSeries({longer, other});
+    expectSame({longer, other}, recording.getFinishedSeries());
 }
