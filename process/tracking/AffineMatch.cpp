@@ -14,6 +14,18 @@ constexpr int maxIterations = 30;
 // A warp that shrinks or grows the picture beyond this has lost the object.
 constexpr double lowestScale = 0.25;
 constexpr double highestScale = 4.0;
+// A pixel whose residual exceeds this share of the key picture's standard deviation shows
+// something else (a cover, a reflection) and does not count in the next iteration.
+constexpr double outlierResidual = 0.5;
+// ... or beyond this many times the residuals' median (three standard deviations of normal
+// residuals), where that is more.
+constexpr double medianSpread = 3.0 * 1.4826;
+// A pixel counts only where every pixel within this distance along its row and its column
+// counts too: within a cover, pixels whose value happens to lie near the picture's pass the
+// residual's test, in patches of the texture's grain.
+constexpr int coverReach = 2;
+// Below this share of counted pixels the search has too little to go on.
+constexpr double leastCoverage = 0.2;
 
 // The grey picture (8-bit) between its pixels, by bilinear interpolation, its edge pixels
 // repeated beyond it. In double precision, so that the result does not depend on where the
@@ -81,16 +93,43 @@ void AffineMatch::take(const cv::Mat& grey, cv::Point origin, cv::Point2f point,
         }
     }
     // A picture without texture has no warp to find.
-    if (cv::determinant(hessian) <= 0.0 ||
-        !cv::invert(hessian, inverseHessian, cv::DECOMP_CHOLESKY))
+    cv::Matx66d inverse;
+    if (cv::determinant(hessian) <= 0.0 || !cv::invert(hessian, inverse, cv::DECOMP_CHOLESKY))
         return;
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(picture, mean, deviation);
+    pictureDeviation = deviation[0];
     set = true;
 }
 
-bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match) {
+void AffineMatch::erodeCounted() {
+    // A minimum filter along the rows, then along the columns, of the counted pixels.
+    eroded.resize(counted.size());
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char all = 1;
+            for (int i = std::max(0, x - coverReach); i <= std::min(side - 1, x + coverReach); ++i)
+                all &= counted[static_cast<std::size_t>(y) * side + i];
+            eroded[static_cast<std::size_t>(y) * side + x] = all;
+        }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char all = 1;
+            for (int j = std::max(0, y - coverReach); j <= std::min(side - 1, y + coverReach); ++j)
+                all &= eroded[static_cast<std::size_t>(j) * side + x];
+            counted[static_cast<std::size_t>(y) * side + x] = all;
+        }
+}
+
+bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match,
+                        double& coverage) {
     match = 0.0;
+    coverage = 0.0;
     if (!set)
         return false;
+    counted.assign(static_cast<std::size_t>(side) * side, 1);
+    errors.create(side, side, CV_32F);
     const double centre = (side - 1) / 2.0;
     const double count = static_cast<double>(side) * side;
     cv::Matx22d a = warp.linear;
@@ -99,6 +138,8 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     double keySquares = 0.0;
     double product = 0.0;
     double frameSquares = 0.0;
+    double warpedMean = 0.0;
+    double keyMean = pictureMean;
     for (int iteration = 0; iteration < maxIterations && !converged; ++iteration) {
         // The frame sampled at the warped picture positions.
         warped.create(side, side, CV_32F);
@@ -111,38 +152,104 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
                                  t.y - origin.y + a(1, 0) * ux + a(1, 1) * uy);
             }
         }
-        // Brightness and contrast of the frame fitted to the picture's, by least squares.
-        const double warpedMean = cv::mean(warped)[0];
+        // Brightness and contrast of the frame fitted to the picture's by least squares, over
+        // the pixels that the last iteration counted.
+        double keySum = 0.0;
+        double frameSum = 0.0;
+        double n = 0.0;
+        for (int y = 0; y < side; ++y) {
+            const float* key = picture.ptr<float>(y);
+            const float* frame = warped.ptr<float>(y);
+            const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
+            for (int x = 0; x < side; ++x)
+                if (use[x]) {
+                    keySum += key[x];
+                    frameSum += frame[x];
+                    ++n;
+                }
+        }
+        if (n < 1.0)
+            return false;
+        keyMean = keySum / n;
+        warpedMean = frameSum / n;
         product = 0.0;
         keySquares = 0.0;
         frameSquares = 0.0;
         for (int y = 0; y < side; ++y) {
             const float* key = picture.ptr<float>(y);
             const float* frame = warped.ptr<float>(y);
-            for (int x = 0; x < side; ++x) {
-                const double k = key[x] - pictureMean;
-                const double f = frame[x] - warpedMean;
-                product += k * f;
-                keySquares += k * k;
-                frameSquares += f * f;
-            }
+            const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
+            for (int x = 0; x < side; ++x)
+                if (use[x]) {
+                    const double k = key[x] - keyMean;
+                    const double f = frame[x] - warpedMean;
+                    product += k * f;
+                    keySquares += k * k;
+                    frameSquares += f * f;
+                }
         }
-        const double flat = 1e-4 * count;
+        const double flat = 1e-4 * n;
         if (keySquares < flat || frameSquares < flat)
             return false;
         const double gain = product / frameSquares;
-        cv::Vec6d b = cv::Vec6d::all(0.0);
+        // The Gauss-Newton step over the pixels the warp explains; the others (a cover over
+        // part of the picture) are left out, so that they do not pull the warp.
+        double limit = outlierResidual * pictureDeviation;
         for (int y = 0; y < side; ++y) {
             const float* key = picture.ptr<float>(y);
             const float* frame = warped.ptr<float>(y);
+            float* residual = errors.ptr<float>(y);
+            unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
             for (int x = 0; x < side; ++x) {
-                const double error = gain * (frame[x] - warpedMean) - (key[x] - pictureMean);
-                const double* s = steepest.ptr<double>(y * side + x);
-                for (int i = 0; i < 6; ++i)
-                    b[i] += s[i] * error;
+                residual[x] =
+                    static_cast<float>(gain * (frame[x] - warpedMean) - (key[x] - keyMean));
             }
         }
-        const cv::Vec6d d = inverseHessian * b;
+        // While the warp is still far off, the residuals are large all over: the limit grows
+        // with their median, so that only what stands out of the rest is left out.
+        magnitudes.resize(static_cast<std::size_t>(side) * side);
+        for (int y = 0; y < side; ++y) {
+            const float* residual = errors.ptr<float>(y);
+            for (int x = 0; x < side; ++x)
+                magnitudes[static_cast<std::size_t>(y) * side + x] = std::abs(residual[x]);
+        }
+        const auto middle = magnitudes.begin() + magnitudes.size() / 2;
+        std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+        limit = std::max(limit, medianSpread * *middle);
+        for (int y = 0; y < side; ++y) {
+            const float* residual = errors.ptr<float>(y);
+            unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
+            for (int x = 0; x < side; ++x)
+                use[x] = std::abs(residual[x]) <= limit;
+        }
+        erodeCounted();
+        cv::Matx66d hessian = cv::Matx66d::zeros();
+        cv::Vec6d b = cv::Vec6d::all(0.0);
+        double inliers = 0.0;
+        for (int y = 0; y < side; ++y) {
+            const float* residual = errors.ptr<float>(y);
+            const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
+            for (int x = 0; x < side; ++x) {
+                if (!use[x])
+                    continue;
+                ++inliers;
+                const double* s = steepest.ptr<double>(y * side + x);
+                for (int i = 0; i < 6; ++i) {
+                    b[i] += s[i] * residual[x];
+                    for (int j = i; j < 6; ++j)
+                        hessian(i, j) += s[i] * s[j];
+                }
+            }
+        }
+        coverage = inliers / count;
+        if (coverage < leastCoverage)
+            return false;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < i; ++j)
+                hessian(i, j) = hessian(j, i);
+        cv::Vec6d d;
+        if (!cv::solve(hessian, b, d, cv::DECOMP_CHOLESKY))
+            return false;
         // The inverse of the update's warp, composed after the current one.
         const cv::Matx22d da(1.0 + d[0], d[2], d[1], 1.0 + d[3]);
         const cv::Matx22d inverse = da.inv();
@@ -158,7 +265,25 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
             !(scale < highestScale))
             return false;
     }
-    match = product / std::sqrt(keySquares * frameSquares);
+    // The match of the whole picture, the pixels left out included.
+    double all = 0.0;
+    double keyAll = 0.0;
+    double frameAll = 0.0;
+    const double frameMean = cv::mean(warped)[0];
+    for (int y = 0; y < side; ++y) {
+        const float* key = picture.ptr<float>(y);
+        const float* frame = warped.ptr<float>(y);
+        for (int x = 0; x < side; ++x) {
+            const double k = key[x] - pictureMean;
+            const double f = frame[x] - frameMean;
+            all += k * f;
+            keyAll += k * k;
+            frameAll += f * f;
+        }
+    }
+    if (!(keyAll > 0.0 && frameAll > 0.0))
+        return false;
+    match = all / std::sqrt(keyAll * frameAll);
     warp.linear = a;
     warp.point = t;
     return true;

@@ -2,12 +2,15 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // A square picture around a key point and its match into other frames under an affine warp:
-// an inverse-compositional Gauss-Newton search (the template's gradients and the Hessian are
-// computed once, when the picture is taken), with the frame's brightness and contrast fitted to
-// the template's in every iteration. The warp takes a template position u, taken from the key
-// point, to linear * u + point in the frame, so the warped key point is where the key point went
-// and the linear part tells how the object turned and grew.
+// an inverse-compositional Gauss-Newton search (the template's gradients and steepest-descent
+// images are computed once, when the picture is taken), with the frame's brightness and contrast
+// fitted to the template's in every iteration and the pixels the warp cannot explain left out. The
+// warp takes a template position u, taken from the key point, to linear * u + point in the frame,
+// so the warped key point is where the key point went and the linear part tells how the object
+// turned and grew.
 class AffineMatch {
 public:
     // The warp of the key picture into a frame.
@@ -33,18 +36,30 @@ public:
     // the search kept a finite warp of a plausible scale (a quarter to four times) on a picture
     // with texture; the warp is then the result and match the normalised cross-correlation of
     // the warped frame with the key picture (1 for the same look).
-    bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match);
+    // Coverage is the share of the picture's pixels the warp explains (their residual within
+    // half the picture's standard deviation after the fit of brightness and contrast, and so
+    // their neighbours' within two pixels): 1 for
+    // the same look, lower where something covers part of the object; while the warp is far
+    // off, the limit grows with the residuals' median. The search counts only those pixels.
+    bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
 
 private:
+    // Leaves out the counted pixels next to those left out.
+    void erodeCounted();
+
     bool set = false;
     int side = 0;
     // The picture is the middle of the wide one, which has a pixel more on each side.
     cv::Mat wide;
     cv::Mat picture;
-    // One row of six steepest-descent values per pixel, and the inverse of their Hessian.
+    // One row of six steepest-descent values per pixel.
     cv::Mat steepest;
-    cv::Matx66d inverseHessian;
     double pictureMean = 0.0;
+    double pictureDeviation = 0.0;
     // Work areas of a frame.
     cv::Mat warped;
+    std::vector<unsigned char> counted;
+    std::vector<unsigned char> eroded;
+    cv::Mat errors;
+    std::vector<float> magnitudes;
 };

@@ -49,8 +49,9 @@ public:
     double match(const cv::Mat& grey, cv::Point origin, cv::Point2f at);
     // Refines the warp of the key frame's picture into level 0 of a pyramid (the grey picture,
     // covering the frame from origin on), from the given warp on (AffineMatch::align).
-    bool align(const cv::Mat& grey, cv::Point origin, AffineMatch::Warp& warp, double& match) {
-        return affine.align(grey, origin, warp, match);
+    bool align(const cv::Mat& grey, cv::Point origin, AffineMatch::Warp& warp, double& match,
+               double& coverage) {
+        return affine.align(grey, origin, warp, match, coverage);
     }
     // Whether the key frame's picture has texture to align and to look for.
     bool hasPicture() const { return set && affine.isSet(); }

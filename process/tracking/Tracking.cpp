@@ -120,8 +120,20 @@ bool Tracking::reacquire(const Image& frame) {
         double score = 0.0;
         if (!f.lost || !f.search.isActive() || !f.search.search(searchGrey, at, score))
             continue;
-        // The point goes on from where its key frame's picture was found, against the same key
-        // frame, so that its series goes on with the error it had.
+        // The place found is refined by the affine match in this frame. The point goes on from
+        // there against the same key frame, so that its series goes on with the error it had.
+        AffineMatch::Warp warp = f.warp;
+        warp.point = at;
+        double match = 0.0;
+        double coverage = 0.0;
+        if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
+            coverage >= lostCoverage && match >= lostMatch &&
+            cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
+            at = cv::Point2f(warp.point);
+            score = match;
+            if (affineKeyFrameMatch)
+                f.warp = warp;
+        }
         f.point = Point2D(at);
         f.lost = false;
         f.quality.lost = false;
@@ -173,64 +185,82 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
+    if (affineKeyFrameMatch)
+        return refineAffine(f, prediction, refined);
+    // The grid's dominant displacement from the key frame, as the cluster's is taken from the
+    // last frame, leaves out grid points that the search took elsewhere.
+    keyFrame.search(pyramid, origin, predicted, refinementCriteria, keyDisplacements);
+    displacements.clear();
+    for (const cv::Point2f& d : keyDisplacements)
+        displacements.push_back(Vector2D(d.x, d.y));
     Point2D at = prediction;
-    Point2D found;
-    const bool agreed = matchKeyFrame(f, prediction, found);
-    if (agreed)
-        at = found;
-    // The affine match scores its own result; otherwise the windows around the point are
-    // compared.
-    if (!agreed || !affineKeyFrameMatch)
-        quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
+    bool agreed = false;
+    if (!displacements.empty()) {
+        const cv::Point2f key = keyFrame.getPoint();
+        const Point2D found(key.x + dominantComponent(displacements, 0, pixelRange),
+                            key.y + dominantComponent(displacements, 1, pixelRange));
+        // A result far from the prediction is a search that the changed look misled; the
+        // prediction, which the cluster's step found, stands.
+        agreed = found.distance(prediction) <= renewalTolerance;
+        if (agreed)
+            at = found;
+    }
+    quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
     if (quality.match < lostMatch)
         return false;
-    if (!agreed || quality.match < renewalThreshold) {
-        keyFrame.take(pyramid, origin, at.toCvPoint2D32f(), window, clusterWinSize);
-        // The new key frame shows the object as the last warp had it.
-        f.keyLinear = f.warp.linear * f.keyLinear;
-        f.warp = AffineMatch::Warp();
-        ++quality.keyFrame;
-        quality.renewed = true;
-    }
+    if (!agreed || quality.match < renewalThreshold)
+        renew(f, at);
     refined = at;
     return true;
 }
 
-bool Tracking::matchKeyFrame(Followed& f, const Point2D& prediction, Point2D& found) {
+bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& refined) {
     const std::vector<cv::Mat>& pyramid = tracker.getPyramid();
     const cv::Point origin = tracker.getCrop().tl();
-    KeyFrame& keyFrame = f.keyFrame;
-    if (affineKeyFrameMatch) {
-        if (!keyFrame.hasPicture())
+    Quality& quality = f.quality;
+    // From the prediction, with the object turned and grown as in the last frame.
+    AffineMatch::Warp warp = f.warp;
+    warp.point = cv::Point2d(prediction.getX(), prediction.getY());
+    double match = 0.0;
+    double coverage = 0.0;
+    bool aligned = f.keyFrame.align(pyramid[0], origin, warp, match, coverage);
+    // Most of the picture covered, or the frame gone flat: the point is not in view.
+    if (coverage < lostCoverage)
+        return false;
+    const Point2D found(warp.point.x, warp.point.y);
+    // The search converges within the search window's reach of its start; a result beyond is
+    // a search that went astray.
+    aligned = aligned && found.distance(prediction) <= tracker.window().width / 2.0;
+    if (!aligned) {
+        // As the translation match does: the prediction stands and the key frame is renewed
+        // there, unless its look is gone.
+        quality.match = f.keyFrame.match(pyramid[0], origin, prediction.toCvPoint2D32f());
+        if (quality.match < lostMatch)
             return false;
-        // From the prediction, with the object turned and grown as in the last frame.
-        AffineMatch::Warp warp = f.warp;
-        warp.point = cv::Point2d(prediction.getX(), prediction.getY());
-        double match = 0.0;
-        if (!keyFrame.align(pyramid[0], origin, warp, match))
-            return false;
-        found = Point2D(warp.point.x, warp.point.y);
-        if (found.distance(prediction) > renewalTolerance)
-            return false;
-        f.warp = warp;
-        f.quality.match = match;
+        renew(f, prediction);
+        refined = prediction;
         return true;
     }
-    // The grid's dominant displacement from the key frame, as the cluster's is taken from the
-    // last frame, leaves out grid points that the search took elsewhere.
-    keyFrame.search(pyramid, origin, prediction.toCvPoint2D32f(), refinementCriteria,
-                    keyDisplacements);
-    displacements.clear();
-    for (const cv::Point2f& d : keyDisplacements)
-        displacements.push_back(Vector2D(d.x, d.y));
-    if (displacements.empty())
+    quality.match = match;
+    if (match < lostMatch)
         return false;
-    const cv::Point2f key = keyFrame.getPoint();
-    found = Point2D(key.x + dominantComponent(displacements, 0, pixelRange),
-                    key.y + dominantComponent(displacements, 1, pixelRange));
-    // A result far from the prediction is a search that the changed look misled; the
-    // prediction, which the cluster's step found, stands.
-    return found.distance(prediction) <= renewalTolerance;
+    f.warp = warp;
+    // The cover of a part of the picture lowers the match too; only a look the warp does not
+    // explain all over renews the key frame.
+    if (match < renewalThreshold && coverage >= renewalCoverage)
+        renew(f, found);
+    refined = found;
+    return true;
+}
+
+void Tracking::renew(Followed& f, const Point2D& at) {
+    f.keyFrame.take(tracker.getPyramid(), tracker.getCrop().tl(), at.toCvPoint2D32f(),
+                    tracker.window(), clusterWinSize);
+    // The new key frame shows the object as the last warp had it.
+    f.keyLinear = f.warp.linear * f.keyLinear;
+    f.warp = AffineMatch::Warp();
+    ++f.quality.keyFrame;
+    f.quality.renewed = true;
 }
 
 void Tracking::lose(Followed& f) {

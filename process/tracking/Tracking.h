@@ -57,6 +57,12 @@ public:
     // stays above 0.96, even on noisy frames and with the default filters.
     static constexpr double renewalTolerance = 0.25;
     static constexpr double defaultRenewalThreshold = 0.93;
+    // The affine match's coverage (AffineMatch::align): below lostCoverage most of the key
+    // frame's picture is covered and the point is lost; the key frame is renewed only where at
+    // least renewalCoverage of it is explained, so that a cover over part of the object is
+    // never taken into the key frame.
+    static constexpr double lostCoverage = 0.5;
+    static constexpr double renewalCoverage = 0.95;
 
     // The stage's settings, each described once (the tracker's own are Tracker::Settings and
     // TermCriteria::Settings). The dialog shows the density in per cent.
@@ -339,9 +345,10 @@ private:
     // Searches the frame for the lost points' key frames; true when one was found again.
     bool reacquire(const Image& frame);
     bool searching() const;
-    // The key frame search of refine(): the point found from the prediction, and whether it
-    // agrees with it.
-    bool matchKeyFrame(Followed& followed, const Point2D& prediction, Point2D& found);
+    // refine() by the affine match.
+    bool refineAffine(Followed& followed, const Point2D& prediction, Point2D& refined);
+    // Renews the point's key frame with this frame at the point.
+    void renew(Followed& followed, const Point2D& at);
 
     Preparation preparation;
     Tracker tracker;

@@ -66,13 +66,40 @@ TEST(AffineMatch, FindsTheWarpOfATurnedAndGrownTexture) {
         AffineMatch::Warp warp;
         warp.point = truth + cv::Point2d(0.6, -0.4);
         double score = 0.0;
-        ASSERT_TRUE(match.align(frame(cv::Rect(origin, cv::Size(280, 300))), origin, warp, score));
+        double coverage = 0.0;
+        ASSERT_TRUE(match.align(frame(cv::Rect(origin, cv::Size(280, 300))), origin, warp, score,
+                                coverage));
         EXPECT_NEAR(warp.point.x, truth.x, 0.02);
         EXPECT_NEAR(warp.point.y, truth.y, 0.02);
         EXPECT_NEAR(warp.rotation(), look.degrees, 0.02);
         EXPECT_NEAR(warp.scale(), look.scale, 0.001);
         EXPECT_GT(score, 0.99);
+        EXPECT_GT(coverage, 0.99);
     }
+}
+
+// A flat bar over a third of the picture: the pixels it covers are left out, so the warp is
+// still found, and the coverage and the match tell of the cover.
+TEST(AffineMatch, LeavesOutWhatCoversPartOfThePicture) {
+    const cv::Mat source = grey(MovingTexture::texture(320, 320, 43));
+    const cv::Point2d key(160.4, 150.7);
+    AffineMatch match;
+    match.take(source, cv::Point(), cv::Point2f(key), 45);
+    const Look look{2.0, 1.02};
+    cv::Mat frame = grey(looked(MovingTexture::texture(320, 320, 43), {150, 150}, look));
+    const cv::Point2d truth = taken({150, 150}, look, key);
+    cv::rectangle(frame, cv::Rect(cvRound(truth.x) + 7, 0, 15, 320), cv::Scalar(128), cv::FILLED);
+    AffineMatch::Warp warp;
+    warp.linear = cv::Matx22d(1.0, 0.03, -0.03, 1.0);
+    warp.point = truth + cv::Point2d(-0.3, 0.5);
+    double score = 0.0;
+    double coverage = 0.0;
+    ASSERT_TRUE(match.align(frame, cv::Point(), warp, score, coverage));
+    EXPECT_NEAR(warp.point.x, truth.x, 0.05);
+    EXPECT_NEAR(warp.point.y, truth.y, 0.05);
+    EXPECT_GT(coverage, 0.6);
+    EXPECT_LT(coverage, 0.9);
+    EXPECT_LT(score, 0.9);
 }
 
 // A flat picture has no warp to find.
@@ -82,8 +109,11 @@ TEST(AffineMatch, AFlatPictureIsNotTaken) {
     EXPECT_FALSE(match.isSet());
     AffineMatch::Warp warp;
     double score = 1.0;
-    EXPECT_FALSE(match.align(cv::Mat(100, 100, CV_8U, cv::Scalar(90)), cv::Point(), warp, score));
+    double coverage = 1.0;
+    EXPECT_FALSE(
+        match.align(cv::Mat(100, 100, CV_8U, cv::Scalar(90)), cv::Point(), warp, score, coverage));
     EXPECT_EQ(score, 0.0);
+    EXPECT_EQ(coverage, 0.0);
 }
 
 void removeFilters(Tracking& tracking) {
