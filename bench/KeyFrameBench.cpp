@@ -76,6 +76,8 @@ void KeyFrameBench::occlusion(std::ostream& out, bool filters) const {
     double errorSum = 0.0;
     int errorCount = 0;
     double worstAfter = 0.0;
+    double beforeSum = 0.0;
+    int beforeCount = 0;
     for (int scene = 0; scene < scenes; ++scene) {
         SyntheticSequence sequence =
             SyntheticSequence::texture(size, steady(), 0.0, 0x0cc1 + scene);
@@ -110,6 +112,10 @@ void KeyFrameBench::occlusion(std::ostream& out, bool filters) const {
             const bool held = tracking.getPoint(p);
             if (reappeared >= 0 && found < 0 && held)
                 found = t;
+            if (t < coverFrom && held) {
+                beforeSum += distance(p, truth) * distance(p, truth);
+                ++beforeCount;
+            }
             if (found >= 0 && t > found && held) {
                 const double e = distance(p, truth);
                 errorSum += e * e;
@@ -126,9 +132,10 @@ void KeyFrameBench::occlusion(std::ostream& out, bool filters) const {
     std::snprintf(
         line, sizeof line,
         "occlusion, %s: found again %d frames after reappearing at worst (%d of %d scenes "
-        "never), after it rms %.4f px, max %.4f px\n",
+        "never), after it rms %.4f px, max %.4f px; before the cover rms %.4f px\n",
         filters ? "default filters" : "No Filter", worstDelay, missed, scenes,
-        errorCount > 0 ? std::sqrt(errorSum / errorCount) : 0.0, worstAfter);
+        errorCount > 0 ? std::sqrt(errorSum / errorCount) : 0.0, worstAfter,
+        beforeCount > 0 ? std::sqrt(beforeSum / beforeCount) : 0.0);
     out << line;
 }
 

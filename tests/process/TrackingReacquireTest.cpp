@@ -301,4 +301,29 @@ TEST_F(Occlusion, SeveralPointsNameThePointFoundAgain) {
               (std::vector<std::string>{"The point P1 was lost", "The point P1 was found again"}));
 }
 
+// Every point carries its match score of the frame while it is refined against a key frame, and
+// NaN without refinement.
+TEST_F(Occlusion, ThePointsCarryTheirMatchScore) {
+    pick();
+    Tracking stepped;
+    stepped.setKeyFrameRefined(false);
+    Image first = frame(0, false, {});
+    stepped.process(first);
+    stepped.setPoint(Point2D(start.x, start.y));
+    for (int k = 1; k <= 5; ++k) {
+        Image a = frame(k, false, {});
+        Image b = frame(k, false, {});
+        tracking.process(a);
+        stepped.process(b);
+    }
+    std::vector<FollowedPoint> points;
+    tracking.getPoints(points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].match, tracking.getQuality().match);
+    EXPECT_GT(points[0].match, 0.99);
+    stepped.getPoints(points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_TRUE(std::isnan(points[0].match));
+}
+
 } // namespace
