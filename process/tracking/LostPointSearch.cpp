@@ -57,15 +57,12 @@ bool LostPointSearch::search(const cv::Mat& grey, cv::Point2f& found, double& sc
         window = whole;
 
     // The coarse match over the window.
-    if (levels == 0) {
-        coarse = grey(window);
-    } else {
-        cv::pyrDown(grey(window), coarse);
-        for (int level = 1; level < levels; ++level) {
-            cv::pyrDown(coarse, region);
-            cv::swap(coarse, region);
-        }
-    }
+    // Each level in its own picture, so that a search of the same window allocates nothing.
+    pyramid.resize(static_cast<std::size_t>(levels) + 1);
+    pyramid[0] = grey(window);
+    for (int level = 1; level <= levels; ++level)
+        cv::pyrDown(pyramid[level - 1], pyramid[level]);
+    const cv::Mat& coarse = pyramid[levels];
     if (coarse.cols < coarsePicture.cols || coarse.rows < coarsePicture.rows)
         return false;
     cv::matchTemplate(coarse, coarsePicture, result, cv::TM_CCOEFF_NORMED);

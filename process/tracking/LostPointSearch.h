@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // Looks for a lost point's key picture in the frames that follow: first around where the point
 // was last seen, then in a window that doubles with every frame up to the whole frame. Each
 // frame the search window is matched at a coarse pyramid level (normalised correlation,
@@ -30,8 +32,7 @@ private:
     cv::Mat picture;
     cv::Mat coarsePicture;
     // Work areas of a frame.
-    cv::Mat region;
-    cv::Mat coarse;
+    std::vector<cv::Mat> pyramid;
     cv::Mat result;
     cv::Mat fine;
 };
