@@ -62,12 +62,17 @@ void AffineMatch::take(const cv::Mat& grey, cv::Point origin, cv::Point2f point,
     set = false;
     side = size | 1;
     // One pixel more on each side for the central differences of the gradients.
-    cv::getRectSubPix(grey, cv::Size(side + 2, side + 2), point - cv::Point2f(origin), wide,
-                      CV_32F);
+    // The picture's pixels are the frame's own, not values between them: the picture lies on
+    // the pixel grid and the key point within half a pixel of its middle.
+    const cv::Point2f local = point - cv::Point2f(origin);
+    const cv::Point2f nearest(static_cast<float>(cvRound(local.x)),
+                              static_cast<float>(cvRound(local.y)));
+    cv::getRectSubPix(grey, cv::Size(side + 2, side + 2), nearest, wide, CV_32F);
+    centre = cv::Point2d((side - 1) / 2.0 + (local.x - nearest.x),
+                         (side - 1) / 2.0 + (local.y - nearest.y));
     picture = wide(cv::Rect(1, 1, side, side));
     pictureMean = cv::mean(picture)[0];
     steepest.create(side * side, 6, CV_64F);
-    const double centre = (side - 1) / 2.0;
     cv::Matx66d hessian = cv::Matx66d::zeros();
     for (int y = 0; y < side; ++y) {
         const float* above = wide.ptr<float>(y);
@@ -76,8 +81,8 @@ void AffineMatch::take(const cv::Mat& grey, cv::Point origin, cv::Point2f point,
         for (int x = 0; x < side; ++x) {
             const double gx = 0.5 * (row[x + 2] - row[x]);
             const double gy = 0.5 * (below[x + 1] - above[x + 1]);
-            const double ux = x - centre;
-            const double uy = y - centre;
+            const double ux = x - centre.x;
+            const double uy = y - centre.y;
             // The parameters: the linear part's columns (x, y of the first, then of the second)
             // and the translation.
             double* s = steepest.ptr<double>(y * side + x);
@@ -130,7 +135,6 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         return false;
     counted.assign(static_cast<std::size_t>(side) * side, 1);
     errors.create(side, side, CV_32F);
-    const double centre = (side - 1) / 2.0;
     const double count = static_cast<double>(side) * side;
     cv::Matx22d a = warp.linear;
     cv::Point2d t = warp.point;
@@ -145,9 +149,9 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         warped.create(side, side, CV_32F);
         for (int y = 0; y < side; ++y) {
             float* row = warped.ptr<float>(y);
-            const double uy = y - centre;
+            const double uy = y - centre.y;
             for (int x = 0; x < side; ++x) {
-                const double ux = x - centre;
+                const double ux = x - centre.x;
                 row[x] = sampled(grey, t.x - origin.x + a(0, 0) * ux + a(0, 1) * uy,
                                  t.y - origin.y + a(1, 0) * ux + a(1, 1) * uy);
             }
@@ -258,7 +262,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
                          a(1, 0) * shift[0] + a(1, 1) * shift[1]);
         a = a * inverse;
         const double corner =
-            centre * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + std::abs(d[3]));
+            (side - 1) / 2.0 * (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) + std::abs(d[3]));
         converged = std::hypot(d[4], d[5]) < stepLimit && corner < 10 * stepLimit;
         const double scale = std::sqrt(std::abs(cv::determinant(a)));
         if (!std::isfinite(t.x) || !std::isfinite(t.y) || !(scale > lowestScale) ||

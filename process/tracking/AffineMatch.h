@@ -25,11 +25,13 @@ public:
 
     bool isSet() const { return set; }
     void clear() { set = false; }
-    // Takes the side x side picture (side odd) of the grey picture (8-bit, covering the frame
-    // from origin on) around point, sampled between pixels, and precomputes the search.
+    // Takes the side x side picture (side made odd) of the grey picture's pixels (8-bit,
+    // covering the frame from origin on) around point, and precomputes the search.
     void take(const cv::Mat& grey, cv::Point origin, cv::Point2f point, int side);
-    // The picture taken (32-bit float), centred on the key point.
+    // The picture taken (32-bit float) and where the key point lies in it: within half a pixel
+    // of its middle, the picture being the frame's pixels around the key point.
     const cv::Mat& getPicture() const { return picture; }
+    cv::Point2d getCentre() const { return centre; }
 
     // Refines warp (given as the starting warp) so that the grey picture (covering the frame
     // from origin on) warped back matches the key picture, from the starting warp on. True when
@@ -49,6 +51,7 @@ private:
 
     bool set = false;
     int side = 0;
+    cv::Point2d centre;
     // The picture is the middle of the wide one, which has a pixel more on each side.
     cv::Mat wide;
     cv::Mat picture;

@@ -55,8 +55,10 @@ public:
     }
     // Whether the key frame's picture has texture to align and to look for.
     bool hasPicture() const { return set && affine.isSet(); }
-    // The square picture around the key point (32-bit float, odd side, centred on the point).
+    // The square picture around the key point (32-bit float, odd side, the frame's pixels).
     const cv::Mat& getPicture() const { return affine.getPicture(); }
+    // Where the key point lies in the picture.
+    cv::Point2d getPictureCentre() const { return affine.getCentre(); }
 
 private:
     bool set = false;

@@ -21,7 +21,8 @@ double peakOffset(double before, double at, double after) {
 
 } // namespace
 
-void LostPointSearch::start(const cv::Mat& key, cv::Point2f where) {
+void LostPointSearch::start(const cv::Mat& key, cv::Point2d keyPoint, cv::Point2f where) {
+    centre = keyPoint;
     key.convertTo(picture, CV_8U);
     levels = 0;
     while (levels < highestLevel && (picture.cols >> (levels + 1)) >= coarseSide)
@@ -101,9 +102,8 @@ bool LostPointSearch::search(const cv::Mat& grey, cv::Point2f& found, double& sc
     if (peak.y > 0 && peak.y < fine.rows - 1)
         dy = peakOffset(fine.at<float>(peak.y - 1, peak.x), fineBest,
                         fine.at<float>(peak.y + 1, peak.x));
-    const double centre = (picture.cols - 1) / 2.0;
-    found = cv::Point2f(static_cast<float>(part.x + peak.x + dx + centre),
-                        static_cast<float>(part.y + peak.y + dy + centre));
+    found = cv::Point2f(static_cast<float>(part.x + peak.x + dx + centre.x),
+                        static_cast<float>(part.y + peak.y + dy + centre.y));
     score = fineBest;
     active = false;
     return true;

@@ -18,15 +18,17 @@ public:
 
     bool isActive() const { return active; }
     void stop() { active = false; }
-    // Starts the search for the picture (32-bit float, square, odd side) lost at last.
-    void start(const cv::Mat& picture, cv::Point2f last);
+    // Starts the search for the picture (32-bit float, square, odd side) whose point lies at
+    // keyPoint in it, lost at last.
+    void start(const cv::Mat& picture, cv::Point2d keyPoint, cv::Point2f last);
     // Searches one frame's grey picture (8-bit, the frame's whole region). True, with where the
-    // picture's centre is and its score, when the picture was found; the search then stops.
+    // picture's point is and its score, when the picture was found; the search then stops.
     bool search(const cv::Mat& grey, cv::Point2f& found, double& score);
 
 private:
     bool active = false;
     cv::Point2f last;
+    cv::Point2d centre;
     int radius = 0;
     int levels = 0;
     cv::Mat picture;

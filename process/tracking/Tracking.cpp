@@ -272,7 +272,8 @@ void Tracking::lose(Followed& f) {
     f.lost = true;
     f.quality.lost = true;
     if (reacquireLostPoints && keyFrameRefined && f.keyFrame.hasPicture())
-        f.search.start(f.keyFrame.getPicture(), f.point.toCvPoint2D32f());
+        f.search.start(f.keyFrame.getPicture(), f.keyFrame.getPictureCentre(),
+                       f.point.toCvPoint2D32f());
     // A stage of one point speaks of "the point", as it always did.
     MessageLog::instance().write(
         "Message",
