@@ -237,8 +237,9 @@ TEST_F(Occlusion, APointThatNeverComesBackStaysLost) {
             Image picture = frame(k, covered, truth(k));
             tracking.process(picture);
             Point2D p;
-            if (k >= 12)
+            if (k >= 12) {
                 EXPECT_FALSE(tracking.getPoint(p)) << "frame " << k;
+            }
         }
         EXPECT_EQ(log.messages(), std::vector<std::string>{"The point was lost"});
     }
@@ -275,8 +276,9 @@ TEST(TrackingLookAlike, AGridOfEqualDotsBringsNoWrongPointBack) {
             EXPECT_NEAR(p.getX(), start.x + shift, 0.5) << "frame " << k;
             EXPECT_NEAR(p.getY(), start.y, 0.5) << "frame " << k;
         }
-        if (k >= 12 && k < 40)
+        if (k >= 12 && k < 40) {
             EXPECT_FALSE(tracking.getPoint(p)) << "frame " << k;
+        }
     }
 }
 
