@@ -51,6 +51,8 @@ const std::pair<Follower::Kind, const char*> trackers[] = {
     {Follower::Kind::KeyFrame, "key frame"},
     {Follower::Kind::FrameToFrame, "frame to frame"},
     {Follower::Kind::NoFilterKeyFrame, "No Filter, key frame"},
+    {Follower::Kind::KeyFrameTranslation, "key frame, translation"},
+    {Follower::Kind::NoFilterKeyFrameTranslation, "No Filter, key frame, translation"},
     {Follower::Kind::NoFilter, "No Filter"},
     {Follower::Kind::NoFilterFineEpsilon, "No Filter, epsilon 0.01"},
     {Follower::Kind::SinglePoint, "single point"},
@@ -60,7 +62,7 @@ const std::pair<Follower::Kind, const char*> trackers[] = {
 // the key frame, and the single point, the reference.
 constexpr std::size_t keyFrameTracker = 0;
 constexpr std::size_t noFilterTracker = 2;
-constexpr std::size_t referenceTracker = 5;
+constexpr std::size_t referenceTracker = 7;
 // The distance between the chain's two runs that the progress lines show with its frame.
 constexpr double pathTolerance = 1e-4;
 

@@ -24,11 +24,14 @@ Follower::Follower(Kind kind, cv::Point2d start, cv::Size view) : start(start), 
     host = std::make_unique<BenchHost>(view);
     partHost = std::make_unique<BenchHost>(view);
     partHost->setViewPrepared(false);
+    const bool translation =
+        kind == Kind::KeyFrameTranslation || kind == Kind::NoFilterKeyFrameTranslation;
     for (BenchHost* chain : {host.get(), partHost.get()}) {
         chain->getTracking().setKeyFrameRefined(kind == Kind::KeyFrame ||
-                                                kind == Kind::NoFilterKeyFrame);
+                                                kind == Kind::NoFilterKeyFrame || translation);
+        chain->getTracking().setAffineKeyFrameMatch(!translation);
         if (kind == Kind::NoFilter || kind == Kind::NoFilterFineEpsilon ||
-            kind == Kind::NoFilterKeyFrame)
+            kind == Kind::NoFilterKeyFrame || kind == Kind::NoFilterKeyFrameTranslation)
             for (int slot = 0; slot < Preparation::slots; ++slot)
                 if (!chain->getPreparation().selectFilter(slot, "No Filter"))
                     throw std::logic_error("Follower - no \"No Filter\" filter");

@@ -23,6 +23,9 @@ public:
         FrameToFrame,
         // The chain with "No Filter" in all three slots, refined against the key frame.
         NoFilterKeyFrame,
+        // KeyFrame and NoFilterKeyFrame with the key frame matched by translation alone.
+        KeyFrameTranslation,
+        NoFilterKeyFrameTranslation,
         // The chain with "No Filter" in all three slots, frame to frame only.
         NoFilter,
         // The same with the termination epsilon 0.01 instead of 0.03.

@@ -23,6 +23,7 @@
 #include "bench/DerivativesBench.h"
 #include "bench/FrameRing.h"
 #include "bench/JournalBench.h"
+#include "bench/KeyFrameBench.h"
 #include "bench/PlaybackBench.h"
 #include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
@@ -314,10 +315,12 @@ int run(int argc, char** argv) {
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
     // several points followed at once, "--only=derivatives" the accelerations of a free fall,
     // "--only=world" measuring in the world (lens, perspective), "--only=journal" the journal of
-    // the Records.
+    // the Records, "--only=accuracy" the accuracy on sequences of known motion,
+    // "--only=keyframe" the key frame's match and the search of lost points.
     const std::string only = takeOption(argc, argv, "only", "");
     const std::vector<std::string> parts{"playback", "program", "records",     "track",
-                                         "points",   "world",   "derivatives", "journal"};
+                                         "points",   "world",   "derivatives", "journal",
+                                         "accuracy", "keyframe"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -437,7 +440,7 @@ int run(int argc, char** argv) {
     }
     if (everything && allocationFrames > 0)
         measureAllocations(report, allocationFrames);
-    if (everything && accuracyFrames > 0) {
+    if ((everything || only == "accuracy") && accuracyFrames > 0) {
         // The figures do not depend on the threads; one thread leaves the rest of a shared
         // machine alone.
         useThreads(1);
@@ -449,6 +452,8 @@ int run(int argc, char** argv) {
     }
 
     report.printTable(out);
+    if (everything || only == "keyframe")
+        KeyFrameBench().measure(out);
     if (everything || only == "points")
         PointsBench().measure(out);
     if (everything || only == "derivatives")

@@ -63,6 +63,7 @@ void KeyFrame::take(const std::vector<cv::Mat>& pyramid, cv::Point at, cv::Point
     }
     to.resize(from.size());
     status.resize(from.size());
+    affine.take(grey, at, point, static_cast<int>(spread) + window.width);
     set = true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process/tracking/AffineMatch.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -45,6 +47,18 @@ public:
     // pixels: 1 for the same look, also under a change of brightness and contrast, 0 where either
     // window is flat.
     double match(const cv::Mat& grey, cv::Point origin, cv::Point2f at);
+    // Refines the warp of the key frame's picture into level 0 of a pyramid (the grey picture,
+    // covering the frame from origin on), from the given warp on (AffineMatch::align).
+    bool align(const cv::Mat& grey, cv::Point origin, AffineMatch::Warp& warp, double& match,
+               double& coverage) {
+        return affine.align(grey, origin, warp, match, coverage);
+    }
+    // Whether the key frame's picture has texture to align and to look for.
+    bool hasPicture() const { return set && affine.isSet(); }
+    // The square picture around the key point (32-bit float, odd side, the frame's pixels).
+    const cv::Mat& getPicture() const { return affine.getPicture(); }
+    // Where the key point lies in the picture.
+    cv::Point2d getPictureCentre() const { return affine.getCentre(); }
 
 private:
     bool set = false;
@@ -57,6 +71,7 @@ private:
     cv::Mat derivativeBuffer;
     std::vector<cv::Mat> level;
     cv::Mat keyWindow;
+    AffineMatch affine;
     // Work areas of a frame, kept so that a frame allocates nothing.
     cv::Mat frameWindow;
     std::vector<cv::Mat> searched;

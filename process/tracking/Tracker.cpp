@@ -45,6 +45,14 @@ Tracker::Tracker(unsigned searchWinSize, unsigned maxPyramidLevel, const TermCri
     : Process("Tracker"), searchWinSize(searchWinSize), maxPyramidLevel(maxPyramidLevel),
       criteria(criteria) {}
 
+void Tracker::convertRegion(const Image& frame, cv::Mat& grey) {
+    checkLayout(frame);
+    const cv::Rect region = frame.getROI();
+    grey.create(region.size(), CV_8UC1);
+    Image target(grey);
+    convertToGrey(frame, cv::Rect(cv::Point(), region.size()), target);
+}
+
 void Tracker::addPoint(const Point2D& point) {
     points.push_back(point.toCvPoint2D32f());
     status.push_back(1);

@@ -126,6 +126,10 @@ public:
     // keeps the crop.
     cv::Rect readRegion(const Image& frame, int spread) const;
 
+    // Converts the frame's region of interest (of a layout the tracker accepts, otherwise
+    // std::runtime_error) into an 8-bit grey picture, as the tracker converts its frames.
+    static void convertRegion(const Image& frame, cv::Mat& grey);
+
     // Appends the point (in single precision), marked as found.
     void addPoint(const Point2D& point);
     // Removes all points. The stored grey picture and pyramid stay, so that points added now

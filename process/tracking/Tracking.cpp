@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -89,20 +90,68 @@ void Tracking::process(Image& image) {
         f.point = at;
         moved = true;
     }
-    if (points.empty())
+    if (searching() && reacquire(image))
+        moved = true;
+    else if (points.empty())
         return;
-    // New clusters around the moved points, each drawn from its own point's generator; the
-    // clusters of lost points go, so that nothing moves them on.
+    // New clusters around the moved points and those found again, each drawn from its own
+    // point's generator; the clusters of lost points go, so that nothing moves them on.
     tracker.clear();
     for (Followed& f : followed)
-        if (f.count > 0)
+        if (!f.lost)
             seedCluster(f);
     // The new clusters are searched from this frame in the next step.
     if (moved)
         tracker.cover(image, readable);
 }
 
+bool Tracking::searching() const {
+    for (const Followed& f : followed)
+        if (f.lost && f.search.isActive())
+            return true;
+    return false;
+}
+
+bool Tracking::reacquire(const Image& frame) {
+    Tracker::convertRegion(frame, searchGrey);
+    bool found = false;
+    for (Followed& f : followed) {
+        cv::Point2f at;
+        double score = 0.0;
+        if (!f.lost || !f.search.isActive() || !f.search.search(searchGrey, at, score))
+            continue;
+        // The place found is refined by the affine match in this frame. The point goes on from
+        // there against the same key frame, so that its series goes on with the error it had.
+        AffineMatch::Warp warp = f.warp;
+        warp.point = at;
+        double match = 0.0;
+        double coverage = 0.0;
+        if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
+            coverage >= lostCoverage && match >= lostMatch &&
+            cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
+            at = cv::Point2f(warp.point);
+            score = match;
+            if (affineKeyFrameMatch)
+                f.warp = warp;
+        }
+        f.point = Point2D(at);
+        f.lost = false;
+        f.quality.lost = false;
+        f.quality.match = score;
+        found = true;
+        MessageLog::instance().write(
+            "Message", followed.size() == 1
+                           ? std::string("The point was found again")
+                           : "The point " + FollowedPoint{f.number, f.point, false}.name() +
+                                 " was found again");
+    }
+    return found;
+}
+
 cv::Rect Tracking::trackersPart(const Image& frame) const {
+    // A lost point is searched for in the whole frame.
+    if (searching())
+        return cv::Rect(cv::Point(), frame.hasData() ? frame.getROI().size() : cv::Size());
     // Every new cluster lies within its window around its moved point, which is one of the
     // points moved.
     return tracker.readRegion(frame, static_cast<int>(clusterWinSize));
@@ -129,11 +178,15 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
     if (f.keyFramePending || !keyFrame.isSet() || keyFrame.getWindow() != window) {
         keyFrame.take(pyramid, origin, predicted, window, clusterWinSize);
         f.keyFramePending = false;
+        f.warp = AffineMatch::Warp();
+        f.keyLinear = cv::Matx22d::eye();
         ++quality.keyFrame;
         quality.match = keyFrame.match(pyramid[0], origin, predicted);
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
+    if (affineKeyFrameMatch)
+        return refineAffine(f, prediction, refined);
     // The grid's dominant displacement from the key frame, as the cluster's is taken from the
     // last frame, leaves out grid points that the search took elsewhere.
     keyFrame.search(pyramid, origin, predicted, refinementCriteria, keyDisplacements);
@@ -155,13 +208,59 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
     quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
     if (quality.match < lostMatch)
         return false;
-    if (!agreed || quality.match < renewalThreshold) {
-        keyFrame.take(pyramid, origin, at.toCvPoint2D32f(), window, clusterWinSize);
-        ++quality.keyFrame;
-        quality.renewed = true;
-    }
+    if (!agreed || quality.match < renewalThreshold)
+        renew(f, at);
     refined = at;
     return true;
+}
+
+bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& refined) {
+    const std::vector<cv::Mat>& pyramid = tracker.getPyramid();
+    const cv::Point origin = tracker.getCrop().tl();
+    Quality& quality = f.quality;
+    // From the prediction, with the object turned and grown as in the last frame.
+    AffineMatch::Warp warp = f.warp;
+    warp.point = cv::Point2d(prediction.getX(), prediction.getY());
+    double match = 0.0;
+    double coverage = 0.0;
+    bool aligned = f.keyFrame.align(pyramid[0], origin, warp, match, coverage);
+    // Most of the picture covered, or the frame gone flat: the point is not in view.
+    if (coverage < lostCoverage)
+        return false;
+    const Point2D found(warp.point.x, warp.point.y);
+    // The search converges within the search window's reach of its start; a result beyond is
+    // a search that went astray.
+    aligned = aligned && found.distance(prediction) <= tracker.window().width / 2.0;
+    if (!aligned) {
+        // As the translation match does: the prediction stands and the key frame is renewed
+        // there, unless its look is gone.
+        quality.match = f.keyFrame.match(pyramid[0], origin, prediction.toCvPoint2D32f());
+        if (quality.match < lostMatch)
+            return false;
+        renew(f, prediction);
+        refined = prediction;
+        return true;
+    }
+    quality.match = match;
+    if (match < lostMatch)
+        return false;
+    f.warp = warp;
+    // The cover of a part of the picture lowers the match too; only a look the warp does not
+    // explain all over renews the key frame.
+    if (match < renewalThreshold && coverage >= renewalCoverage)
+        renew(f, found);
+    refined = found;
+    return true;
+}
+
+void Tracking::renew(Followed& f, const Point2D& at) {
+    f.keyFrame.take(tracker.getPyramid(), tracker.getCrop().tl(), at.toCvPoint2D32f(),
+                    tracker.window(), clusterWinSize);
+    // The new key frame shows the object as the last warp had it.
+    f.keyLinear = f.warp.linear * f.keyLinear;
+    f.warp = AffineMatch::Warp();
+    ++f.quality.keyFrame;
+    f.quality.renewed = true;
 }
 
 void Tracking::lose(Followed& f) {
@@ -172,6 +271,9 @@ void Tracking::lose(Followed& f) {
         return;
     f.lost = true;
     f.quality.lost = true;
+    if (reacquireLostPoints && keyFrameRefined && f.keyFrame.hasPicture())
+        f.search.start(f.keyFrame.getPicture(), f.keyFrame.getPictureCentre(),
+                       f.point.toCvPoint2D32f());
     // A stage of one point speaks of "the point", as it always did.
     MessageLog::instance().write(
         "Message",
@@ -208,7 +310,23 @@ bool Tracking::isLost() const {
 void Tracking::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
     for (const Followed& f : followed)
-        points.push_back({f.number, f.point, f.lost});
+        points.push_back({f.number, f.point, f.lost,
+                          keyFrameRefined && f.keyFrame.isSet()
+                              ? f.quality.match
+                              : std::numeric_limits<double>::quiet_NaN()});
+}
+
+bool Tracking::getWarp(unsigned number, double& rotation, double& scale) const {
+    for (const Followed& f : followed)
+        if (f.number == number) {
+            AffineMatch::Warp warp;
+            if (affineKeyFrameMatch && keyFrameRefined && f.keyFrame.isSet())
+                warp.linear = f.warp.linear * f.keyLinear;
+            rotation = warp.rotation();
+            scale = warp.scale();
+            return true;
+        }
+    return false;
 }
 
 const Tracking::Quality& Tracking::getQuality() const {
@@ -267,6 +385,7 @@ void Tracking::pick(Followed& f, const Point2D& p) {
     f.random.seed(randomSeed);
     seedCluster(f);
     f.lost = false;
+    f.search.stop();
     f.keyFrame.clear();
     f.keyFramePending = true;
     f.quality = Quality();
@@ -277,6 +396,21 @@ void Tracking::setKeyFrameRefined(bool on) {
         for (Followed& f : followed)
             f.keyFramePending = true;
     keyFrameRefined = on;
+}
+
+void Tracking::setAffineKeyFrameMatch(bool on) {
+    // The other match starts from a key frame of its own.
+    if (on != affineKeyFrameMatch)
+        for (Followed& f : followed)
+            f.keyFramePending = true;
+    affineKeyFrameMatch = on;
+}
+
+void Tracking::setReacquiring(bool on) {
+    if (!on)
+        for (Followed& f : followed)
+            f.search.stop();
+    reacquireLostPoints = on;
 }
 
 void Tracking::seedCluster(Followed& f) {
@@ -361,6 +495,13 @@ template <class Archive> void Tracking::serialize(Archive& archive, unsigned ver
     } else if constexpr (Archive::is_loading::value) {
         keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
         renewalThreshold = Settings::renewalThreshold.byDefault;
+    }
+    if (version >= 2) {
+        rangedNvp(archive, Settings::affineKeyFrameMatch, affineKeyFrameMatch);
+        rangedNvp(archive, Settings::reacquireLostPoints, reacquireLostPoints);
+    } else if constexpr (Archive::is_loading::value) {
+        affineKeyFrameMatch = Settings::affineKeyFrameMatch.byDefault != 0;
+        reacquireLostPoints = Settings::reacquireLostPoints.byDefault != 0;
     }
     if constexpr (Archive::is_loading::value)
         reset();

@@ -6,6 +6,7 @@
 #include "process/Setting.h"
 #include "process/filters/Preparation.h"
 #include "process/tracking/KeyFrame.h"
+#include "process/tracking/LostPointSearch.h"
 #include "process/tracking/Tracker.h"
 
 #include <boost/serialization/version.hpp>
@@ -29,10 +30,20 @@
 // farther than renewalTolerance from the prediction, or when the match score of the two windows
 // falls below the renewal threshold. Every point has its own key frame.
 //
+// The key frame is matched either by translation alone (the grid's dominant displacement) or,
+// with the affine key frame match (the default), by warping the key frame's picture around the
+// point under a turn, a growth and a shear into the frame (AffineMatch), starting from the
+// prediction and the last frame's warp; the point is the warped key point. A turning or growing
+// object then keeps its key frame, which is renewed only when its look changes beyond the warp.
+//
 // A point is lost when no point of its cluster is found or the match score falls below
-// lostMatch; it stays lost, where it was last seen, until it is picked again (setPoint for all,
-// movePoint for that one), while the others go on. The message log gets the "Message" "The
-// point was lost" once, or "The point P2 was lost" when several points are followed.
+// lostMatch. The message log gets the "Message" "The point was lost" once, or "The point P2 was
+// lost" when several points are followed. With re-acquisition (the default) every following
+// frame is searched for the key frame's picture (LostPointSearch), and where it is found beyond
+// doubt the point goes on from there with the same key frame, with the "Message" "The point was
+// found again" ("The point P2 was found again"). Without it, or for a point whose key frame has
+// no texture, a lost point stays lost, where it was last seen, until it is picked again
+// (setPoint for all, movePoint for that one), while the others go on.
 //
 // getPoint, isLost and getQuality() concern the lowest-numbered point followed (P1 unless it was
 // removed), so that a stage of one point behaves as it always did.
@@ -46,6 +57,12 @@ public:
     // stays above 0.96, even on noisy frames and with the default filters.
     static constexpr double renewalTolerance = 0.25;
     static constexpr double defaultRenewalThreshold = 0.93;
+    // The affine match's coverage (AffineMatch::align): below lostCoverage most of the key
+    // frame's picture is covered and the point is lost; the key frame is renewed only where at
+    // least renewalCoverage of it is explained, so that a cover over part of the object is
+    // never taken into the key frame.
+    static constexpr double lostCoverage = 0.5;
+    static constexpr double renewalCoverage = 0.95;
 
     // The stage's settings, each described once (the tracker's own are Tracker::Settings and
     // TermCriteria::Settings). The dialog shows the density in per cent.
@@ -125,8 +142,41 @@ public:
             "0 to 1, in steps of 0.01",
             0.01,
             1};
+        static constexpr Setting affineKeyFrameMatch{
+            Setting::Kind::Switch,
+            "Tracking",
+            "AffineKeyFrameMatch",
+            1,
+            0,
+            1,
+            nullptr,
+            "Affine Key Frame Match",
+            "Match the key frame under a turn, a growth and a shear of the object, so that the key "
+            "frame is renewed only when its look changes beyond them; off: by translation only",
+            nullptr,
+            nullptr,
+            1,
+            1};
+        static constexpr Setting reacquireLostPoints{
+            Setting::Kind::Switch,
+            "Tracking",
+            "ReacquireLostPoints",
+            1,
+            0,
+            1,
+            nullptr,
+            "Re-acquire Lost Points",
+            "Look for a lost point's key frame in the frames that follow and follow the point "
+            "again where it is found beyond doubt",
+            nullptr,
+            nullptr,
+            1,
+            1};
+        // The settings the dialog shows.
         static constexpr const Setting* all[] = {&clusterWinSize, &clusterDensity, &pixelRange,
                                                  &keyFrameRefined, &renewalThreshold};
+        // The settings of the key frame match, set by the setters and stored in the project.
+        static constexpr const Setting* matching[] = {&affineKeyFrameMatch, &reacquireLostPoints};
     };
     // The seed of a point's random cluster offsets at every setPoint, addPoint and movePoint.
     static constexpr std::uint_fast32_t randomSeed = 1;
@@ -176,6 +226,11 @@ public:
     unsigned addPoint(const Point2D& point) override;
     void removePoint(unsigned number) override;
     void movePoint(unsigned number, const Point2D& point) override;
+    // The warp of the point's look since its pick, as the affine key frame match measures it:
+    // the turn in degrees (counter-clockwise as the picture shows it) and the uniform scale.
+    // 0 and 1 under the translation match or before a key frame. False, values unchanged, for
+    // a number not followed.
+    bool getWarp(unsigned number, double& rotation, double& scale) const;
     // How the last frame went for the lowest-numbered point (all zero without points).
     const Quality& getQuality() const;
     // Writes how the last frame went for the point with that number and returns true; false,
@@ -207,6 +262,12 @@ public:
     void setRenewalThreshold(double threshold) {
         renewalThreshold = Settings::renewalThreshold.checked(threshold);
     }
+    // Match the key frame under an affine warp (default on) or by translation alone.
+    bool isAffineKeyFrameMatch() const { return affineKeyFrameMatch; }
+    void setAffineKeyFrameMatch(bool on);
+    // Search lost points in the following frames (default on).
+    bool isReacquiring() const { return reacquireLostPoints; }
+    void setReacquiring(bool on);
     // Whether every frame is prepared whole (the default), or only the part the tracker reads
     // (Tracker::readRegion, Preparation::processPart), the rest of the frame left as it came:
     // for frames nobody sees, such as those a video plays through as fast as possible between
@@ -230,7 +291,9 @@ public:
 
     // Persistent form: "PointSource", "Preparation", "Tracker", "ClusterWinSize",
     // "ClusterDensity", "PixelRange", and from class version 1 on "RefineAgainstKeyFrame" and
-    // "RenewalThreshold" (older projects load with refinement on and the default threshold). The
+    // "RenewalThreshold" (older projects load with refinement on and the default threshold), and
+    // from class version 2 on "AffineKeyFrameMatch" and "ReacquireLostPoints" (older projects
+    // load with both on, the defaults). The
     // point is not stored and the loaded tracker has no points, so a loaded stage reports no
     // point until the next setPoint. Loading refuses a number outside its range (Settings: a
     // cluster window above 50, a density or a renewal threshold outside 0 to 1 and a range above
@@ -252,6 +315,11 @@ private:
         // The next frame that is searched becomes the key frame.
         bool keyFramePending = false;
         KeyFrame keyFrame;
+        // The affine match's warp of the key frame into the last frame, and the linear part of
+        // the key frame against the frame of the pick (renewals multiply it on).
+        AffineMatch::Warp warp;
+        cv::Matx22d keyLinear = cv::Matx22d::eye();
+        LostPointSearch search;
         Quality quality;
         // Draws the cluster's offsets; seeded at every pick of the point.
         std::minstd_rand random{randomSeed};
@@ -274,6 +342,13 @@ private:
     // is taken or renewed here. False when the point is lost.
     bool refine(Followed& followed, const Point2D& prediction, Point2D& refined);
     void lose(Followed& followed);
+    // Searches the frame for the lost points' key frames; true when one was found again.
+    bool reacquire(const Image& frame);
+    bool searching() const;
+    // refine() by the affine match.
+    bool refineAffine(Followed& followed, const Point2D& prediction, Point2D& refined);
+    // Renews the point's key frame with this frame at the point.
+    void renew(Followed& followed, const Point2D& at);
 
     Preparation preparation;
     Tracker tracker;
@@ -283,6 +358,8 @@ private:
     bool keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
     bool wholeFramePrepared = true;
     double renewalThreshold = Settings::renewalThreshold.byDefault;
+    bool affineKeyFrameMatch = Settings::affineKeyFrameMatch.byDefault != 0;
+    bool reacquireLostPoints = Settings::reacquireLostPoints.byDefault != 0;
     // By increasing number.
     std::vector<Followed> followed;
     // The highest number used since the last setPoint.
@@ -293,9 +370,10 @@ private:
     std::vector<Vector2D> displacements;
     std::vector<cv::Point2f> keyDisplacements;
     std::vector<cv::Point2f> kept;
+    cv::Mat searchGrey;
 };
 
-BOOST_CLASS_VERSION(Tracking, 1)
+BOOST_CLASS_VERSION(Tracking, 2)
 
 // While it lives, the frames that the stage processes are prepared only where the tracker reads
 // them; afterwards every frame is prepared whole again, also when processing threw.

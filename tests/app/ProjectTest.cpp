@@ -569,7 +569,7 @@ TEST_F(ProjectTest, AFormOfANewerProgramIsRefused) {
         {R"((<Process class_id="2" tracking_level="0" version=")\d+")",
          "Output::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
         {R"((<DataSource class_id="1" tracking_level="1" version=")\d+")",
-         "Tracking::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
+         "Tracking::serialize - made by a newer Odrel: version 99, this program reads up to 2"},
         {R"((<boost_serialization signature="serialization::archive" version=")\d+")",
          newerLibrary.c_str()},
     };

@@ -125,53 +125,61 @@ TEST_F(TrackingAlloc, ATrackerStepAllocatesOnlyWhatTheLibraryCallsDo) {
     std::cout << "library calls of a step: " << librarySteps.back() << " allocations\n";
 }
 
+// The affine key frame match allocates nothing; the match by translation adds the library's
+// search against the key frame.
 TEST_F(TrackingAlloc, TrackingAddsNoAllocationToTheTrackerStep) {
-    const long keySearch = keySearchShare();
-    for (bool filters : {false, true}) {
-        Tracking tracking;
-        if (!filters)
-            removeFilters(tracking);
-        Image first(frames[0]);
-        tracking.process(first);
-        tracking.setPoint(Point2D(320, 240));
-        long last = 0;
-        for (int k = 1; k < frameCount; ++k) {
-            Image frame(frames[k]);
-            AllocationCount count;
-            tracking.process(frame);
-            last = count.value();
-            if (!filters && k >= steadyFrom) {
-                EXPECT_EQ(last, librarySteps[k] + keySearch) << "frame " << k;
+    for (bool affine : {true, false})
+        for (bool filters : {false, true}) {
+            const long keySearch = affine ? 0 : keySearchShare();
+            Tracking tracking;
+            tracking.setAffineKeyFrameMatch(affine);
+            if (!filters)
+                removeFilters(tracking);
+            Image first(frames[0]);
+            tracking.process(first);
+            tracking.setPoint(Point2D(320, 240));
+            long last = 0;
+            for (int k = 1; k < frameCount; ++k) {
+                Image frame(frames[k]);
+                AllocationCount count;
+                tracking.process(frame);
+                last = count.value();
+                if (!filters && k >= steadyFrom) {
+                    EXPECT_EQ(last, librarySteps[k] + keySearch) << "frame " << k;
+                }
             }
+            std::cout << (filters ? "with" : "without") << " the default filters: " << last
+                      << " allocations per frame, " << keySearch
+                      << " of them the key-frame search\n";
         }
-        std::cout << (filters ? "with" : "without") << " the default filters: " << last
-                  << " allocations per frame, " << keySearch << " of them the key-frame search\n";
-    }
 }
 
 // Each point adds its own key-frame search and nothing else; the points share one tracker step.
 TEST_F(TrackingAlloc, SeveralPointsAddOnlyTheirKeyFrameSearches) {
-    const long keySearch = keySearchShare();
-    Tracking tracking;
-    removeFilters(tracking);
-    Image first(frames[0]);
-    tracking.process(first);
-    tracking.setPoint(Point2D(320, 240));
-    tracking.addPoint(Point2D(200, 160));
-    tracking.addPoint(Point2D(440, 300));
-    std::vector<FollowedPoint> points;
-    points.reserve(PointSource::maxPoints);
-    for (int k = 1; k < frameCount; ++k) {
-        Image frame(frames[k]);
-        AllocationCount count;
-        tracking.process(frame);
-        tracking.getPoints(points);
-        const long allocations = count.value();
-        if (k >= steadyFrom) {
-            EXPECT_EQ(allocations, severalSteps[k] + 3 * keySearch) << "frame " << k;
+    for (bool affine : {true, false}) {
+        const long keySearch = affine ? 0 : keySearchShare();
+        Tracking tracking;
+        tracking.setAffineKeyFrameMatch(affine);
+        removeFilters(tracking);
+        Image first(frames[0]);
+        tracking.process(first);
+        tracking.setPoint(Point2D(320, 240));
+        tracking.addPoint(Point2D(200, 160));
+        tracking.addPoint(Point2D(440, 300));
+        std::vector<FollowedPoint> points;
+        points.reserve(PointSource::maxPoints);
+        for (int k = 1; k < frameCount; ++k) {
+            Image frame(frames[k]);
+            AllocationCount count;
+            tracking.process(frame);
+            tracking.getPoints(points);
+            const long allocations = count.value();
+            if (k >= steadyFrom) {
+                EXPECT_EQ(allocations, severalSteps[k] + 3 * keySearch) << "frame " << k;
+            }
         }
+        EXPECT_EQ(points.size(), 3u);
     }
-    EXPECT_EQ(points.size(), 3u);
 }
 
 } // namespace

@@ -261,6 +261,7 @@ class TrackingLost : public TrackingFixture, public testing::WithParamInterface<
 TEST_P(TrackingLost, APointLostInFlatFramesStaysLostUntilItIsPickedAgain) {
     if (!GetParam().filters)
         withoutFilters();
+    tracking.setReacquiring(false);
     MessageCapture log;
     const cv::Point2d start(160.3, 120.6);
     const cv::Point2d velocity(0.5, 0.25);
@@ -476,6 +477,8 @@ void configure(Tracking& tracking) {
     tracking.getTracker().getTermCriteria().setEpsilon(0.0625);
     tracking.setKeyFrameRefined(false);
     tracking.setRenewalThreshold(0.8);
+    tracking.setAffineKeyFrameMatch(false);
+    tracking.setReacquiring(false);
 }
 
 TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrder) {
@@ -488,8 +491,11 @@ TEST(TrackingPersistence, TheFormHoldsTheBaseThePartsAndTheClusterSettingsInOrde
     EXPECT_EQ(archive_testing::childNames(item),
               (std::vector<std::string>{"PointSource", "Preparation", "Tracker", "ClusterWinSize",
                                         "ClusterDensity", "PixelRange", "RefineAgainstKeyFrame",
-                                        "RenewalThreshold"}));
-    EXPECT_EQ(item.get<std::string>("<xmlattr>.version"), "1");
+                                        "RenewalThreshold", "AffineKeyFrameMatch",
+                                        "ReacquireLostPoints"}));
+    EXPECT_EQ(item.get<std::string>("<xmlattr>.version"), "2");
+    EXPECT_EQ(item.get<int>("AffineKeyFrameMatch"), 0);
+    EXPECT_EQ(item.get<int>("ReacquireLostPoints"), 0);
     EXPECT_EQ(item.get<int>("RefineAgainstKeyFrame"), 0);
     EXPECT_EQ(item.get<double>("RenewalThreshold"), 0.8);
     EXPECT_EQ(item.get<std::string>("PointSource.Process.Name"), "Tracking");
@@ -517,6 +523,8 @@ TEST_P(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
     EXPECT_EQ(loaded.getTracker().getTermCriteria().getEpsilon(), 0.0625);
     EXPECT_FALSE(loaded.isKeyFrameRefined());
     EXPECT_EQ(loaded.getRenewalThreshold(), 0.8);
+    EXPECT_FALSE(loaded.isAffineKeyFrameMatch());
+    EXPECT_FALSE(loaded.isReacquiring());
     Point2D p(-5, -5);
     EXPECT_FALSE(loaded.getPoint(p));
     EXPECT_EQ(p.getX(), -5);
@@ -529,26 +537,52 @@ TEST_P(TrackingRoundTrip, ALoadedStageHasTheSettingsAndNoPointUntilSetPoint) {
 INSTANTIATE_TEST_SUITE_P(Kinds, TrackingRoundTrip, testing::ValuesIn(archive_testing::allKinds),
                          archive_testing::kindName);
 
-// A stage stored before the key frame's settings existed (class version 0) loads with
-// refinement on and the default threshold.
-TEST(TrackingPersistence, AStageOfTheOlderFormLoadsWithRefinementOn) {
+// The stage stored in an older class version: the items from first on left out.
+std::string olderForm(const char* first, const char* version) {
     Tracking stored;
     configure(stored);
     std::string xml = archive_testing::save(Kind::Xml, "Tracking", stored);
-    const std::string::size_type refine = xml.find("<RefineAgainstKeyFrame>");
-    const std::string::size_type end = xml.find("</RenewalThreshold>");
-    ASSERT_NE(refine, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    xml.erase(refine, end + std::string("</RenewalThreshold>").size() - refine);
-    const std::string::size_type version = xml.find("version=\"1\"", xml.find("<Tracking "));
-    ASSERT_NE(version, std::string::npos);
-    xml.replace(version, 11, "version=\"0\"");
+    const std::string::size_type from = xml.find(first);
+    const std::string::size_type end = xml.find("</ReacquireLostPoints>");
+    EXPECT_NE(from, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    xml.erase(from, end + std::string("</ReacquireLostPoints>").size() - from);
+    const std::string::size_type at = xml.find("version=\"2\"", xml.find("<Tracking "));
+    EXPECT_NE(at, std::string::npos);
+    xml.replace(at, 11, std::string("version=\"") + version + "\"");
+    return xml;
+}
+
+// A stage stored before the key frame's settings existed (class version 0) loads with
+// refinement on and the default threshold.
+TEST(TrackingPersistence, AStageOfTheOlderFormLoadsWithRefinementOn) {
     Tracking loaded;
     loaded.setKeyFrameRefined(false);
-    archive_testing::load(Kind::Xml, xml, "Tracking", loaded);
+    archive_testing::load(Kind::Xml, olderForm("<RefineAgainstKeyFrame>", "0"), "Tracking", loaded);
     EXPECT_TRUE(loaded.isKeyFrameRefined());
     EXPECT_EQ(loaded.getRenewalThreshold(), Tracking::defaultRenewalThreshold);
     EXPECT_EQ(loaded.getClusterWinSize(), 13u);
+}
+
+// A stage stored before the key frame match's settings existed (class versions 0 and 1) loads
+// with the affine match and the re-acquisition on, and its own other settings.
+TEST(TrackingPersistence, AStageOfAnOlderFormLoadsWithTheAffineMatchAndReacquisition) {
+    for (const auto& [first, version] :
+         {std::pair{"<AffineKeyFrameMatch>", "1"}, std::pair{"<RefineAgainstKeyFrame>", "0"}}) {
+        SCOPED_TRACE(version);
+        Tracking loaded;
+        loaded.setAffineKeyFrameMatch(false);
+        loaded.setReacquiring(false);
+        archive_testing::load(Kind::Xml, olderForm(first, version), "Tracking", loaded);
+        EXPECT_TRUE(loaded.isAffineKeyFrameMatch());
+        EXPECT_TRUE(loaded.isReacquiring());
+        EXPECT_EQ(loaded.getClusterWinSize(), 13u);
+    }
+    // Version 1 kept its own key frame settings.
+    Tracking loaded;
+    archive_testing::load(Kind::Xml, olderForm("<AffineKeyFrameMatch>", "1"), "Tracking", loaded);
+    EXPECT_FALSE(loaded.isKeyFrameRefined());
+    EXPECT_EQ(loaded.getRenewalThreshold(), 0.8);
 }
 
 // Numbers that would size the cluster or the search beyond reason refuse the file, naming the
@@ -662,6 +696,8 @@ TEST_F(RefinedAndStepped, TheRefinedPointDoesNotDriftOnSteadyMotion) {
 // A turning scene changes the look of the window: the key frame is renewed, the point is found
 // in every frame, and it stays about as close to the truth as the frame-to-frame steps keep it.
 TEST_F(RefinedAndStepped, ATurningSceneRenewsTheKeyFrame) {
+    // Matched by translation alone, the key frame must follow the turn by renewals.
+    refined.setAffineKeyFrameMatch(false);
     const cv::Mat source = MovingTexture::texture(480, 480, 37);
     const cv::Point2f centre(240, 240);
     const cv::Point2d origin(280.25, 250.5);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+// A square picture around a key point and its match into other frames under an affine warp:
+// an inverse-compositional Gauss-Newton search (the template's gradients and steepest-descent
+// images are computed once, when the picture is taken), with the frame's brightness and contrast
+// fitted to the template's in every iteration and the pixels the warp cannot explain left out. The
+// warp takes a template position u, taken from the key point, to linear * u + point in the frame,
+// so the warped key point is where the key point went and the linear part tells how the object
+// turned and grew.
+class AffineMatch {
+public:
+    // The warp of the key picture into a frame.
+    struct Warp {
+        cv::Matx22d linear = cv::Matx22d::eye();
+        cv::Point2d point;
+        // The turn (degrees, counter-clockwise in the picture's y-down coordinates) and the
+        // uniform scale that the linear part holds.
+        double rotation() const;
+        double scale() const;
+    };
+
+    bool isSet() const { return set; }
+    void clear() { set = false; }
+    // Takes the side x side picture (side made odd) of the grey picture's pixels (8-bit,
+    // covering the frame from origin on) around point, and precomputes the search.
+    void take(const cv::Mat& grey, cv::Point origin, cv::Point2f point, int side);
+    // The picture taken (32-bit float) and where the key point lies in it: within half a pixel
+    // of its middle, the picture being the frame's pixels around the key point.
+    const cv::Mat& getPicture() const { return picture; }
+    cv::Point2d getCentre() const { return centre; }
+
+    // Refines warp (given as the starting warp) so that the grey picture (covering the frame
+    // from origin on) warped back matches the key picture, from the starting warp on. True when
+    // the search kept a finite warp of a plausible scale (a quarter to four times) on a picture
+    // with texture; the warp is then the result and match the normalised cross-correlation of
+    // the warped frame with the key picture (1 for the same look).
+    // Coverage is the share of the picture's pixels the warp explains (their residual within
+    // half the picture's standard deviation after the fit of brightness and contrast, and so
+    // their neighbours' within two pixels): 1 for
+    // the same look, lower where something covers part of the object; while the warp is far
+    // off, the limit grows with the residuals' median. The search counts only those pixels.
+    bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
+
+private:
+    // Leaves out the counted pixels next to those left out.
+    void erodeCounted();
+
+    bool set = false;
+    int side = 0;
+    cv::Point2d centre;
+    // The picture is the middle of the wide one, which has a pixel more on each side.
+    cv::Mat wide;
+    cv::Mat picture;
+    // One row of six steepest-descent values per pixel.
+    cv::Mat steepest;
+    double pictureMean = 0.0;
+    double pictureDeviation = 0.0;
+    // Work areas of a frame.
+    cv::Mat warped;
+    std::vector<unsigned char> counted;
+    std::vector<unsigned char> eroded;
+    cv::Mat errors;
+    std::vector<float> magnitudes;
+};
