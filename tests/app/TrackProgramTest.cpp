@@ -339,6 +339,50 @@ TEST_F(TrackProgramTest, TwoPointsAreFollowedAndSavedWithTheirMeasures) {
     }
 }
 
+// The CSV of two points and a strain equals what the window's export writes of the same Records
+// (RecordsCsv with the project's scale, analysis and calibration), and its length units follow the
+// project's scale, not its inverse, whatever the scale's angle.
+TEST_F(TrackProgramTest, TwoPointsAndAStrainWriteTheWindowsCsvInTheProjectsScale) {
+    Project setUp;
+    setUp.scale.m = 360; // 0.225 length units a pixel
+    setUp.scale.n = 1600;
+    setUp.scale.angle = 30;
+    setUp.save(directory.path("set-up.xml"));
+    const std::string saved = directory.path("measured.xml");
+    const Outcome outcome =
+        run({"--project", directory.path("set-up.xml"), "--point", "80,60", "--point", "50,40",
+             "--every-frame", "--strain", "1,2", "--distance", "1,2", "--quiet", "-o",
+             directory.path("out.csv"), "--save", saved, video});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::unique_ptr<Project> project = Project::load(saved);
+    ASSERT_TRUE(project);
+    const Recording& recording = project->getOutput().getRecording();
+    std::ostringstream window;
+    RecordsCsv::write(window, recording.getFinishedSeries(), recording.getCurrentSeries(),
+                      project->scale, project->analysis, project->calibration);
+    const std::string csv = directory.read("out.csv");
+    EXPECT_EQ(csv, window.str());
+    const std::string header = csv.substr(0, csv.find('\n'));
+    EXPECT_EQ(header, "series,record,time stamp,time [s],P1 x [px],P1 y [px],P1 distance [length "
+                      "unit],P2 x [px],P2 y [px],P2 distance [length unit],P1-P2 strain [µε],"
+                      "P1-P2 distance [px],P1-P2 distance [length unit]");
+    const std::vector<CsvLine> rows = rowsOf(csv);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
+    const double first = std::hypot(30.0, 20.0);
+    for (const CsvLine& row : rows) {
+        const double pixels = std::hypot(std::stod(row[4]) - std::stod(row[7]),
+                                         std::stod(row[5]) - std::stod(row[8]));
+        // The texture moves both points alike: the distance stays, to the CSV's four decimals.
+        EXPECT_NEAR(std::stod(row[11]), pixels, 2e-4);
+        EXPECT_NEAR(std::stod(row[12]), pixels * 0.225, 2e-4);
+        // Against the distance of the picks, to what the four decimals leave: a few µε.
+        EXPECT_NEAR(std::stod(row[10]), (pixels - first) / first * 1e6, 10);
+        const double moved = std::hypot(std::stod(row[4]) - 80, std::stod(row[5]) - 60);
+        EXPECT_NEAR(std::stod(row[6]), moved * 0.225, 2e-4);
+    }
+    EXPECT_GT(std::stod(rows.back()[6]), 1.0);
+}
+
 TEST_F(TrackProgramTest, APointOfALaterFrameJoinsTheRecordsThere) {
     const std::string saved = directory.path("measured.xml");
     const Outcome outcome = run({"--point", "80,60@2", "--point", "50,40@12", "--every-frame",
