@@ -172,11 +172,9 @@ public:
             nullptr,
             1,
             1};
-        // The settings the dialog shows.
-        static constexpr const Setting* all[] = {&clusterWinSize, &clusterDensity, &pixelRange,
-                                                 &keyFrameRefined, &renewalThreshold};
-        // The settings of the key frame match, set by the setters and stored in the project.
-        static constexpr const Setting* matching[] = {&affineKeyFrameMatch, &reacquireLostPoints};
+        static constexpr const Setting* all[] = {
+            &clusterWinSize,   &clusterDensity,      &pixelRange,         &keyFrameRefined,
+            &renewalThreshold, &affineKeyFrameMatch, &reacquireLostPoints};
     };
     // The seed of a point's random cluster offsets at every setPoint, addPoint and movePoint.
     static constexpr std::uint_fast32_t randomSeed = 1;

@@ -60,10 +60,14 @@ Fl_Input& inputAt(const Fl_Group& dialog, int y) {
     return *static_cast<Fl_Input*>(widget);
 }
 
-Fl_Button& keyFrameButton(const Fl_Group& dialog) {
-    Fl_Widget* widget = widgetAt(dialog, 360, Kind::Button);
-    EXPECT_NE(widget, nullptr);
+Fl_Button& buttonAt(const Fl_Group& dialog, int y) {
+    Fl_Widget* widget = widgetAt(dialog, y, Kind::Button);
+    EXPECT_NE(widget, nullptr) << "no button at " << y;
     return *static_cast<Fl_Button*>(widget);
+}
+
+Fl_Button& keyFrameButton(const Fl_Group& dialog) {
+    return buttonAt(dialog, 360);
 }
 
 Fl_Slider& sliderAt(const Fl_Group& dialog, int y) {
@@ -132,9 +136,11 @@ const std::vector<Row> clusterRows{
     {288, Kind::IntInput, "Range", 0, 0, 0},
     {312, Kind::Slider, "[px]", 0, 1000, 1},
     {360, Kind::Button, "Refine Against Key Frame", 0, 0, 0},
-    {384, Kind::FloatInput, "Renewal Threshold", 0, 0, 0},
-    {408, Kind::Slider, "[match score]", 0, 1, 0.01},
-    {456, Kind::Button, "Termination Criteria...", 0, 0, 0},
+    {384, Kind::Button, "Affine Key Frame Match", 0, 0, 0},
+    {408, Kind::Button, "Re-acquire Lost Points", 0, 0, 0},
+    {432, Kind::FloatInput, "Renewal Threshold", 0, 0, 0},
+    {456, Kind::Slider, "[match score]", 0, 1, 0.01},
+    {504, Kind::Button, "Termination Criteria...", 0, 0, 0},
 };
 
 const std::vector<Row> criteriaRows{
@@ -159,11 +165,11 @@ TEST(TrackingDialogLayout, TheTrackerPartIs120High) {
         expectRow(dialog, row);
 }
 
-TEST(TrackingDialogLayout, TheTrackingDialogAddsTheClusterAndKeyFramePartsAndIs480High) {
+TEST(TrackingDialogLayout, TheTrackingDialogAddsTheClusterAndKeyFramePartsAndIs528High) {
     TrackingDialog dialog(480, "Tracking");
     EXPECT_STREQ(dialog.label(), "Tracking");
-    EXPECT_EQ(dialog.h(), 480);
-    EXPECT_EQ(dialog.children(), 14);
+    EXPECT_EQ(dialog.h(), 528);
+    EXPECT_EQ(dialog.children(), 16);
     for (const Row& row : trackerRows)
         expectRow(dialog, row);
     for (const Row& row : clusterRows)
@@ -250,7 +256,9 @@ TEST_F(TrackingSetup, OpeningLoadsTheSettingsAndAppliesThemOnceInEachDialog) {
     EXPECT_STREQ(inputAt(dialog, 216).value(), "30");
     EXPECT_STREQ(inputAt(dialog, 288).value(), "10");
     EXPECT_EQ(keyFrameButton(dialog).value(), 1);
-    EXPECT_STREQ(inputAt(dialog, 384).value(), "0.93");
+    EXPECT_EQ(buttonAt(dialog, 384).value(), 1);
+    EXPECT_EQ(buttonAt(dialog, 408).value(), 1);
+    EXPECT_STREQ(inputAt(dialog, 432).value(), "0.93");
     EXPECT_STREQ(inputAt(criteriaDialog(), 0).value(), "20");
     EXPECT_STREQ(inputAt(criteriaDialog(), 72).value(), "0.03");
     EXPECT_EQ(criteriaDialog().getType(), "Limit Both");
@@ -328,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed{"ClusterWindow", false, 144, "7", "7", 7},
                     Typed{"DensityFraction", false, 216, "12.5", "12.5", 12.5},
                     Typed{"RangeAbove1000", false, 288, "1500", "1000", 1000},
-                    Typed{"RenewalThresholdAboveOne", false, 384, "1.5", "1", 1},
-                    Typed{"RenewalThresholdOffStep", false, 384, "0.875", "0.875", 0.875},
+                    Typed{"RenewalThresholdAboveOne", false, 432, "1.5", "1", 1},
+                    Typed{"RenewalThresholdOffStep", false, 432, "0.875", "0.875", 0.875},
                     Typed{"IterationsOffStep", true, 0, "37", "37", 37},
                     Typed{"EpsilonOffStep", true, 72, "0.03", "0.03", 0.03},
                     Typed{"EpsilonAboveRange", true, 72, "1.5", "1", 1}),
@@ -344,7 +352,9 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     type(inputAt(dialog, 216), "45");
     type(inputAt(dialog, 288), "1500");
     tick(keyFrameButton(dialog), false);
-    type(inputAt(dialog, 384), "0.8");
+    tick(buttonAt(dialog, 384), false);
+    tick(buttonAt(dialog, 408), false);
+    type(inputAt(dialog, 432), "0.8");
     type(inputAt(criteriaDialog(), 0), "37");
     type(inputAt(criteriaDialog(), 72), "0.03");
     choose(typeChoice(criteriaDialog()), 1);
@@ -355,6 +365,8 @@ TEST_F(TrackingSetup, TypedValuesReachTheStage) {
     EXPECT_DOUBLE_EQ(tracking.getClusterDensity(), 0.45);
     EXPECT_EQ(tracking.getPixelRange(), 1000u);
     EXPECT_FALSE(tracking.isKeyFrameRefined());
+    EXPECT_FALSE(tracking.isAffineKeyFrameMatch());
+    EXPECT_FALSE(tracking.isReacquiring());
     EXPECT_EQ(tracking.getRenewalThreshold(), 0.8);
     const TermCriteria& criteria = tracking.getTracker().getTermCriteria();
     EXPECT_EQ(criteria.getMaxIterations(), 37);
@@ -414,7 +426,7 @@ TEST_F(TrackingSetup, TheButtonShowsTheTermCriteriaDialogAgain) {
     applied();
     TermCriteriaDialog& criteria = criteriaDialog();
     criteria.hide();
-    Fl_Widget* button = widgetAt(dialog, 456, Kind::Button);
+    Fl_Widget* button = widgetAt(dialog, 504, Kind::Button);
     ASSERT_NE(button, nullptr);
     button->do_callback();
     EXPECT_TRUE(criteria.shown());

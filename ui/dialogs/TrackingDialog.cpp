@@ -25,6 +25,16 @@ TrackingDialog::TrackingDialog(int width, const std::string& title) : TrackerDia
     keyFrameButton->callback(widgetCallback, keyFrameButton);
     keyFrameButton->tooltip(Tracking::Settings::keyFrameRefined.tooltip);
     y += rowHeight;
+    affineButton = new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight,
+                                       Tracking::Settings::affineKeyFrameMatch.label);
+    affineButton->callback(widgetCallback, affineButton);
+    affineButton->tooltip(Tracking::Settings::affineKeyFrameMatch.tooltip);
+    y += rowHeight;
+    reacquireButton = new Fl_Check_Button(valueX(), y, valueWidth(), rowHeight,
+                                          Tracking::Settings::reacquireLostPoints.label);
+    reacquireButton->callback(widgetCallback, reacquireButton);
+    reacquireButton->tooltip(Tracking::Settings::reacquireLostPoints.tooltip);
+    y += rowHeight;
     renewalInput =
         addNumberRow<Fl_Float_Input>(y, Tracking::Settings::renewalThreshold, renewalSlider);
     y += 2 * rowHeight + rowGap;
@@ -77,6 +87,22 @@ void TrackingDialog::setRenewalThreshold(double threshold) {
 
 bool TrackingDialog::isKeyFrameRefined() const {
     return keyFrameButton->value() != 0;
+}
+
+void TrackingDialog::setAffineKeyFrameMatch(bool on) {
+    affineButton->value(on);
+}
+
+bool TrackingDialog::isAffineKeyFrameMatch() const {
+    return affineButton->value() != 0;
+}
+
+void TrackingDialog::setReacquiring(bool on) {
+    reacquireButton->value(on);
+}
+
+bool TrackingDialog::isReacquiring() const {
+    return reacquireButton->value() != 0;
 }
 
 double TrackingDialog::getRenewalThreshold() const {

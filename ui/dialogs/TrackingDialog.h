@@ -30,6 +30,8 @@ public:
     void setRange(unsigned range);
     // Sets the switch without a callback, as the output dialog's switches are set.
     void setKeyFrameRefined(bool on);
+    void setAffineKeyFrameMatch(bool on);
+    void setReacquiring(bool on);
     void setRenewalThreshold(double threshold);
 
     // The slider values.
@@ -37,6 +39,8 @@ public:
     double getDensity() const;
     double getRange() const;
     bool isKeyFrameRefined() const;
+    bool isAffineKeyFrameMatch() const;
+    bool isReacquiring() const;
     double getRenewalThreshold() const;
 
     // Created on the first call, as wide as this dialog, listing the kinds of the termination
@@ -53,6 +57,8 @@ private:
     Fl_Int_Input* rangeInput;
     Fl_Slider* rangeSlider;
     Fl_Check_Button* keyFrameButton;
+    Fl_Check_Button* affineButton;
+    Fl_Check_Button* reacquireButton;
     Fl_Float_Input* renewalInput;
     Fl_Slider* renewalSlider;
     Fl_Button* criteriaButton;

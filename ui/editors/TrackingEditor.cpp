@@ -27,6 +27,8 @@ void TrackingEditor::show() {
     dialog->setDensity(tracking.getClusterDensity() * 100);
     dialog->setRange(tracking.getPixelRange());
     dialog->setKeyFrameRefined(tracking.isKeyFrameRefined());
+    dialog->setAffineKeyFrameMatch(tracking.isAffineKeyFrameMatch());
+    dialog->setReacquiring(tracking.isReacquiring());
     dialog->setRenewalThreshold(tracking.getRenewalThreshold());
     const TermCriteria& criteria = tracker.getTermCriteria();
     TermCriteriaDialog& criteriaDialog = dialog->getTermCriteriaDialog();
@@ -46,6 +48,8 @@ void TrackingEditor::apply() {
     tracking.setClusterDensity(dialog->getDensity() * 0.01);
     tracking.setPixelRange(static_cast<unsigned>(dialog->getRange()));
     tracking.setKeyFrameRefined(dialog->isKeyFrameRefined());
+    tracking.setAffineKeyFrameMatch(dialog->isAffineKeyFrameMatch());
+    tracking.setReacquiring(dialog->isReacquiring());
     tracking.setRenewalThreshold(dialog->getRenewalThreshold());
 }
 
