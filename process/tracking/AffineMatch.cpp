@@ -203,11 +203,9 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
             const float* key = picture.ptr<float>(y);
             const float* frame = warped.ptr<float>(y);
             float* residual = errors.ptr<float>(y);
-            unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
-            for (int x = 0; x < side; ++x) {
+            for (int x = 0; x < side; ++x)
                 residual[x] =
                     static_cast<float>(gain * (frame[x] - warpedMean) - (key[x] - keyMean));
-            }
         }
         // While the warp is still far off, the residuals are large all over: the limit grows
         // with their median, so that only what stands out of the rest is left out.
