@@ -460,4 +460,36 @@ TEST(RecordsWindowColumnsTest, ThePlotShowsAnyColumnAgainstAnyOther) {
     EXPECT_EQ(plot.layout().getPositionTitle(), "P1-P2 distance [length unit]");
 }
 
+// The Records window plots an angle between three points against time, in degrees, continuous
+// where it passes 180 degrees.
+TEST(RecordsWindowColumnsTest, ThePlotShowsAnAngleInDegrees) {
+    TestHost host;
+    Analysis analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Angle, 1, 2, 3)});
+    RecordsWindow window(host.scaleSource(), [&analysis]() -> const Analysis& { return analysis; });
+    const boost::posix_time::ptime start = time_from_string("2024-03-01 10:00:00");
+    // P3 turns about P2 from 170 to 190 degrees from the leg to P1, counter-clockwise on screen.
+    RecordsCsv::Series current;
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k <= 10; ++k) {
+        const double turn = (170.0 + 2.0 * k) * pi / 180;
+        current.push_back(
+            Record({{1, Point2D(200, 100), false},
+                    {2, Point2D(100, 100), false},
+                    {3, Point2D(100 + 100 * std::cos(turn), 100 - 100 * std::sin(turn)), false}},
+                   start + boost::posix_time::milliseconds(40 * k)));
+    }
+    window.setRecords({}, current);
+    window.setAxes("time [s]", {"P1-P2-P3 angle [°]"});
+    const PlotLayout layout = window.getPlot().layout();
+    EXPECT_EQ(layout.getPositionTitle(), "P1-P2-P3 angle [°]");
+    ASSERT_EQ(layout.getLines().size(), 1u);
+    const PlotLayout::Line& line = layout.getLines()[0];
+    ASSERT_EQ(line.points.size(), current.size());
+    EXPECT_NEAR(line.points.front().y, layout.row(170), 1e-6);
+    EXPECT_NEAR(line.points[5].y, layout.row(180), 1e-6);
+    // Past 180 the angle goes on to 190, not to -170.
+    EXPECT_NEAR(line.points.back().y, layout.row(190), 1e-6);
+}
+
 } // namespace
