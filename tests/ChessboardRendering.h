@@ -10,6 +10,9 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <string>
 
 #include <vector>
 
@@ -127,6 +130,14 @@ public:
         return found;
     }
 
+    // The pictures of count poses at that distance, each blurred by one pixel as a lens does.
+    std::vector<cv::Mat> views(int count, double distance) const {
+        std::vector<cv::Mat> made;
+        for (const Pose& pose : poses(count, distance))
+            made.push_back(render(pose, 1.0));
+        return made;
+    }
+
 private:
     static constexpr int textureSquare = 32;
     CameraModel camera;
@@ -135,5 +146,18 @@ private:
     cv::Mat board;
     cv::Mat rays;
 };
+
+// Writes grey frames as a video of the best MJPEG quality at 10 frames a second; false when it
+// cannot be opened.
+inline bool writeGreyVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
+    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                           frames.front().size(), false);
+    if (!writer.isOpened())
+        return false;
+    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
+    for (const cv::Mat& frame : frames)
+        writer.write(frame);
+    return true;
+}
 
 } // namespace chessboard_rendering

@@ -719,23 +719,13 @@ const CameraModel lens(600, 600, 322, 238, {-0.25, 0.1, 0, 0, 0}, cv::Size(640, 
 
 // Fifteen views of the board through the lens, rendered once for the whole program.
 const std::vector<cv::Mat>& boardViews() {
-    static const std::vector<cv::Mat> pictures = [] {
-        const chessboard_rendering::Renderer renderer(lens, cv::Size(9, 6), 25.0);
-        std::vector<cv::Mat> made;
-        for (const auto& pose : renderer.poses(15, 480.0))
-            made.push_back(renderer.render(pose, 1.0));
-        return made;
-    }();
+    static const std::vector<cv::Mat> pictures =
+        chessboard_rendering::Renderer(lens, cv::Size(9, 6), 25.0).views(15, 480.0);
     return pictures;
 }
 
 void writeGreyVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
-    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                           frames.front().size(), false);
-    ASSERT_TRUE(writer.isOpened());
-    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
-    for (const cv::Mat& frame : frames)
-        writer.write(frame);
+    ASSERT_TRUE(chessboard_rendering::writeGreyVideo(path, frames));
 }
 
 class TrackProgramCalibration : public TrackProgramTest {

@@ -23,23 +23,13 @@ const CameraModel truth(600, 600, 322, 238, {-0.25, 0.1, 0, 0, 0}, cv::Size(640,
 
 // Twenty views of the board through the known lens, rendered once for the whole program.
 const std::vector<cv::Mat>& views() {
-    static const std::vector<cv::Mat> pictures = [] {
-        const chessboard_rendering::Renderer renderer(truth, board, 25.0);
-        std::vector<cv::Mat> made;
-        for (const auto& pose : renderer.poses(20, 480.0))
-            made.push_back(renderer.render(pose, 1.0));
-        return made;
-    }();
+    static const std::vector<cv::Mat> pictures =
+        chessboard_rendering::Renderer(truth, board, 25.0).views(20, 480.0);
     return pictures;
 }
 
 void writeVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
-    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                           frames.front().size(), false);
-    ASSERT_TRUE(writer.isOpened());
-    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 100);
-    for (const cv::Mat& frame : frames)
-        writer.write(frame);
+    ASSERT_TRUE(chessboard_rendering::writeGreyVideo(path, frames));
 }
 
 // The recovered lens puts every position of the picture within a tenth of a pixel of where the
