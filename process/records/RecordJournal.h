@@ -15,7 +15,7 @@
 
 // Keeps the Records of a project in a journal file while they are recorded, so that a crash of
 // the program loses at most the last second of them (RecordJournalRecovery reads them back).
-// The journal is an SQLite database in WAL mode (its format is in the README); it names the
+// The journal is an SQLite database in WAL mode (its format is in docs/design.md); it names the
 // project it belongs to and holds the series, each with its first stamp, and their Records.
 //
 // append is cheap and never waits for the disk: it copies the Record's stamp and points into a
