@@ -413,9 +413,8 @@ Image TrackAnalysis::resumeFrom() {
         const std::string theirs = itemOf(run, item);
         const std::string ours = itemOf(here, item);
         if (theirs != ours)
-            throw std::runtime_error("The journal \"" + file.string() +
-                                     "\" is of another run: its " + item + " is \"" + theirs +
-                                     "\", not \"" + ours + "\"");
+            throw std::runtime_error("The journal \"" + file.string() + "\" is of another run: " +
+                                     item + " \"" + theirs + "\" there, \"" + ours + "\" here");
     }
     // The series after the first began where the run was resumed, with the newest Record of
     // the series before them.

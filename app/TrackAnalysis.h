@@ -82,14 +82,13 @@ public:
     // "The journal \"<file>\" holds the Records of an interrupted run: --resume continues it,
     // or remove it to start again"); with --resume a missing one is refused ("There is no
     // journal \"<file>\" to resume"), and so is one of another run ("The journal \"<file>\" is
-    // of another run: its <item> is <value>, not <value>"), one whose newest Record is of no
-    // frame of the video, or one whose newest Record lacks a point picked by then (a point
-    // lost before the interruption). A decoding error of the pick's frame
-    // passes through; one after it (a frame size that changes, say) ends the analysis there, the
-    // Records before it kept (getStoppedBy). The reader's notices (a gap in a picture sequence)
-    // go to the message log as a "Message".
-    // std::runtime_error "The point was lost at frame <n>, before its first Record" when the
-    // series holds nothing but the seed when the point is lost; with several points "The points
+    // of another run: <item> \"<theirs>\" there, \"<ours>\" here"), one whose newest Record is of
+    // no frame of the video, or one whose newest Record lacks a point picked by then (a point lost
+    // before the interruption). A decoding error of the pick's frame passes through; one after it
+    // (a frame size that changes, say) ends the analysis there, the Records before it kept
+    // (getStoppedBy). The reader's notices (a gap in a picture sequence) go to the message log as a
+    // "Message". std::runtime_error "The point was lost at frame <n>, before its first Record" when
+    // the series holds nothing but the seed when the point is lost; with several points "The points
     // were lost by frame <n>, before their first Record" when the last of them is.
     void run(const Progress& progress);
     // The frames processed, the pick's frame counted once.
