@@ -8,8 +8,6 @@
 #include "process/records/RecordsCsv.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/serialization/string.hpp>
 
 #include <algorithm>
