@@ -3,13 +3,16 @@
 #include "geometry/Point2D.h"
 #include "process/MessageLog.h"
 #include "process/records/Record.h"
+#include "process/records/RecordJournalRecovery.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <locale>
 #include <optional>
@@ -65,6 +68,28 @@ void setLens(Calibration& calibration, const CameraModel& lens) {
     calibration.setPlane(seen, plane->getWidth(), plane->getHeight());
 }
 
+// A coordinate with every digit it holds, so that a journal's run tells the same point again.
+std::string exact(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The value of the line "item value" of a run's description; empty when it has none.
+std::string itemOf(const std::string& run, const std::string& item) {
+    std::istringstream lines(run);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, item.size() + 1, item + " ") == 0)
+            return line.substr(item.size() + 1);
+    return std::string();
+}
+
+// Whether the name is a single picture: a picture file's name that no sequence continues.
+bool isSinglePicture(const std::string& fileName) {
+    return VideoFileCapture::hasPictureExtension(fileName) &&
+           !VideoFileCapture::isSequenceFile(fileName);
+}
+
 } // namespace
 
 TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
@@ -85,6 +110,17 @@ TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
         stream = std::make_unique<StreamCapture>(line.getVideo());
         return;
     }
+    if (isSinglePicture(line.getVideo())) {
+        // As the window opens a picture: the file's own channels, other depths brought to 8
+        // bits by the picture's range; no video reader's buffers or colour conversion.
+        Image loaded(line.getVideo(), -1);
+        double lowest = 0;
+        double highest = 0;
+        loaded.toEightBits(lowest, highest);
+        picture.emplace();
+        picture->swap(loaded);
+        return;
+    }
     video = std::make_unique<VideoFileCapture>(line.getVideo());
     // As the window: the stamps of a video count from the whole second it was opened in.
     if (!video->hasStartTimeOfItsOwn())
@@ -99,9 +135,17 @@ Capture& TrackAnalysis::source() const {
 
 TrackAnalysis::~TrackAnalysis() = default;
 
+int TrackAnalysis::frameWidth() const {
+    return picture ? picture->get().cols : source().getWidth();
+}
+
+int TrackAnalysis::frameHeight() const {
+    return picture ? picture->get().rows : source().getHeight();
+}
+
 void TrackAnalysis::checkArguments() const {
-    const int width = source().getWidth();
-    const int height = source().getHeight();
+    const int width = frameWidth();
+    const int height = frameHeight();
     const std::vector<TrackCommandLine::Pick>& points = line.getPoints();
     for (std::size_t i = 0; i < points.size(); ++i) {
         const TrackCommandLine::Pick& pick = points[i];
@@ -118,6 +162,9 @@ void TrackAnalysis::checkArguments() const {
         if (stream)
             throw std::invalid_argument("a stream is measured as it comes: the point can be "
                                         "picked at frame 0 only");
+        if (picture)
+            throw std::invalid_argument("a picture is one frame: the point can be picked at "
+                                        "frame 0 only");
         if (!video->canSeek())
             throw std::invalid_argument("the video states no frame count: the point can be "
                                         "picked at frame 0 only");
@@ -130,7 +177,7 @@ void TrackAnalysis::checkArguments() const {
 }
 
 long TrackAnalysis::getFramesToAnalyse() const {
-    const long count = video ? video->getFrameCount() - line.getFrame() : 0;
+    const long count = picture ? 1 : video ? video->getFrameCount() - line.getFrame() : 0;
     if (line.getFrames() > 0 && (count <= 0 || line.getFrames() < count))
         return line.getFrames();
     return count > 0 ? count : 0;
@@ -153,21 +200,27 @@ void TrackAnalysis::run(const Progress& progress) {
     if (line.isEveryFrame())
         recording.setRecordingFrequency(neverByItself);
 
-    if (line.getFrame() > 0)
-        video->seek(line.getFrame());
-    Image frame = source().queryFrame();
-    if (!frame.hasData())
-        throw std::runtime_error("The video holds no frame " + std::to_string(line.getFrame()));
-    const boost::posix_time::ptime picked = frame.getTime();
+    Image frame = firstFrame();
+    // The run's own start: a resumed run's is its first Record's.
+    const boost::posix_time::ptime picked =
+        resumedNewest ? (resumed.empty() ? *resumedNewest : resumed.front()).getTime()
+                      : frame.getTime();
     const boost::posix_time::time_duration duration =
         boost::posix_time::microseconds(static_cast<long long>(line.getDuration() * 1e6));
     // As in the window: the frame is shown (processed) before it is clicked on.
     host->getImage().swap(frame);
     host->processImage();
-    host->setPoint(Point2D(line.getX(), line.getY()));
-    nextPick = 1;
-    addPicksOf(line.getFrame());
-    framesAnalysed = 1;
+    if (resumedNewest) {
+        seedFromJournal();
+    } else {
+        host->setPoint(Point2D(line.getX(), line.getY()));
+        nextPick = 1;
+        addPicksOf(line.getFrame());
+        framesAnalysed = 1;
+    }
+    // The seed and the points of its frame go into the journal as the series' start.
+    if (!line.getSave().empty())
+        openJournal();
     if (progress)
         progress(framesAnalysed);
     while (!isEveryPointLost() || nextPick < line.getPoints().size()) {
@@ -175,7 +228,7 @@ void TrackAnalysis::run(const Progress& progress) {
             break;
         Image next;
         try {
-            Image decoded = source().queryFrame();
+            Image decoded = nextFrame();
             next.swap(decoded);
         } catch (const std::exception& error) {
             // The frames before the error were measured: their Records stand.
@@ -193,15 +246,21 @@ void TrackAnalysis::run(const Progress& progress) {
         if (progress)
             progress(framesAnalysed);
     }
+    const std::size_t recorded = resumed.size() + recording.getCurrentSeries().size();
+    finishJournal();
     if (isEveryPointLost()) {
         lostAt = frameIndex();
-        if (recording.getCurrentSeries().size() < 2)
+        if (recorded < 2) {
+            // The run is over and holds nothing to keep: its journal goes too.
+            if (!line.getSave().empty())
+                RecordJournal::retire(RecordJournal::pathFor(line.getSave()));
             throw std::runtime_error(line.getPoints().size() == 1
                                          ? "The point was lost at frame " + std::to_string(lostAt) +
                                                ", before its first Record"
                                          : "The points were lost by frame " +
                                                std::to_string(lostAt) +
                                                ", before their first Record");
+        }
     }
 }
 
@@ -274,6 +333,183 @@ void TrackAnalysis::saveCsv(const std::string& fileName, const RecordColumns::Fo
 
 void TrackAnalysis::saveProject(const std::string& fileName) {
     project->save(fileName);
+    // The project holds every Record the journal does.
+    if (fileName == line.getSave())
+        RecordJournal::retire(RecordJournal::pathFor(fileName));
+}
+
+Image TrackAnalysis::firstFrame() {
+    if (!line.getSave().empty()) {
+        const std::filesystem::path file = RecordJournal::pathFor(line.getSave());
+        std::error_code error;
+        const bool journaled = std::filesystem::exists(file, error);
+        if (line.isResumeWanted() && !journaled)
+            throw std::runtime_error("There is no journal \"" + file.string() + "\" to resume");
+        // The Records of an interrupted run are kept: a new run would take the journal's
+        // place once it saves.
+        if (!line.isResumeWanted() && journaled)
+            throw std::runtime_error("The journal \"" + file.string() +
+                                     "\" holds the Records of an interrupted run: --resume "
+                                     "continues it, or remove it to start again");
+        if (line.isResumeWanted()) {
+            Image frame = resumeFrom();
+            if (frame.hasData())
+                return frame;
+            // A journal without a Record: the run starts again, in the same journal and time.
+        }
+    }
+    if (picture) {
+        Image frame;
+        frame.swap(*picture);
+        picture.reset();
+        return frame;
+    }
+    if (line.getFrame() > 0)
+        video->seek(line.getFrame());
+    Image frame = source().queryFrame();
+    if (!frame.hasData())
+        throw std::runtime_error("The video holds no frame " + std::to_string(line.getFrame()));
+    return frame;
+}
+
+Image TrackAnalysis::nextFrame() {
+    // A picture is its only frame.
+    if (!video && !stream)
+        return Image();
+    return source().queryFrame();
+}
+
+std::string TrackAnalysis::describeRun(bool start) const {
+    std::string run = "odrel-track run\n";
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(line.getVideo(), error);
+    run += "video " + (error ? line.getVideo() : absolute.lexically_normal().string()) + "\n";
+    run += "size " + std::to_string(frameWidth()) + "x" + std::to_string(frameHeight()) + "\n";
+    run += "frames " + std::to_string(video ? video->getFrameCount() : 1) + "\n";
+    std::string points;
+    for (const TrackCommandLine::Pick& pick : line.getPoints())
+        points += (points.empty() ? "" : " ") + exact(pick.x) + "," + exact(pick.y) + "@" +
+                  std::to_string(pick.frame);
+    run += "points " + points + "\n";
+    run += std::string("every-frame ") + (line.isEveryFrame() ? "yes" : "no") + "\n";
+    if (start && video)
+        run += "start " + boost::posix_time::to_iso_string(video->getStartTime()) + "\n";
+    return run;
+}
+
+Image TrackAnalysis::resumeFrom() {
+    const std::filesystem::path file = RecordJournal::pathFor(line.getSave());
+    std::optional<RecordJournalRecovery> recovery =
+        RecordJournalRecovery::read(file, line.getSave());
+    if (!recovery)
+        throw std::runtime_error("The journal \"" + file.string() + "\" is another project's");
+    if (!video || !video->canSeek())
+        throw std::runtime_error("--resume needs a video that states its frame count");
+    const std::string& run = recovery->getRun();
+    const std::string here = describeRun(false);
+    for (const char* item : {"video", "size", "frames", "points", "every-frame"}) {
+        const std::string theirs = itemOf(run, item);
+        const std::string ours = itemOf(here, item);
+        if (theirs != ours)
+            throw std::runtime_error("The journal \"" + file.string() + "\" is of another run: " +
+                                     item + " \"" + theirs + "\" there, \"" + ours + "\" here");
+    }
+    // The series after the first began where the run was resumed, with the newest Record of
+    // the series before them.
+    Recording::Series records;
+    for (const Recording::Series& series : recovery->getSeries()) {
+        if (!records.empty() && series.front().getTimeStamp() != records.back().getTimeStamp())
+            throw std::runtime_error("The journal \"" + file.string() +
+                                     "\" is of another run: its series do not follow each other");
+        records.insert(records.end(), records.empty() ? series.begin() : series.begin() + 1,
+                       series.end());
+    }
+    // The stamps go on from the same start as the run's first part.
+    boost::posix_time::ptime start;
+    try {
+        start = boost::posix_time::from_iso_string(itemOf(run, "start"));
+    } catch (const std::exception&) {
+        // No time: start stays special, refused below.
+    }
+    if (start.is_special())
+        throw std::runtime_error("The journal \"" + file.string() +
+                                 "\" is of another run: it holds no start time");
+    if (!video->hasStartTimeOfItsOwn())
+        video->setStartTime(start);
+    if (records.empty())
+        return Image();
+    const Record newest = records.back();
+    records.pop_back();
+    // The frame of the newest Record by its media time and the rate; the search around it
+    // finds it exactly, since every frame's time depends on the file alone.
+    const double media = (newest.getTime() - video->getStartTime()).total_microseconds() * 1e-6;
+    const double guess = std::floor(media * video->getFramesPerSecond() + 0.5);
+    const long near = guess > 0 && guess < video->getFrameCount() ? static_cast<long>(guess) : 0;
+    video->seek(std::max(line.getFrame(), near - 2));
+    for (int tries = 0; tries < 5; ++tries) {
+        Image frame = video->queryFrame();
+        if (!frame.hasData() || frame.getTime() > newest.getTime())
+            break;
+        if (frame.getTime() == newest.getTime()) {
+            resumed.swap(records);
+            resumedNewest = newest;
+            return frame;
+        }
+    }
+    throw std::runtime_error("The journal \"" + file.string() +
+                             "\" is of another run: its newest "
+                             "Record (" +
+                             newest.getTimeStamp() + ") is of no frame of the video");
+}
+
+void TrackAnalysis::seedFromJournal() {
+    const long frame = video->getFrameIndex();
+    std::vector<FollowedPoint> points;
+    resumedNewest->getPoints(points);
+    // The picks made by the newest Record's frame, each of which it must hold.
+    const std::vector<TrackCommandLine::Pick>& picks = line.getPoints();
+    std::size_t picked = 0;
+    while (picked < picks.size() && picks[picked].frame <= frame)
+        ++picked;
+    bool all = points.size() == picked;
+    for (std::size_t i = 0; all && i < points.size(); ++i)
+        all = points[i].number == i + 1;
+    if (!all)
+        throw std::runtime_error("The run cannot be resumed: a point was lost before it was "
+                                 "interrupted (its newest Record holds " +
+                                 std::to_string(points.size()) + " of the " +
+                                 std::to_string(picked) + " points picked by frame " +
+                                 std::to_string(frame) + ")");
+    host->setPoint(points.front().position);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        host->addPoint(points[i].position);
+    if (points.size() > 1)
+        host->processImage();
+    nextPick = picked;
+    framesAnalysed = frame - line.getFrame() + 1;
+}
+
+void TrackAnalysis::openJournal() {
+    const std::filesystem::path file = RecordJournal::pathFor(line.getSave());
+    journal = std::make_unique<RecordJournal>(file, line.getSave(), describeRun(true));
+    project->getOutput().getRecording().setJournal(journal.get());
+}
+
+void TrackAnalysis::finishJournal() {
+    if (!journal)
+        return;
+    Recording& recording = project->getOutput().getRecording();
+    recording.setJournal(nullptr);
+    journal->close();
+    journal.reset();
+    if (!resumedNewest)
+        return;
+    Recording::Series whole = std::move(resumed);
+    resumed.clear();
+    whole.insert(whole.end(), recording.getCurrentSeries().begin(),
+                 recording.getCurrentSeries().end());
+    recording.reset();
+    recording.recoverSeries({whole});
 }
 
 std::size_t TrackAnalysis::getRecordCount() const {

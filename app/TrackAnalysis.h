@@ -6,10 +6,14 @@
 #include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/FollowedPoint.h"
+#include "process/records/Record.h"
 #include "process/records/RecordColumns.h"
+#include "process/records/RecordJournal.h"
+#include "process/records/Recording.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,7 +30,21 @@
 // model (--camera) in the project's calibration, where the CSV and the saved project take them
 // from. A stream (the command line names an address) is
 // measured as it comes, in the time each frame came, from its first frame on; --frames and
-// --duration end the analysis of either.
+// --duration end the analysis of either. A single picture (a picture file's name that is no
+// numbered sequence's) is read as the window opens it (Image, brought to 8 bits by its range):
+// one frame, picked and processed.
+//
+// With --save the Records go to the journal of the project to be saved (RecordJournal, at
+// RecordJournal::pathFor of --save's name) from the pick on, as the window journals them, with
+// the run's video, frame size and count, points, --every-frame and the video's start time;
+// saveProject retires it once the project is written. With --resume the run that journal holds
+// goes on: its series make one series (each later one starts with the newest Record of the one
+// before it), the video is taken to the frame of the newest Record with the run's start time,
+// the points are picked there where that Record holds them and the analysis goes on with the
+// next frame; at the end the journaled Records and the new ones make one series, as an
+// uninterrupted run gives. The tracker starts afresh at that frame (its key frame and its
+// cluster's random points are that frame's), so the positions after it can differ from an
+// uninterrupted run's by the tracker's own noise.
 class TrackAnalysis {
 public:
     // Called after each frame with the frames done so far.
@@ -59,12 +77,18 @@ public:
     // The video's frame rate; 0 for a stream.
     double getFramesPerSecond() const { return video ? video->getFramesPerSecond() : 0.0; }
 
-    // Seeks to the frame of the pick and analyses to the end. A decoding error of the pick's frame
-    // passes through; one after it (a frame size that changes, say) ends the analysis there, the
-    // Records before it kept (getStoppedBy). The reader's notices (a gap in a picture sequence)
-    // go to the message log as a "Message".
-    // std::runtime_error "The point was lost at frame <n>, before its first Record" when the
-    // series holds nothing but the seed when the point is lost; with several points "The points
+    // Seeks to the frame of the pick and analyses to the end. With --save, a journal left
+    // beside the project by an interrupted run is refused without --resume (std::runtime_error
+    // "The journal \"<file>\" holds the Records of an interrupted run: --resume continues it,
+    // or remove it to start again"); with --resume a missing one is refused ("There is no
+    // journal \"<file>\" to resume"), and so is one of another run ("The journal \"<file>\" is
+    // of another run: <item> \"<theirs>\" there, \"<ours>\" here"), one whose newest Record is of
+    // no frame of the video, or one whose newest Record lacks a point picked by then (a point lost
+    // before the interruption). A decoding error of the pick's frame passes through; one after it
+    // (a frame size that changes, say) ends the analysis there, the Records before it kept
+    // (getStoppedBy). The reader's notices (a gap in a picture sequence) go to the message log as a
+    // "Message". std::runtime_error "The point was lost at frame <n>, before its first Record" when
+    // the series holds nothing but the seed when the point is lost; with several points "The points
     // were lost by frame <n>, before their first Record" when the last of them is.
     void run(const Progress& progress);
     // The frames processed, the pick's frame counted once.
@@ -81,7 +105,8 @@ public:
     // The same written safely to a file (RecordsCsv::save).
     void saveCsv(const std::string& fileName,
                  const RecordColumns::Form& form = RecordColumns::Form()) const;
-    // Saves the project with its Records (Project::save), with its own recording settings.
+    // Saves the project with its Records (Project::save), with its own recording settings, and
+    // retires the run's journal, which the project then holds.
     void saveProject(const std::string& fileName);
     // The number of Records the CSV holds.
     std::size_t getRecordCount() const;
@@ -89,6 +114,25 @@ public:
 
 private:
     void takeFrame(Image& frame);
+    // The first frame of the analysis: the pick's, or for --resume the newest journaled
+    // Record's (resumeFrom).
+    Image firstFrame();
+    // The next frame of the source; empty at its end.
+    Image nextFrame();
+    int frameWidth() const;
+    int frameHeight() const;
+    // The run as its journal tells it, one "item value" a line; start false leaves out the
+    // start time, which a resumed run takes from its journal.
+    std::string describeRun(bool start) const;
+    // Reads the journal to resume, checks it is this run's and takes the video to the frame of
+    // its newest Record; returns that frame.
+    Image resumeFrom();
+    // Picks the points of the newest journaled Record on the current frame.
+    void seedFromJournal();
+    void openJournal();
+    // Closes the journal after everything is committed; with --resume, makes the journaled
+    // Records and the new ones one finished series.
+    void finishJournal();
     Capture& source() const;
     // Adds the points still to be picked whose frame is this one, then processes it again.
     void addPicksOf(long frameIndex);
@@ -102,7 +146,13 @@ private:
     // One of the two: the video file, or the stream.
     std::unique_ptr<VideoFileCapture> video;
     std::unique_ptr<StreamCapture> stream;
+    // Or a single picture, given once.
+    std::optional<Image> picture;
     std::unique_ptr<TrackHost> host;
+    std::unique_ptr<RecordJournal> journal;
+    // The journaled Records of a resumed run but the newest, which the new series starts with.
+    Recording::Series resumed;
+    std::optional<Record> resumedNewest;
     long framesAnalysed = 0;
     long lostAt = -1;
     std::vector<Loss> losses;

@@ -137,8 +137,13 @@ TrackCommandLine::TrackCommandLine(int argc, const char* const* argv) {
         checkMeasures();
     if (!error.empty())
         return;
-    if (video.empty())
+    if (resume && save.empty())
+        fail("--resume continues the run journaled beside the project of --save: it needs "
+             "--save");
+    else if (video.empty())
         fail("no video");
+    else if (resume && StreamCapture::isUrl(video))
+        fail("--resume needs a video file: a stream cannot go back to where the run stopped");
     else if (StreamCapture::isUrl(video) && frames == 0 && duration == 0.0)
         fail("a stream has no end: --frames N or --duration S ends its analysis");
 }
@@ -191,6 +196,8 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         allDigits = true;
     else if (option == "--quiet")
         quiet = true;
+    else if (option == "--resume")
+        resume = true;
     else if (option == "--frames") {
         if (!readFrame(value, frames) || frames < 1)
             fail("--frames \"" + value + "\" is not a number of frames (1, 2, ...)");
@@ -362,7 +369,8 @@ void TrackCommandLine::checkCalibration() {
     }
     const bool others = !points.empty() || !measureTexts.empty() || derivatives || matches ||
                         window != 0 || order != 0 || everyFrame || allDigits || !save.empty() ||
-                        !project.empty() || !camera.empty() || frames != 0 || duration != 0.0;
+                        !project.empty() || !camera.empty() || frames != 0 || duration != 0.0 ||
+                        resume;
     if (others)
         fail("--calibrate takes no other option than --board, -o and --quiet");
 }
@@ -378,7 +386,7 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--match]\n"
            "       [--window N] [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save "
            "OUT.xml]\n"
-           "       [--frames N] [--duration S] [--camera CAMERA.yml] [--quiet] VIDEO\n"
+           "       [--frames N] [--duration S] [--camera CAMERA.yml] [--resume] [--quiet] VIDEO\n"
            "       " +
            programName +
            " --calibrate BOARD_VIDEO --board WxH@SIZE[UNIT] -o CAMERA.yml [--quiet]\n"
@@ -414,7 +422,12 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  -o OUT.csv      the CSV file (default: standard output)\n"
            "  --all-digits    positions and distances with 15 significant digits rather\n"
            "                  than 4 decimals\n"
-           "  --save OUT.xml  also save the project with its Records\n"
+           "  --save OUT.xml  also save the project with its Records; while the run records,\n"
+           "                  its Records go to the journal OUT.xml.journal, which the save\n"
+           "                  retires, so that an interrupted run loses at most its last second\n"
+           "  --resume        continue the interrupted run of the same video and points from\n"
+           "                  its journal beside --save's project, from the frame after its\n"
+           "                  last Record\n"
            "  --frames N      end after N frames, the pick's frame counted\n"
            "  --duration S    end at the first frame S seconds or more after the pick's frame\n"
            "  --camera CAMERA.yml  the lens model (the imaging library's YAML, as --calibrate\n"
@@ -429,9 +442,10 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --version       the version and the libraries'\n"
            "Exit status: 0 done; 1 the analysis or the calibration failed (a video, project\n"
            "or lens model that cannot be read, a point lost before its first Record, no board\n"
-           "found, a file that cannot be written); 2 a bad command line; 3 the Records were\n"
-           "written but the run was not complete (a stream that ended or stalled for 5 s, a\n"
-           "video that ended with an error).\n";
+           "found, a file that cannot be written, a journal to resume that is missing or of\n"
+           "another run, or one left by an interrupted run without --resume); 2 a bad command\n"
+           "line; 3 the Records were written but the run was not complete (a stream that\n"
+           "ended or stalled for 5 s, a video that ended with an error).\n";
 }
 
 std::string TrackCommandLine::version() {

@@ -9,7 +9,7 @@
 //   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
 //               [--angle I,J[,K]]... [--derivatives] [--match] [--window N] [--order P]
 //               [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N]
-//               [--duration S] [--camera CAMERA.yml] [--quiet] VIDEO
+//               [--duration S] [--camera CAMERA.yml] [--resume] [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
 // Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
@@ -90,6 +90,8 @@ public:
     const std::string& getCsv() const { return csv; }
     // Where the project with its Records is saved; empty for no save.
     const std::string& getSave() const { return save; }
+    // "--resume": the run journaled beside getSave() is continued; only with --save.
+    bool isResumeWanted() const { return resume; }
     bool isQuiet() const { return quiet; }
     // The most frames analysed, the pick's frame counted; 0 for no limit.
     long getFrames() const { return frames; }
@@ -138,6 +140,7 @@ private:
     bool boardGiven = false;
     Board board;
     bool quiet = false;
+    bool resume = false;
     long frames = 0;
     double duration = 0.0;
     bool helpWanted = false;

@@ -37,7 +37,10 @@ const char* const schema = "CREATE TABLE journal(project TEXT NOT NULL);"
 
 } // namespace
 
-RecordJournal::RecordJournal(const std::filesystem::path& file, const std::string& projectFile) {
+RecordJournal::RecordJournal(const std::filesystem::path& file, const std::string& projectFile,
+                             const std::string& run) {
+    if (run.size() > RecordJournalRecovery::maxRunSize)
+        throw std::invalid_argument("RecordJournal - Run out of range");
     const std::string project = projectName(projectFile);
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
@@ -59,6 +62,14 @@ RecordJournal::RecordJournal(const std::filesystem::path& file, const std::strin
         SqliteDatabase::Statement name(*database, "INSERT INTO journal(project) VALUES(?)");
         name.bindText(1, project.data(), project.size());
         name.step();
+        // In the same transaction as the schema: a journal holds its run from its start.
+        if (!run.empty()) {
+            database->execute("CREATE TABLE run(description TEXT NOT NULL)");
+            SqliteDatabase::Statement description(*database,
+                                                  "INSERT INTO run(description) VALUES(?)");
+            description.bindText(1, run.data(), run.size());
+            description.step();
+        }
         database->execute("COMMIT");
     }
     // Every commit is synced to the disk: what was committed survives a power failure too.

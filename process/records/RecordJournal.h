@@ -37,8 +37,13 @@ public:
     // without a file yet), or creates it (with its directory) when there is none. A journal
     // already there takes further series after the ones it holds. A journal of another project
     // is left as it is and refused with std::runtime_error "RecordJournal - Journal of another
-    // project"; a damaged one as RecordJournalRecovery::projectOf refuses it.
-    RecordJournal(const std::filesystem::path& file, const std::string& projectFile);
+    // project"; a damaged one as RecordJournalRecovery::projectOf refuses it. A new journal
+    // keeps run (nothing when empty) in its table run, for the program that records to tell
+    // its own run again when it resumes it (RecordJournalRecovery::getRun); an existing journal
+    // keeps what it holds. A run longer than RecordJournalRecovery::maxRunSize is refused with
+    // std::invalid_argument "RecordJournal - Run out of range".
+    RecordJournal(const std::filesystem::path& file, const std::string& projectFile,
+                  const std::string& run = std::string());
     // Commits what was appended; a failure to do so is lost (close reports it).
     ~RecordJournal();
     RecordJournal(const RecordJournal&) = delete;

@@ -128,6 +128,19 @@ std::optional<RecordJournalRecovery> RecordJournalRecovery::read(const std::file
         throw outOfRange("Count");
 
     RecordJournalRecovery recovery;
+    if (database.queryInteger(
+            "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'run'") == 1) {
+        if (database.queryInteger("SELECT count(*) FROM run") > 1)
+            throw outOfRange("Run");
+        SqliteDatabase::Statement run(database, "SELECT description FROM run");
+        if (run.step()) {
+            std::size_t size = 0;
+            run.columnBlob(0, size);
+            if (run.columnType(0) != SQLITE_TEXT || size > maxRunSize)
+                throw outOfRange("Run");
+            recovery.run = run.columnText(0);
+        }
+    }
     recovery.series.reserve(static_cast<std::size_t>(seriesCount));
     std::vector<std::string> firstStamps;
     firstStamps.reserve(static_cast<std::size_t>(seriesCount));

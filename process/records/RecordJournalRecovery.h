@@ -34,6 +34,8 @@ public:
     static constexpr std::size_t maxRecords = 43200000;
     // The longest project path a journal may name.
     static constexpr std::size_t maxProjectSize = 4096;
+    // The longest description of a run a journal may hold.
+    static constexpr std::size_t maxRunSize = 65536;
 
     // The journal at file for the project file (as RecordJournal names it); none when there is
     // no journal at file or it is another project's. Throws as above for a damaged one.
@@ -43,6 +45,10 @@ public:
     // of its Records).
     static std::string projectOf(const std::filesystem::path& file);
 
+    // The description of the run the journal was made for (its optional table run, which
+    // RecordJournal writes when it is given one); "" when it holds none. More than maxRunSize
+    // bytes, or more than one, is refused as "RecordJournal - Run out of range".
+    const std::string& getRun() const { return run; }
     // The series, by the order they were started.
     const std::vector<Series>& getSeries() const { return series; }
     std::size_t getRecordCount() const { return recordCount; }
@@ -59,4 +65,5 @@ private:
     std::vector<Series> series;
     std::size_t recordCount = 0;
     std::string newestStamp;
+    std::string run;
 };

@@ -105,6 +105,28 @@ TEST_F(RecordJournalTest, AnOpenJournalHoldsWhatWasFlushedAndTakesMoreSeriesWhen
     expectRecovered(series);
 }
 
+TEST_F(RecordJournalTest, ANewJournalKeepsItsRunAndAnExistingOneKeepsTheRunItHolds) {
+    const std::vector<Series> series = written();
+    {
+        RecordJournal journal(file, project, "video /a.avi\npoints 1,2@0");
+        journal.append(series[0][0]);
+    }
+    {
+        RecordJournal journal(file, project, "another run");
+        journal.append(series[0][1]);
+    }
+    std::optional<RecordJournalRecovery> recovery = RecordJournalRecovery::read(file, project);
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ("video /a.avi\npoints 1,2@0", recovery->getRun());
+    RecordJournal::retire(file);
+    writeJournal(series);
+    recovery = RecordJournalRecovery::read(file, project);
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ("", recovery->getRun());
+    EXPECT_THROW(RecordJournal(directory.path("long.journal"), project, std::string(65537, 'x')),
+                 std::invalid_argument);
+}
+
 TEST_F(RecordJournalTest, ReplaceNewestChangesTheNewestRecordOfTheSeriesAlone) {
     const Record first = recordOf("20240309T140327", {{1, Point2D(1, 2), false}});
     const Record second = recordOf("20240309T140327.5", {{1, Point2D(3, 4), false}});
@@ -286,6 +308,16 @@ const Hostile hostile[] = {
      "RecordJournal - Project out of range"},
     {"project_not_text", "UPDATE journal SET project = X'2F612E786D6C'",
      "RecordJournal - Project out of range"},
+    {"run_long",
+     "CREATE TABLE run(description TEXT NOT NULL); INSERT INTO run VALUES(CAST(zeroblob(65537) "
+     "AS TEXT))",
+     "RecordJournal - Run out of range"},
+    {"two_runs",
+     "CREATE TABLE run(description TEXT NOT NULL); INSERT INTO run VALUES('a'); INSERT INTO "
+     "run VALUES('b')",
+     "RecordJournal - Run out of range"},
+    {"run_not_text", "CREATE TABLE run(description TEXT NOT NULL); INSERT INTO run VALUES(X'2F61')",
+     "RecordJournal - Run out of range"},
     {"version_2", "PRAGMA user_version = 2", "RecordJournal - Journal version not supported"},
     {"no_series_table", "DROP TABLE series", "RecordJournal - Not a journal"},
 };
