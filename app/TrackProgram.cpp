@@ -282,7 +282,7 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     }
     try {
         ErrorHandler::install();
-        LibraryThreads::configure();
+        LibraryThreads::configure(line.getThreads());
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
         LogSilenced& log = silenceLog();
