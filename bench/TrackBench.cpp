@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -103,6 +104,34 @@ void TrackBench::measure(BenchReport& report, int repetitions) const {
     setDecoderOptions(before ? kept.c_str() : nullptr);
 }
 
+void TrackBench::measureThreads(std::ostream& out, int repetitions) const {
+    const cv::Size size(1920, 1080);
+    const std::string file = writeVideo(size);
+    // Each run's wall and processor milliseconds per frame: decoding alone, odrel-track with
+    // one thread, with its default.
+    std::vector<double> wall[3], cpu[3];
+    for (int r = 0; r < repetitions; ++r) {
+        const Run runs[] = {decodeAlone(file), track(file, size, {"--threads", "1"}),
+                            track(file, size)};
+        for (int i = 0; i < 3; ++i) {
+            if (runs[i].frames != generatedFrames)
+                throw std::runtime_error("TrackBench - a run took another number of frames");
+            wall[i].push_back(runs[i].wall / runs[i].frames * 1e3);
+            cpu[i].push_back(runs[i].cpu / runs[i].frames * 1e3);
+        }
+    }
+    const char* names[] = {"decoding alone", "odrel-track --threads 1", "odrel-track (default)"};
+    out << "\nodrel-track's threads, 1920x1080 MJPG, " << generatedFrames
+        << " frames, the centre followed (--every-frame); median of " << repetitions
+        << ", ms per frame\n";
+    char line[200];
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(line, sizeof line, "  %-26s wall %7.3f  cpu %7.3f\n", names[i],
+                      median(wall[i]), median(cpu[i]));
+        out << line;
+    }
+}
+
 TrackBench::Run TrackBench::decodeAlone(const std::string& file) const {
     Run run;
     const double cpu = processorSecondsOfThisProcess();
@@ -146,11 +175,15 @@ TrackBench::Run TrackBench::spawn(std::vector<std::string> arguments) const {
     return run;
 }
 
-TrackBench::Run TrackBench::track(const std::string& file, cv::Size size) const {
+TrackBench::Run TrackBench::track(const std::string& file, cv::Size size,
+                                  const std::vector<std::string>& extra) const {
     const std::string point =
         std::to_string(size.width / 2) + "," + std::to_string(size.height / 2);
     const std::string csv = directory + "/track.csv";
-    Run run = spawn({"--quiet", "--every-frame", "--point", point, "-o", csv, file});
+    std::vector<std::string> arguments{"--quiet", "--every-frame", "--point", point, "-o", csv};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(file);
+    Run run = spawn(arguments);
     // A Record in every frame, and the header.
     std::ifstream records(csv);
     std::string line;
