@@ -107,26 +107,35 @@ void TrackBench::measure(BenchReport& report, int repetitions) const {
 void TrackBench::measureThreads(std::ostream& out, int repetitions) const {
     const cv::Size size(1920, 1080);
     const std::string file = writeVideo(size);
-    // Each run's wall and processor milliseconds per frame: decoding alone, odrel-track with
-    // one thread, with its default.
-    std::vector<double> wall[3], cpu[3];
-    for (int r = 0; r < repetitions; ++r) {
-        const Run runs[] = {decodeAlone(file), track(file, size, {"--threads", "1"}),
-                            track(file, size)};
-        for (int i = 0; i < 3; ++i) {
-            if (runs[i].frames != generatedFrames)
-                throw std::runtime_error("TrackBench - a run took another number of frames");
-            wall[i].push_back(runs[i].wall / runs[i].frames * 1e3);
-            cpu[i].push_back(runs[i].cpu / runs[i].frames * 1e3);
-        }
+    // The centre alone, and the centre with 31 more points on the grid of the points' frame
+    // cost (four by four, 200 px apart, the next sixteen 20 px below).
+    std::vector<std::string> grid;
+    for (int i = 1; i < 32; ++i) {
+        grid.push_back("--point");
+        grid.push_back(std::to_string(560 + 200 * (i % 4)) + "," +
+                       std::to_string(240 + 200 * (i / 4 % 4) + 20 * (i / 16)));
     }
-    const char* names[] = {"decoding alone", "odrel-track --threads 1", "odrel-track (default)"};
+    std::vector<std::string> gridOnOne = grid;
+    gridOnOne.insert(gridOnOne.end(), {"--threads", "1"});
+    const std::vector<std::string> settings[] = {{}, {"--threads", "1"}, {}, gridOnOne, grid};
+    const char* names[] = {"decoding alone", "1 point, --threads 1", "1 point, default",
+                           "32 points, --threads 1", "32 points, default"};
+    constexpr int count = 5;
+    // Each run's wall and processor milliseconds per frame, the runs in turns.
+    std::vector<double> wall[count], cpu[count];
+    for (int r = 0; r < repetitions; ++r)
+        for (int i = 0; i < count; ++i) {
+            const Run run = i == 0 ? decodeAlone(file) : track(file, size, settings[i]);
+            if (run.frames != generatedFrames)
+                throw std::runtime_error("TrackBench - a run took another number of frames");
+            wall[i].push_back(run.wall / run.frames * 1e3);
+            cpu[i].push_back(run.cpu / run.frames * 1e3);
+        }
     out << "\nodrel-track's threads, 1920x1080 MJPG, " << generatedFrames
-        << " frames, the centre followed (--every-frame); median of " << repetitions
-        << ", ms per frame\n";
+        << " frames, --every-frame, median of " << repetitions << ", ms per frame\n";
     char line[200];
-    for (int i = 0; i < 3; ++i) {
-        std::snprintf(line, sizeof line, "  %-26s wall %7.3f  cpu %7.3f\n", names[i],
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "  %-24s wall %7.3f  cpu %7.3f\n", names[i],
                       median(wall[i]), median(cpu[i]));
         out << line;
     }

@@ -22,8 +22,9 @@ public:
     TrackBench(std::string program, std::string directory);
 
     void measure(BenchReport& report, int repetitions) const;
-    // The 1920 x 1080 video followed by odrel-track with --threads 1 and with its default bound,
-    // beside decoding it alone, in turns; prints a row of each to out.
+    // The 1920 x 1080 video followed by odrel-track at one point and at 32, each with
+    // --threads 1 and with its default bound, beside decoding it alone, in turns; prints a row
+    // of each to out.
     void measureThreads(std::ostream& out, int repetitions) const;
 
 private:
