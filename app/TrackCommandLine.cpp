@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 #include "imaging/ChessboardCalibration.h"
+#include "imaging/LibraryThreads.h"
 #include "imaging/StreamCapture.h"
 #include "process/PointSource.h"
 #include "process/records/Analysis.h"
@@ -22,7 +23,7 @@ bool takesValue(const std::string& option) {
            option == "--frames" || option == "--duration" || option == "--distance" ||
            option == "--strain" || option == "--angle" || option == "--window" ||
            option == "--order" || option == "--camera" || option == "--calibrate" ||
-           option == "--board";
+           option == "--board" || option == "--threads";
 }
 
 // A decimal number that fills the whole text and is finite; the C library reads it in the
@@ -201,6 +202,13 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
     else if (option == "--frames") {
         if (!readFrame(value, frames) || frames < 1)
             fail("--frames \"" + value + "\" is not a number of frames (1, 2, ...)");
+    } else if (option == "--threads") {
+        long count = 0;
+        if (!readFrame(value, count) || count < 1 || count > LibraryThreads::maxThreads)
+            fail("--threads \"" + value + "\" is not a number of threads from 1 to " +
+                 std::to_string(LibraryThreads::maxThreads));
+        else
+            threads = static_cast<int>(count);
     } else if (option == "--duration") {
         // At most about 31 years, so that the time in microseconds stays within its type.
         if (!readNumber(value, duration) || !(duration > 0.0) || duration > 1e9)
@@ -386,7 +394,8 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--match]\n"
            "       [--window N] [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save "
            "OUT.xml]\n"
-           "       [--frames N] [--duration S] [--camera CAMERA.yml] [--resume] [--quiet] VIDEO\n"
+            "       [--frames N] [--duration S] [--camera CAMERA.yml] [--threads N] [--resume]\n"
+            "       [--quiet] VIDEO\n"
            "       " +
            programName +
            " --calibrate BOARD_VIDEO --board WxH@SIZE[UNIT] -o CAMERA.yml [--quiet]\n"
@@ -437,6 +446,12 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "                  chessboard and writes the lens model to -o; nothing is followed\n"
            "  --board WxH@SIZE[UNIT]  the board: W x H inner corners, squares of SIZE\n"
            "                  (9x6@25mm)\n"
+           "  --threads N     compute on at most N threads in all (1 to 1024; the imaging\n"
+           "                  library's pool and the points worked on side by side), also\n"
+           "                  for --calibrate; default: 1 for one point, else 4, or fewer on\n"
+           "                  fewer cores, and 1 in a job of GNU parallel (PARALLEL_SEQ or\n"
+           "                  PARALLEL_JOBSLOT set);\n"
+           "                  without it, OPENCV_FOR_THREADS_NUM=N sets the library's own\n"
            "  --quiet         no progress on standard error\n"
            "  --help          this text\n"
            "  --version       the version and the libraries'\n"

@@ -9,7 +9,7 @@
 //   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
 //               [--angle I,J[,K]]... [--derivatives] [--match] [--window N] [--order P]
 //               [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N]
-//               [--duration S] [--camera CAMERA.yml] [--resume] [--quiet] VIDEO
+//               [--duration S] [--camera CAMERA.yml] [--threads N] [--resume] [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
 // Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
@@ -98,6 +98,9 @@ public:
     // The analysis ends at the first frame this many seconds or more after the pick's frame, in
     // the frames' own time (above 0, at most 1e9); 0 for no limit.
     double getDuration() const { return duration; }
+    // The most threads the analysis computes on (1 to LibraryThreads::maxThreads); 0 when not
+    // given (one thread for one point, else LibraryThreads::defaultThreads()). Also taken with --calibrate.
+    int getThreads() const { return threads; }
 
     // The synopsis and the options, one a line, ending in the exit codes.
     static std::string usage(const std::string& programName);
@@ -143,6 +146,7 @@ private:
     bool resume = false;
     long frames = 0;
     double duration = 0.0;
+    int threads = 0;
     bool helpWanted = false;
     bool versionWanted = false;
     std::string error;

@@ -282,7 +282,12 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     }
     try {
         ErrorHandler::install();
-        LibraryThreads::configure();
+        // One point has nothing to share between threads, and the library's pool costs it more
+        // than it gives (1080p: 16.2 ms a frame and 21.6 ms of CPU against 15.6 and 19.4 ms on
+        // one thread), so it computes on one unless told otherwise.
+        LibraryThreads::configure(line.getThreads() != 0         ? line.getThreads()
+                                  : line.getPoints().size() == 1 ? 1
+                                                                 : 0);
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
         LogSilenced& log = silenceLog();

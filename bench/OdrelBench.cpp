@@ -31,6 +31,7 @@
 #include "bench/RecordsWindowBench.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
+#include "bench/ThreadsBench.h"
 #include "bench/TrackBench.h"
 #include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
@@ -316,11 +317,12 @@ int run(int argc, char** argv) {
     // several points followed at once, "--only=derivatives" the accelerations of a free fall,
     // "--only=world" measuring in the world (lens, perspective), "--only=journal" the journal of
     // the Records, "--only=accuracy" the accuracy on sequences of known motion,
-    // "--only=keyframe" the key frame's match and the search of lost points.
+    // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
+    // the points and odrel-track on several threads.
     const std::string only = takeOption(argc, argv, "only", "");
-    const std::vector<std::string> parts{"playback", "program", "records",     "track",
-                                         "points",   "world",   "derivatives", "journal",
-                                         "accuracy", "keyframe"};
+    const std::vector<std::string> parts{"playback", "program",  "records",     "track",
+                                         "points",   "world",    "derivatives", "journal",
+                                         "accuracy", "keyframe", "threads"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -456,6 +458,18 @@ int run(int argc, char** argv) {
         KeyFrameBench().measure(out);
     if (everything || only == "points")
         PointsBench().measure(out);
+    if (everything || only == "threads") {
+        const std::filesystem::path videos = std::filesystem::temp_directory_path() /
+                                             ("odrel-threads-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            ThreadsBench(ODREL_TRACK_PROGRAM, videos.string()).measure(out, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
     if (everything || only == "derivatives")
         DerivativesBench().measure(out);
     if (everything || only == "world")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -103,6 +104,43 @@ void TrackBench::measure(BenchReport& report, int repetitions) const {
     setDecoderOptions(before ? kept.c_str() : nullptr);
 }
 
+void TrackBench::measureThreads(std::ostream& out, int repetitions) const {
+    const cv::Size size(1920, 1080);
+    const std::string file = writeVideo(size);
+    // The centre alone, and the centre with 31 more points on the grid of the points' frame
+    // cost (four by four, 200 px apart, the next sixteen 20 px below).
+    std::vector<std::string> grid;
+    for (int i = 1; i < 32; ++i) {
+        grid.push_back("--point");
+        grid.push_back(std::to_string(560 + 200 * (i % 4)) + "," +
+                       std::to_string(240 + 200 * (i / 4 % 4) + 20 * (i / 16)));
+    }
+    std::vector<std::string> gridOnOne = grid;
+    gridOnOne.insert(gridOnOne.end(), {"--threads", "1"});
+    const std::vector<std::string> settings[] = {{}, {"--threads", "1"}, {}, gridOnOne, grid};
+    const char* names[] = {"decoding alone", "1 point, --threads 1", "1 point, default",
+                           "32 points, --threads 1", "32 points, default"};
+    constexpr int count = 5;
+    // Each run's wall and processor milliseconds per frame, the runs in turns.
+    std::vector<double> wall[count], cpu[count];
+    for (int r = 0; r < repetitions; ++r)
+        for (int i = 0; i < count; ++i) {
+            const Run run = i == 0 ? decodeAlone(file) : track(file, size, settings[i]);
+            if (run.frames != generatedFrames)
+                throw std::runtime_error("TrackBench - a run took another number of frames");
+            wall[i].push_back(run.wall / run.frames * 1e3);
+            cpu[i].push_back(run.cpu / run.frames * 1e3);
+        }
+    out << "\nodrel-track's threads, 1920x1080 MJPG, " << generatedFrames
+        << " frames, --every-frame, median of " << repetitions << ", ms per frame\n";
+    char line[200];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "  %-24s wall %7.3f  cpu %7.3f\n", names[i],
+                      median(wall[i]), median(cpu[i]));
+        out << line;
+    }
+}
+
 TrackBench::Run TrackBench::decodeAlone(const std::string& file) const {
     Run run;
     const double cpu = processorSecondsOfThisProcess();
@@ -146,11 +184,15 @@ TrackBench::Run TrackBench::spawn(std::vector<std::string> arguments) const {
     return run;
 }
 
-TrackBench::Run TrackBench::track(const std::string& file, cv::Size size) const {
+TrackBench::Run TrackBench::track(const std::string& file, cv::Size size,
+                                  const std::vector<std::string>& extra) const {
     const std::string point =
         std::to_string(size.width / 2) + "," + std::to_string(size.height / 2);
     const std::string csv = directory + "/track.csv";
-    Run run = spawn({"--quiet", "--every-frame", "--point", point, "-o", csv, file});
+    std::vector<std::string> arguments{"--quiet", "--every-frame", "--point", point, "-o", csv};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(file);
+    Run run = spawn(arguments);
     // A Record in every frame, and the header.
     std::ifstream records(csv);
     std::string line;

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     TrackBench(std::string program, std::string directory);
 
     void measure(BenchReport& report, int repetitions) const;
+    // The 1920 x 1080 video followed by odrel-track at one point and at 32, each with
+    // --threads 1 and with its default bound, beside decoding it alone, in turns; prints a row
+    // of each to out.
+    void measureThreads(std::ostream& out, int repetitions) const;
 
 private:
     struct Run {
@@ -30,7 +35,9 @@ private:
     };
 
     Run decodeAlone(const std::string& file) const;
-    Run track(const std::string& file, cv::Size size) const;
+    // extra: more arguments for the program.
+    Run track(const std::string& file, cv::Size size,
+              const std::vector<std::string>& extra = {}) const;
     // Runs the program with the arguments; its wall and processor time.
     Run spawn(std::vector<std::string> arguments) const;
     std::string writeVideo(cv::Size size) const;

@@ -7,6 +7,8 @@
 
 #include <boost/serialization/string.hpp>
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +21,34 @@ namespace {
 // can afford to stop only at a hundredth of the default epsilon.
 const cv::TermCriteria refinementCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30,
                                           0.001);
+
+// Runs step(i) for every point index below count on the library's threads. The body is a loop
+// object of the library's own kind rather than a std::function, which would allocate for a
+// lambda that holds more than a pointer.
+template <class Step> class EachPoint : public cv::ParallelLoopBody {
+public:
+    explicit EachPoint(const Step& step) : step(step) {}
+    void operator()(const cv::Range& range) const override {
+        for (int i = range.start; i < range.end; ++i)
+            step(static_cast<std::size_t>(i));
+    }
+
+private:
+    const Step& step;
+};
+
+template <class Step> void forEachPoint(std::size_t count, const Step& step) {
+    // One point is worked on here, without waking the library's threads.
+    if (count == 1) {
+        step(0);
+        return;
+    }
+    // One stripe per point: the points' work differs (a lost point's search reads the whole
+    // frame), so the library hands them out one by one.
+    if (count > 1)
+        cv::parallel_for_(cv::Range(0, static_cast<int>(count)), EachPoint<Step>(step),
+                          static_cast<double>(count));
+}
 
 } // namespace
 
@@ -50,46 +80,15 @@ void Tracking::process(Image& image) {
 
     tracker.track(image);
 
-    const std::vector<cv::Point2f>& points = tracker.getPoints();
-    const std::vector<unsigned char>& status = tracker.getStatus();
+    forEachPoint(followed.size(), [this](std::size_t i) { stepPoint(followed[i]); });
     bool moved = false;
     for (Followed& f : followed) {
-        f.quality.found = 0;
-        f.quality.searched = f.count;
-        f.quality.renewed = false;
-        // A lost point has no cluster: nothing moves it.
-        if (f.count == 0)
-            continue;
-        // Both sequences run in the order of the tracker's points.
-        displacements.clear();
-        auto before =
-            std::lower_bound(recorded.begin(), recorded.end(), f.first,
-                             [](const Recorded& r, std::size_t index) { return r.index < index; });
-        for (std::size_t i = f.first; i < f.first + f.count; ++i) {
-            if (!status[i])
-                continue;
-            ++f.quality.found;
-            while (before != recorded.end() && before->index < i)
-                ++before;
-            if (before != recorded.end() && before->index == i)
-                displacements.push_back(Vector2D(points[i].x, points[i].y) - before->position);
-        }
-        // The cluster was followed and none of its points was found again.
-        if (displacements.empty()) {
+        if (f.outcome == Outcome::lost)
             lose(f);
-            continue;
-        }
-        const double dx = dominantComponent(displacements, 0, pixelRange);
-        const double dy = dominantComponent(displacements, 1, pixelRange);
-        const Point2D prediction(f.point.getX() + dx, f.point.getY() + dy);
-        Point2D at = prediction;
-        if (keyFrameRefined && !refine(f, prediction, at)) {
-            lose(f);
-            continue;
-        }
-        f.point = at;
-        moved = true;
+        else if (f.outcome == Outcome::moved)
+            moved = true;
     }
+    const std::vector<cv::Point2f>& points = tracker.getPoints();
     if (searching() && reacquire(image))
         moved = true;
     else if (points.empty())
@@ -105,6 +104,48 @@ void Tracking::process(Image& image) {
         tracker.cover(image, readable);
 }
 
+void Tracking::stepPoint(Followed& f) {
+    const std::vector<cv::Point2f>& points = tracker.getPoints();
+    const std::vector<unsigned char>& status = tracker.getStatus();
+    f.outcome = Outcome::none;
+    f.quality.found = 0;
+    f.quality.searched = f.count;
+    f.quality.renewed = false;
+    // A lost point has no cluster: nothing moves it.
+    if (f.count == 0)
+        return;
+    // Both sequences run in the order of the tracker's points.
+    std::vector<Vector2D>& displacements = f.displacements;
+    displacements.clear();
+    auto before =
+        std::lower_bound(recorded.begin(), recorded.end(), f.first,
+                         [](const Recorded& r, std::size_t index) { return r.index < index; });
+    for (std::size_t i = f.first; i < f.first + f.count; ++i) {
+        if (!status[i])
+            continue;
+        ++f.quality.found;
+        while (before != recorded.end() && before->index < i)
+            ++before;
+        if (before != recorded.end() && before->index == i)
+            displacements.push_back(Vector2D(points[i].x, points[i].y) - before->position);
+    }
+    // The cluster was followed and none of its points was found again.
+    if (displacements.empty()) {
+        f.outcome = Outcome::lost;
+        return;
+    }
+    const double dx = dominantComponent(displacements, 0, pixelRange);
+    const double dy = dominantComponent(displacements, 1, pixelRange);
+    const Point2D prediction(f.point.getX() + dx, f.point.getY() + dy);
+    Point2D at = prediction;
+    if (keyFrameRefined && !refine(f, prediction, at)) {
+        f.outcome = Outcome::lost;
+        return;
+    }
+    f.point = at;
+    f.outcome = Outcome::moved;
+}
+
 bool Tracking::searching() const {
     for (const Followed& f : followed)
         if (f.lost && f.search.isActive())
@@ -114,30 +155,11 @@ bool Tracking::searching() const {
 
 bool Tracking::reacquire(const Image& frame) {
     Tracker::convertRegion(frame, searchGrey);
+    forEachPoint(followed.size(), [this](std::size_t i) { searchPoint(followed[i]); });
     bool found = false;
     for (Followed& f : followed) {
-        cv::Point2f at;
-        double score = 0.0;
-        if (!f.lost || !f.search.isActive() || !f.search.search(searchGrey, at, score))
+        if (f.outcome != Outcome::foundAgain)
             continue;
-        // The place found is refined by the affine match in this frame. The point goes on from
-        // there against the same key frame, so that its series goes on with the error it had.
-        AffineMatch::Warp warp = f.warp;
-        warp.point = at;
-        double match = 0.0;
-        double coverage = 0.0;
-        if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
-            coverage >= lostCoverage && match >= lostMatch &&
-            cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
-            at = cv::Point2f(warp.point);
-            score = match;
-            if (affineKeyFrameMatch)
-                f.warp = warp;
-        }
-        f.point = Point2D(at);
-        f.lost = false;
-        f.quality.lost = false;
-        f.quality.match = score;
         found = true;
         MessageLog::instance().write(
             "Message", followed.size() == 1
@@ -146,6 +168,32 @@ bool Tracking::reacquire(const Image& frame) {
                                  " was found again");
     }
     return found;
+}
+
+void Tracking::searchPoint(Followed& f) {
+    cv::Point2f at;
+    double score = 0.0;
+    if (!f.lost || !f.search.isActive() || !f.search.search(searchGrey, at, score))
+        return;
+    // The place found is refined by the affine match in this frame. The point goes on from
+    // there against the same key frame, so that its series goes on with the error it had.
+    AffineMatch::Warp warp = f.warp;
+    warp.point = at;
+    double match = 0.0;
+    double coverage = 0.0;
+    if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
+        coverage >= lostCoverage && match >= lostMatch &&
+        cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
+        at = cv::Point2f(warp.point);
+        score = match;
+        if (affineKeyFrameMatch)
+            f.warp = warp;
+    }
+    f.point = Point2D(at);
+    f.lost = false;
+    f.quality.lost = false;
+    f.quality.match = score;
+    f.outcome = Outcome::foundAgain;
 }
 
 cv::Rect Tracking::trackersPart(const Image& frame) const {
@@ -189,9 +237,10 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
         return refineAffine(f, prediction, refined);
     // The grid's dominant displacement from the key frame, as the cluster's is taken from the
     // last frame, leaves out grid points that the search took elsewhere.
-    keyFrame.search(pyramid, origin, predicted, refinementCriteria, keyDisplacements);
+    std::vector<Vector2D>& displacements = f.displacements;
+    keyFrame.search(pyramid, origin, predicted, refinementCriteria, f.keyDisplacements);
     displacements.clear();
-    for (const cv::Point2f& d : keyDisplacements)
+    for (const cv::Point2f& d : f.keyDisplacements)
         displacements.push_back(Vector2D(d.x, d.y));
     Point2D at = prediction;
     bool agreed = false;

@@ -45,6 +45,12 @@
 // no texture, a lost point stays lost, where it was last seen, until it is picked again
 // (setPoint for all, movePoint for that one), while the others go on.
 //
+// The points' own work of a frame (the move by the cluster's step, the key frame's match, the
+// search of a lost point) runs side by side on the imaging library's threads
+// (cv::parallel_for_), every point on its own state, and its results are taken in the points'
+// order: the points, their qualities and the messages are those of one thread, to the bit,
+// whatever the library's thread count.
+//
 // getPoint, isLost and getQuality() concern the lowest-numbered point followed (P1 unless it was
 // removed), so that a stage of one point behaves as it always did.
 class Tracking : public PointSource {
@@ -305,6 +311,10 @@ private:
         Vector2D position;
     };
 
+    // What a frame's step did to a point, noted where the points are worked on side by side and
+    // acted on afterwards in the points' order, so that the messages keep their order.
+    enum class Outcome { none, moved, lost, foundAgain };
+
     // One followed point and what is kept of it from frame to frame.
     struct Followed {
         unsigned number = 0;
@@ -324,6 +334,10 @@ private:
         // The point's cluster: the tracker's points from first on, count of them (0 once lost).
         std::size_t first = 0;
         std::size_t count = 0;
+        Outcome outcome = Outcome::none;
+        // Work areas of a step, the point's own so that the points can be worked on at once.
+        std::vector<Vector2D> displacements;
+        std::vector<cv::Point2f> keyDisplacements;
     };
 
     Followed* find(unsigned number);
@@ -336,12 +350,19 @@ private:
     void dropCluster(Followed& followed);
     // What the tracker reads of the frame when frames are prepared only in part.
     cv::Rect trackersPart(const Image& frame) const;
+    // Moves the point by its cluster's step and refines it against its key frame; notes the
+    // outcome (moved or lost) for the point. Touches nothing but the point, so that the points
+    // can be stepped at once.
+    void stepPoint(Followed& followed);
     // The point of this frame from the prediction: refined against the point's key frame, which
     // is taken or renewed here. False when the point is lost.
     bool refine(Followed& followed, const Point2D& prediction, Point2D& refined);
     void lose(Followed& followed);
     // Searches the frame for the lost points' key frames; true when one was found again.
     bool reacquire(const Image& frame);
+    // Searches searchGrey for the point's key frame when it is lost and searched for; notes
+    // whether it was found again. Touches nothing but the point.
+    void searchPoint(Followed& followed);
     bool searching() const;
     // refine() by the affine match.
     bool refineAffine(Followed& followed, const Point2D& prediction, Point2D& refined);
@@ -365,8 +386,6 @@ private:
 
     // Work areas of a step, kept from frame to frame.
     std::vector<Recorded> recorded;
-    std::vector<Vector2D> displacements;
-    std::vector<cv::Point2f> keyDisplacements;
     std::vector<cv::Point2f> kept;
     cv::Mat searchGrey;
 };

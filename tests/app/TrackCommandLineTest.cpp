@@ -289,6 +289,54 @@ INSTANTIATE_TEST_SUITE_P(
                     Limited{{"--point", "1,2", "--duration", "1e10", feed}, "at most 1000000000"},
                     Limited{{"--point", "1,2", "--frames"}, "--frames needs a value"}));
 
+struct Threads {
+    std::vector<std::string> arguments;
+    // Empty when the line is valid; else a text the error must hold.
+    std::string error;
+    int threads = 0;
+};
+
+class TrackCommandLineThreads : public testing::TestWithParam<Threads> {};
+
+// --threads takes a whole count from 1 to LibraryThreads::maxThreads; without it the count is 0,
+// the program's default.
+TEST_P(TrackCommandLineThreads, TakesACountOrSaysWhatIsWrong) {
+    const Threads& c = GetParam();
+    const TrackCommandLine line = parse(c.arguments);
+    if (c.error.empty()) {
+        ASSERT_TRUE(line.isValid()) << line.getError();
+        EXPECT_EQ(line.getThreads(), c.threads);
+    } else {
+        EXPECT_FALSE(line.isValid());
+        EXPECT_NE(line.getError().find(c.error), std::string::npos) << line.getError();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TrackCommandLineThreads,
+    testing::Values(
+        Threads{{"--point", "1,2", "v.avi"}, "", 0},
+        Threads{{"--point", "1,2", "--threads", "1", "v.avi"}, "", 1},
+        Threads{{"--threads=4", "--point", "1,2", "v.avi"}, "", 4},
+        Threads{{"--point", "1,2", "--threads", "1024", "v.avi"}, "", 1024},
+        Threads{{"--calibrate", "b.avi", "--board", "9x6@25mm", "-o", "c.yml", "--threads", "2"},
+                "",
+                2},
+        Threads{{"--point", "1,2", "--threads", "0", "v.avi"},
+                "--threads \"0\" is not a number of threads from 1 to 1024"},
+        Threads{{"--point", "1,2", "--threads", "1025", "v.avi"}, "from 1 to 1024"},
+        Threads{{"--point", "1,2", "--threads", "2.5", "v.avi"}, "from 1 to 1024"},
+        Threads{{"--point", "1,2", "--threads", "-1", "v.avi"}, "from 1 to 1024"},
+        Threads{{"--point", "1,2", "--threads", "99999999999999999999", "v.avi"}, "from 1 to 1024"},
+        Threads{{"--point", "1,2", "--threads"}, "--threads needs a value"}));
+
+TEST(TrackCommandLine, HelpTellsTheThreads) {
+    const std::string usage = TrackCommandLine::usage("odrel-track");
+    EXPECT_NE(usage.find("[--threads N]"), std::string::npos);
+    EXPECT_NE(usage.find("\n  --threads N "), std::string::npos);
+    EXPECT_NE(usage.find("PARALLEL_SEQ"), std::string::npos);
+}
+
 TEST(TrackCommandLine, HelpTellsTheStreamAndItsEnd) {
     const std::string usage = TrackCommandLine::usage("odrel-track");
     EXPECT_NE(usage.find("\n  --frames N "), std::string::npos);
