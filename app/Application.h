@@ -63,6 +63,9 @@ public:
     Image& getImage() { return step.getImage(); }
     // Runs the chain on the current frame and shows the result.
     void processImage();
+    // View/Original Picture: the view shows the frame as it came under the drawing, or the
+    // prepared frame (Output::setOriginalShown), stored with the project; shows the frame again.
+    void showOriginalPicture(bool on);
     // Starts following the point picked on the current frame (Project::pick) and processes
     // the frame again.
     void setPoint(const Point2D& point);
@@ -191,6 +194,14 @@ private:
     // Reads the picture; one that cannot be read throws and leaves the source, the frame and the
     // view as they were.
     void openImageFile(const std::string& fileName);
+    // Opens the video with Playback::open and keeps its path, which a save stores with the
+    // frame shown (noteVideo).
+    void openVideoFile(const std::string& fileName);
+    // Puts the open video and the frame shown into the project, or no video when none is open.
+    void noteVideo();
+    // Opens the project's video paused at its frame. A video that is not there, or cannot be
+    // played, is told as a "Message" and in the status line, and the project stays open without it.
+    void reopenVideo();
     // Asks the question box set with setQuestion.
     static int askQuestion(const std::string& text, const char* button0, const char* button1,
                            const char* button2);
@@ -243,6 +254,8 @@ private:
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;
+    // The video opened last (absolute), which the project stores while it is open.
+    std::string videoFile;
     // The project file read at start (loadDefaultProject).
     std::string defaultProject;
 };

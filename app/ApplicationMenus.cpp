@@ -37,6 +37,14 @@ void fastToggled(Fl_Widget* widget, void* data) {
         });
 }
 
+void originalToggled(Fl_Widget* widget, void* data) {
+    Application* application = static_cast<Application*>(data);
+    const Fl_Menu_Item* item = widget ? static_cast<Fl_Menu_*>(widget)->mvalue() : nullptr;
+    if (application && item)
+        ErrorReport::guard(
+            [application, item] { application->showOriginalPicture(item->value() != 0); });
+}
+
 void stageChosen(Fl_Widget*, void* data) {
     if (Process* stage = static_cast<Process*>(data))
         ErrorReport::guard([stage] { Application::instance().getEditors().show(*stage); });
@@ -74,6 +82,8 @@ void Application::buildMenus() {
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
              FL_MENU_TOGGLE | (playback.isAsFastAsPossible() ? FL_MENU_VALUE : 0));
     menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
+    menu.add("&View/&Original Picture", 0, originalToggled, this,
+             FL_MENU_TOGGLE | (session.getProject().isOriginalShown() ? FL_MENU_VALUE : 0));
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
     menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
@@ -107,6 +117,7 @@ void Application::openProject() {
 }
 
 void Application::saveCurrentProject() {
+    noteVideo();
     session.save(getFileName());
 }
 
@@ -114,8 +125,15 @@ void Application::saveProjectAs() {
     const std::string fileName = choosers.chooseProjectFile("Save project file");
     if (fileName.empty())
         return;
+    noteVideo();
     session.save(fileName);
     setTitle(fileName);
+}
+
+void Application::showOriginalPicture(bool on) {
+    session.getProject().setOriginalShown(on);
+    if (step.getImage().hasData())
+        processImage();
 }
 
 void Application::showRecords() {

@@ -12,9 +12,13 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 void Application::loadProject(const std::string& fileName) {
     if (replaceProject(fileName))
@@ -57,7 +61,48 @@ bool Application::replaceProject(const std::string& fileName) {
     replaced.reset();
     if (step.getImage().hasData())
         processImage();
+    reopenVideo();
     return true;
+}
+
+void Application::openVideoFile(const std::string& fileName) {
+    playback.open(fileName);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, error);
+    videoFile = error ? fileName : absolute.lexically_normal().string();
+}
+
+void Application::noteVideo() {
+    if (playback.isVideoOpen())
+        session.getProject().setVideo(videoFile, std::max(0L, playback.getFrameIndex()));
+    else
+        session.getProject().setVideo("", 0);
+}
+
+void Application::reopenVideo() {
+    const std::string video = session.getProject().getVideo();
+    if (video.empty())
+        return;
+    std::string failure;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(video, error)) {
+        failure = "Application - The video \"" + video +
+                  "\" cannot be found; the project is open without it";
+    } else {
+        try {
+            openVideoFile(video);
+            // Frame 0 is where the video opens; a frame the video does not have is not sought.
+            const long frame = session.getProject().getVideoFrame();
+            if (frame > 0 && frame < playback.getFrameCount())
+                playback.seekFrame(frame);
+            return;
+        } catch (const std::exception& problem) {
+            failure = "Application - The video \"" + video + "\" cannot be played (" +
+                      problem.what() + "); the project is open without it";
+        }
+    }
+    MessageLog::instance().write("Message", failure);
+    window->setPlaybackStatus(failure);
 }
 
 void Application::recoveryDue(void* data) {

@@ -32,5 +32,6 @@ int Application::askForSaving() {
         return 2;
     // The title names the file, whoever titled the window.
     session.setFileName(getFileName());
+    noteVideo();
     return session.askToSave();
 }

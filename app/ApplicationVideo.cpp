@@ -20,7 +20,7 @@
 void Application::openVideo() {
     const std::string fileName = choosers.chooseVideoFile("Open a video file");
     if (!fileName.empty())
-        playback.open(fileName);
+        openVideoFile(fileName);
 }
 
 void Application::openStream() {
@@ -81,7 +81,7 @@ void Application::openFile(const std::string& fileName) {
                !VideoFileCapture::isSequenceFile(fileName)) {
         openImageFile(fileName);
     } else {
-        playback.open(fileName);
+        openVideoFile(fileName);
     }
 }
 

@@ -18,8 +18,11 @@ public:
     FileChoosers(const FileChoosers&) = delete;
     FileChoosers& operator=(const FileChoosers&) = delete;
 
-    // Run the chooser with the title; the empty string when nothing was chosen. A name typed
-    // without extension gets the one of the selected pattern.
+    // Run the chooser with the title; the empty string when nothing was chosen. The name field
+    // takes a name as typed (no completion while typing): a relative name lies in the directory
+    // the chooser shows, a full path is that file, Return on a directory's name shows it. A
+    // name without extension gets the one of the selected pattern. The next use starts in the
+    // chosen file's directory.
     std::string chooseProjectFile(const std::string& title);
     std::string chooseImageFile(const std::string& title);
     std::string chooseVideoFile(const std::string& title);

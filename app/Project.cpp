@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -40,6 +41,23 @@ struct Scale {
         rangedNvp(archive, "Project", "N", n, lowest, 1e15);
     }
 };
+
+// The path stored for a video: relative to directory when the video lies below it, as it is
+// otherwise (absolute, as the program opens it).
+std::string storedVideoPath(const std::string& video, const std::string& directory) {
+    namespace fs = std::filesystem;
+    if (video.empty() || directory.empty())
+        return video;
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::absolute(directory, error), error);
+    const fs::path file = fs::weakly_canonical(fs::absolute(video, error), error);
+    if (error)
+        return video;
+    const fs::path relative = file.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..")
+        return file.string();
+    return relative.string();
+}
 
 } // namespace
 
@@ -76,6 +94,27 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned vers
         analysis = Analysis();
         calibration = Calibration();
     }
+    if (version >= 2) {
+        bool original = output->isOriginalShown();
+        rangedNvp(archive, "Project", "OriginalPicture", original);
+        std::string path;
+        if constexpr (Archive::is_saving::value)
+            path = storedVideoPath(video, videoDirectory);
+        archive& boost::serialization::make_nvp("Video", path);
+        long frame = videoFrame;
+        rangedNvp(archive, "Project", "Frame", frame, 0L, maxVideoFrame);
+        if constexpr (Archive::is_loading::value) {
+            if (path.size() > maxVideoPath || path.find('\0') != std::string::npos)
+                throw std::runtime_error("Project::serialize - Video out of range");
+            output->setOriginalShown(original);
+            video = path;
+            videoFrame = frame;
+        }
+    } else if constexpr (Archive::is_loading::value) {
+        output->setOriginalShown(false);
+        video.clear();
+        videoFrame = 0;
+    }
     // The version of the program that wrote the file, for whoever reads it later.
     if constexpr (Archive::is_saving::value) {
         if (version >= 1) {
@@ -100,6 +139,38 @@ template <class Archive> void Project::serialize(Archive& archive, unsigned vers
 }
 
 ODREL_SERIALIZE_INSTANCES(Project);
+
+namespace {
+
+// A project in its version-1 form: the same items as Project writes at version 1, under a class
+// of that version, which the archive numbers as it would the project. Written for a project that
+// holds nothing the later form adds.
+struct FirstForm {
+    Project& project;
+    template <class Archive> void serialize(Archive& archive, unsigned) {
+        project.serialize(archive, 1);
+    }
+};
+
+} // namespace
+
+BOOST_CLASS_VERSION(FirstForm, 1)
+
+void Project::setVideo(const std::string& path, long frame) {
+    if (frame < 0 || frame > maxVideoFrame)
+        throw std::out_of_range("Project::setVideo - Frame out of range");
+    video = path;
+    videoFrame = frame;
+}
+
+void Project::writeTo(boost::archive::polymorphic_oarchive& archive) {
+    if (video.empty() && !output->isOriginalShown()) {
+        FirstForm form{*this};
+        archive << boost::serialization::make_nvp("Odrel", form);
+    } else {
+        archive << boost::serialization::make_nvp("Odrel", *this);
+    }
+}
 
 bool Project::adoptDataSource() noexcept {
     Recording& recording = output->getRecording();
@@ -164,22 +235,29 @@ std::unique_ptr<Project> Project::load(const std::string& fileName) {
         });
     if (!read)
         return nullptr;
-    project->getOutput().getRecording().setBaseDirectory(directoryOf(fileName));
+    const std::string directory = directoryOf(fileName);
+    project->getOutput().getRecording().setBaseDirectory(directory);
+    if (!project->video.empty() && std::filesystem::path(project->video).is_relative())
+        project->video = (std::filesystem::path(directory) / project->video).string();
     return project;
 }
 
 void Project::save(const std::string& fileName) {
-    ProjectFile::save(fileName, [this](boost::archive::polymorphic_oarchive& archive) {
-        archive << boost::serialization::make_nvp("Odrel", *this);
-    });
+    // The video's path is stored against the file's directory during this write only.
+    struct Directory {
+        std::string& directory;
+        ~Directory() { directory.clear(); }
+    } during{videoDirectory};
+    videoDirectory = directoryOf(fileName);
+    ProjectFile::save(fileName,
+                      [this](boost::archive::polymorphic_oarchive& archive) { writeTo(archive); });
     output->getRecording().setBaseDirectory(directoryOf(fileName));
 }
 
 std::string Project::stored(ProjectFile::Kind kind) {
     std::ostringstream bytes;
-    ProjectFile::write(bytes, kind, [this](boost::archive::polymorphic_oarchive& archive) {
-        archive << boost::serialization::make_nvp("Odrel", *this);
-    });
+    ProjectFile::write(bytes, kind,
+                       [this](boost::archive::polymorphic_oarchive& archive) { writeTo(archive); });
     return bytes.str();
 }
 

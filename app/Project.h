@@ -10,6 +10,7 @@
 
 #include <boost/serialization/version.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,21 @@ public:
     // Nothing is written to files; errors pass through.
     void rehearse(ProjectFile::Kind kind);
 
+    // The video the project was working on (its path as the program opens it; empty for none)
+    // and the frame it was on (from 0). A save stores the path relative to the project file's
+    // directory when the video lies below it, and absolute otherwise; a load gives it back as
+    // the program opens it.
+    const std::string& getVideo() const { return video; }
+    long getVideoFrame() const { return videoFrame; }
+    // std::out_of_range "Project::setVideo - Frame out of range" for a frame outside 0 to
+    // maxVideoFrame.
+    void setVideo(const std::string& path, long frame);
+    static constexpr long maxVideoFrame = 2147483647;
+    static constexpr std::size_t maxVideoPath = 4096;
+    // Show the frame as it came from its source under the drawing (Output::setOriginalShown).
+    bool isOriginalShown() const { return output->isOriginalShown(); }
+    void setOriginalShown(bool on) { output->setOriginalShown(on); }
+
     // Persistent form, the item "Odrel": Tracking registered first, then "Process" (the
     // Output and through it the whole chain), "Scale" ("M", "N": above 0, the smallest positive
     // number, to 1e15) and "Angle" (-89.99 to 89.99 degrees), and from class version 1 on
@@ -66,7 +82,11 @@ public:
     // length units); a number out of its range, or a version text of more than 32 characters or
     // of others than letters, digits and . - + ~, refuses the file with std::runtime_error
     // "Project::serialize - <item> out of range"; a class version above this program's (1) is
-    // refused (checkClassVersion).
+    // refused (checkClassVersion). From class version 2 on "OriginalPicture", "Video" (at most
+    // maxVideoPath characters, no NUL) and "Frame" (0 to maxVideoFrame) follow; a project of an
+    // earlier version loads with the original picture off and no video. A project that shows the
+    // prepared frame and has no video is written in the version-1 form, byte for byte as before,
+    // so that older programs keep reading it.
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
     LengthScale scale;
@@ -85,12 +105,19 @@ private:
     // Takes over the Tracking that reading created as the Recording's data source. Returns
     // false, taking nothing, when the data source read is an object of the project itself.
     bool adoptDataSource() noexcept;
+    // Writes the project, in the version-1 form when it holds nothing of the later form.
+    void writeTo(boost::archive::polymorphic_oarchive& archive);
     // Reads a whole project from the archive and checks it (see read()).
     static std::unique_ptr<Project> readFrom(boost::archive::polymorphic_iarchive& archive);
 
     std::unique_ptr<Tracking> tracking;
     std::unique_ptr<Output> output;
     std::string writtenBy;
+    std::string video;
+    long videoFrame = 0;
+    // The directory a relative video path is stored against while a file is written; empty for
+    // a save to memory, which stores the path as it is.
+    std::string videoDirectory;
 };
 
-BOOST_CLASS_VERSION(Project, 1)
+BOOST_CLASS_VERSION(Project, 2)

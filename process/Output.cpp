@@ -51,9 +51,16 @@ Output::~Output() = default;
 
 void Output::process(Image& image) {
     const unsigned recordsBefore = recording.getRecordCount();
+    const bool keepOriginal = originalShown && image.hasData();
+    if (keepOriginal)
+        original.copyFrom(image);
     Process::process(image);
     if (!image.hasData())
         return;
+    // The chain has measured on the prepared frame; the drawing goes onto the frame as it came.
+    // The prepared frame's buffer is kept for the next copy.
+    if (keepOriginal)
+        image.swap(original);
     reportSize(image);
     // The points of this frame, not the newest Record: the Records are as sparse as the
     // recording settings make them, while the picture shows where the points are now.

@@ -108,6 +108,12 @@ public:
     // most.
     unsigned getTrailLength() const { return trailLength; }
     void setTrailLength(unsigned length);
+    // Show the frame as it came from its source under the drawing, while the chain below still
+    // works on the prepared frame (default off). Each frame is then copied once before the chain
+    // runs, into a buffer kept from frame to frame. Not stored with the stage: the project holds
+    // it.
+    bool isOriginalShown() const { return originalShown; }
+    void setOriginalShown(bool on) { originalShown = on; }
     // Write the "Offset" items (default on).
     bool isTraceEnabled() const { return traceEnabled; }
     void setTraceEnabled(bool on) { traceEnabled = on; }
@@ -148,6 +154,7 @@ private:
     bool drawPoint = Settings::drawPoint.byDefault != 0;
     bool drawScale = Settings::drawScale.byDefault != 0;
     bool traceEnabled = Settings::traceEnabled.byDefault != 0;
+    bool originalShown = false;
     unsigned lastWidth = 0;
     unsigned lastHeight = 0;
     unsigned trailLength = Trail::defaultLength;
@@ -157,6 +164,8 @@ private:
     std::vector<FollowedPoint> followed;
     // The colour picture a one-channel frame is drawn on.
     Image colour;
+    // The frame as it came, while the original is shown.
+    Image original;
     // What the measures are drawn with, kept from frame to frame so that a fixed set of measures
     // allocates nothing: the positions of this frame's points and of the series' first Record,
     // the measures the values belong to, their values, the last angle of each (NaN before the

@@ -52,8 +52,13 @@ Image& MainWindow::getImage() {
 }
 
 void MainWindow::draw() {
-    if (damage() & FL_DAMAGE_ALL) {
-        view->redraw();
+    // Anything but a child's own damage (a window uncovered: FL_DAMAGE_EXPOSE, with the clip
+    // region of what was uncovered) leaves the children without damage of their own, so they
+    // are drawn whole, as the toolkit's groups do; the view is a window of its own and gets
+    // its own expose.
+    if (damage() & ~FL_DAMAGE_CHILD) {
+        if (damage() & FL_DAMAGE_ALL)
+            view->redraw();
         draw_child(menuBar);
         draw_child(*slider);
         draw_child(*statusLine);

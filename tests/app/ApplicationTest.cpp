@@ -540,6 +540,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Video/&Go to Frame...", 0x40067, true},
         {"&Video/&As Fast As Possible", 0x40066, false},
         {"&View/&Records...", 0x40072, false},
+        {"&View/&Original Picture", 0, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
         {"&Setup/Processes", 0, false},

@@ -47,9 +47,9 @@ TEST_F(ProjectTest, TheXmlKindHoldsTheApplicationAsOneElementWithTheDefaultScale
     for (const auto& element : elements)
         if (element.path.rfind("Odrel/", 0) == 0 && element.path.find('/', 6) == std::string::npos)
             top.push_back(element.path);
-    EXPECT_EQ(top, (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle",
-                                             "Odrel/Analysis", "Odrel/Calibration",
-                                             "Odrel/Version"}));
+    EXPECT_EQ(top,
+              (std::vector<std::string>{"Odrel/Process", "Odrel/Scale", "Odrel/Angle",
+                                        "Odrel/Analysis", "Odrel/Calibration", "Odrel/Version"}));
     // The version of the program that wrote it.
     EXPECT_EQ(find(elements, "Odrel/Version").text, ODREL_TEST_VERSION);
     EXPECT_EQ(elements.front().path, "Odrel");
@@ -565,7 +565,7 @@ TEST_F(ProjectTest, AFormOfANewerProgramIsRefused) {
         const char* error;
     } classes[] = {
         {R"((<Odrel class_id="0" tracking_level="0" version=")\d+")",
-         "Project::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
+         "Project::serialize - made by a newer Odrel: version 99, this program reads up to 2"},
         {R"((<Process class_id="2" tracking_level="0" version=")\d+")",
          "Output::serialize - made by a newer Odrel: version 99, this program reads up to 1"},
         {R"((<DataSource class_id="1" tracking_level="1" version=")\d+")",
@@ -740,4 +740,81 @@ TEST_F(ProjectTest, TheLibrarysErrorsAreToldAsADamagedProject) {
     expectRefused(directory, unknown, ProjectFile::Kind::Xml,
                   "Application::loadProject - the project file is damaged: it holds an object of "
                   "an unknown kind");
+}
+
+// The video is stored relative to the project file when it lies below the file's directory and
+// absolute otherwise, with the frame and the original-picture switch; each kind reads them back
+// as paths the program opens.
+TEST_F(ProjectTest, TheVideoAndItsFrameAndTheOriginalPictureComeBackInEveryKind) {
+    const std::string below = directory.path("videos/clip.avi");
+    const std::string outside = "/usr/share/clip.avi";
+    const struct {
+        std::string video;
+        std::string stored;
+    } cases[] = {{below, "videos/clip.avi"}, {outside, outside}};
+    for (const auto& item : cases)
+        for (const char* name : {"p.xml", "p.txt", "p.bin"}) {
+            SCOPED_TRACE(item.video + " " + name);
+            Project project;
+            project.setVideo(item.video, 1234);
+            project.setOriginalShown(true);
+            project.save(directory.path(name));
+            if (std::string(name) == "p.xml") {
+                const std::string xml = directory.read(name);
+                EXPECT_NE(xml.find("<Video>" + item.stored + "</Video>"), std::string::npos);
+                EXPECT_NE(xml.find("<Frame>1234</Frame>"), std::string::npos);
+            }
+            std::unique_ptr<Project> loaded = Project::load(directory.path(name));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(std::filesystem::path(loaded->getVideo()).lexically_normal(),
+                      std::filesystem::path(item.video).lexically_normal());
+            EXPECT_EQ(loaded->getVideoFrame(), 1234);
+            EXPECT_TRUE(loaded->isOriginalShown());
+            EXPECT_TRUE(loaded->getOutput().isOriginalShown());
+        }
+}
+
+// A project without a video that shows the prepared frame keeps the form older programs read;
+// a project of that form loads with no video and the original picture off.
+TEST_F(ProjectTest, AProjectWithoutAVideoKeepsItsFormerForm) {
+    Project project;
+    const std::string former = project.stored(ProjectFile::Kind::Xml);
+    EXPECT_NE(former.find(R"(<Odrel class_id="0" tracking_level="0" version="1">)"),
+              std::string::npos);
+    EXPECT_EQ(former.find("<Video>"), std::string::npos);
+    project.setOriginalShown(true);
+    const std::string later = project.stored(ProjectFile::Kind::Xml);
+    EXPECT_NE(later.find(R"(<Odrel class_id="0" tracking_level="0" version="2">)"),
+              std::string::npos);
+    project.setOriginalShown(false);
+    EXPECT_EQ(project.stored(ProjectFile::Kind::Xml), former);
+    std::unique_ptr<Project> loaded = Project::read(former, ProjectFile::Kind::Xml);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getVideo(), "");
+    EXPECT_EQ(loaded->getVideoFrame(), 0);
+    EXPECT_FALSE(loaded->isOriginalShown());
+}
+
+TEST_F(ProjectTest, AStoredFrameOrVideoOutOfRangeIsRefused) {
+    Project project;
+    project.setVideo("/v.avi", 7);
+    const std::string xml = project.stored(ProjectFile::Kind::Xml);
+    const struct {
+        const char* pattern;
+        std::string replacement;
+        const char* error;
+    } cases[] = {
+        {"<Frame>7</Frame>", "<Frame>-1</Frame>", "Project::serialize - Frame out of range"},
+        {"<Frame>7</Frame>", "<Frame>2147483648</Frame>",
+         "Project::serialize - Frame out of range"},
+        {"<Video>/v.avi</Video>", "<Video>" + std::string(5000, 'v') + "</Video>",
+         "Project::serialize - Video out of range"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.replacement.substr(0, 40));
+        const std::string edit = edited(xml, bad.pattern, bad.replacement);
+        ASSERT_NE(edit, xml);
+        expectRefused(directory, edit, ProjectFile::Kind::Xml, bad.error);
+    }
+    EXPECT_THROW(project.setVideo("/v.avi", -1), std::out_of_range);
 }

@@ -31,13 +31,20 @@ protected:
 TEST_F(PreparationDialogTest, Layout) {
     EXPECT_STREQ(dialog.label(), "Preparation");
     EXPECT_EQ(dialog.w(), 480);
-    EXPECT_EQ(dialog.h(), 120);
-    ASSERT_EQ(dialog.children(), 7);
+    EXPECT_EQ(dialog.h(), 168);
+    ASSERT_EQ(dialog.children(), 8);
+    const Fl_Widget* preset = dialog.child(7);
+    EXPECT_EQ(preset, &dialog.getPresetChoice());
+    EXPECT_STREQ(preset->label(), "Preset");
+    EXPECT_EQ(preset->y(), 0);
+    EXPECT_EQ(preset->x(), 158);
+    EXPECT_EQ(preset->w(), 321);
+    EXPECT_FALSE(preset->active());
     const Fl_Widget* channel = dialog.child(0);
     EXPECT_EQ(channel, &dialog.getChannelChoice());
     EXPECT_STREQ(channel->label(), "Channel");
     EXPECT_EQ(channel->x(), 158);
-    EXPECT_EQ(channel->y(), 0);
+    EXPECT_EQ(channel->y(), 48);
     EXPECT_EQ(channel->w(), 321);
     EXPECT_EQ(channel->h(), 24);
     EXPECT_EQ(channel->user_data(), nullptr);
@@ -49,7 +56,7 @@ TEST_F(PreparationDialogTest, Layout) {
         EXPECT_EQ(dialog.child(1 + 2 * slot), &choice);
         EXPECT_STREQ(choice.label(), labels[slot]);
         EXPECT_EQ(choice.x(), 158);
-        EXPECT_EQ(choice.y(), 48 + 24 * slot);
+        EXPECT_EQ(choice.y(), 96 + 24 * slot);
         EXPECT_EQ(choice.w(), 215);
         EXPECT_EQ(choice.h(), 24);
         EXPECT_EQ(choice.user_data(), &choice);
@@ -57,7 +64,7 @@ TEST_F(PreparationDialogTest, Layout) {
         const Fl_Button& button = setupButton(slot);
         EXPECT_STREQ(button.label(), "Setup...");
         EXPECT_EQ(button.x(), 373);
-        EXPECT_EQ(button.y(), 48 + 24 * slot);
+        EXPECT_EQ(button.y(), 96 + 24 * slot);
         EXPECT_EQ(button.w(), 105);
         EXPECT_EQ(button.h(), 24);
         EXPECT_EQ(button.user_data(), &button);

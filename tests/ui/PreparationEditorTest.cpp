@@ -191,6 +191,35 @@ TEST_F(PreparationEditorTest, TheStageDialogAppliesTheChosenChannelAndFilters) {
     dialog.hide();
 }
 
+// Each preset, chosen in the dialog, replaces the three slots' filters at the next apply; the
+// choice shows the preset the selected filters match, and none after a slot is changed.
+TEST_F(PreparationEditorTest, APresetReplacesTheFiltersOfEverySlot) {
+    PreparationDialog& dialog = openDialog();
+    Fl_Choice& presets = const_cast<Fl_Choice&>(dialog.getPresetChoice());
+    EXPECT_TRUE(presets.active());
+    EXPECT_EQ(choiceLabels(presets), (Names{"No Filter", "Default"}));
+    EXPECT_EQ(Dialog::choiceLabel(presets), "Default");
+
+    choose(presets, 0);
+    EXPECT_TRUE(dialog.isApplyPending());
+    EXPECT_EQ(Dialog::choiceLabel(presets), "No Filter");
+    timer.advance(0.65);
+    EXPECT_EQ(selectedNames(preparation), (Names{"No Filter", "No Filter", "No Filter"}));
+    EXPECT_EQ(host.processed, 1);
+    // Without filters the stage hands the frame on as it came.
+    ASSERT_TRUE(host.result.hasData());
+    EXPECT_EQ(maxDifference(host.result.get(), host.image.get()), 0.0);
+
+    dialog.selectFilter(1, "Canny");
+    EXPECT_EQ(Dialog::choiceLabel(presets), "");
+    choose(presets, 1);
+    timer.advance(0.65);
+    EXPECT_EQ(selectedNames(preparation), (Names{"Threshold", "Erode", "No Filter"}));
+    EXPECT_EQ(Dialog::choiceLabel(presets), "Default");
+    EXPECT_EQ(host.processed, 2);
+    dialog.hide();
+}
+
 TEST_F(PreparationEditorTest, FilterDialogsApplyTheirValuesToTheirOwnFilters) {
     dialogOf<ThresholdDialog>(editor, 0, "Threshold").setThreshold(100.0);
     dialogOf<ThresholdDialog>(editor, 0, "Threshold").selectType("Binary");

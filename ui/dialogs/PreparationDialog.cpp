@@ -6,14 +6,17 @@
 #include <stdexcept>
 
 PreparationDialog::PreparationDialog(const std::string& title) : Dialog(480, 0, title) {
-    channelChoice = new Fl_Choice(valueX(), 0, valueWidth(), rowHeight, "Channel");
+    // The presets' row goes on top and its widget last, so that the other widgets keep their
+    // order among the children.
+    const int top = rowHeight + rowGap;
+    channelChoice = new Fl_Choice(valueX(), top, valueWidth(), rowHeight, "Channel");
     channelChoice->callback(widgetCallback);
     channelChoice->deactivate();
     // A filter choice and its button share one row of the value column, 0.67 and 0.33 of it.
     const int choiceWidth = static_cast<int>(valueWidth() * (1 - labelRatio));
     const int buttonWidth = static_cast<int>(valueWidth() * labelRatio);
     static const char* const labels[slots] = {"Filter 1", "Filter 2", "Filter 3"};
-    int y = rowHeight + rowGap;
+    int y = top + rowHeight + rowGap;
     for (int slot = 0; slot < slots; ++slot, y += rowHeight) {
         Fl_Choice* choice = new Fl_Choice(valueX(), y, choiceWidth, rowHeight, labels[slot]);
         choice->callback(widgetCallback, choice);
@@ -25,7 +28,43 @@ PreparationDialog::PreparationDialog(const std::string& title) : Dialog(480, 0, 
         button->deactivate();
         setupButtons[slot] = button;
     }
+    presetChoice = new Fl_Choice(valueX(), 0, valueWidth(), rowHeight, "Preset");
+    presetChoice->callback(widgetCallback, presetChoice);
+    // Choosing the preset shown again selects its filters again, after the slots were changed.
+    presetChoice->when(FL_WHEN_RELEASE_ALWAYS);
+    presetChoice->deactivate();
     endLayout(*setupButtons[slots - 1]);
+}
+
+void PreparationDialog::setPresets(const std::vector<Preset>& list) {
+    presets = list;
+    presetChoice->clear();
+    presetChoice->deactivate();
+    for (const Preset& preset : presets)
+        addChoiceItem(*presetChoice, preset.label);
+    showMatchingPreset();
+}
+
+void PreparationDialog::choosePreset() {
+    const int index = presetChoice->value();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+    const Preset chosen = presets[index];
+    for (int slot = 0; slot < slots; ++slot)
+        selectFilter(slot, chosen.filters[slot]);
+}
+
+void PreparationDialog::showMatchingPreset() {
+    for (const Preset& preset : presets) {
+        bool matches = true;
+        for (int slot = 0; slot < slots; ++slot)
+            matches = matches && getFilter(slot) == preset.filters[slot];
+        if (matches) {
+            selectChoiceItem(*presetChoice, preset.label);
+            return;
+        }
+    }
+    presetChoice->value(-1);
 }
 
 void PreparationDialog::addChannel(const std::string& label) {
@@ -61,6 +100,7 @@ void PreparationDialog::clearFilters() {
         filterChoices[slot]->deactivate();
         setupButtons[slot]->deactivate();
     }
+    showMatchingPreset();
 }
 
 Fl_Choice& PreparationDialog::getFilterChoice(int slot) {
@@ -88,12 +128,19 @@ Dialog* PreparationDialog::selectedDialog(int slot) const {
 }
 
 void PreparationDialog::widgetChanged(void* widget) {
+    if (widget == presetChoice) {
+        // The slots' callbacks schedule the apply.
+        choosePreset();
+        showMatchingPreset();
+        return;
+    }
     for (int slot = 0; slot < slots; ++slot) {
         if (widget == filterChoices[slot]) {
             if (selectedDialog(slot))
                 setupButtons[slot]->activate();
             else
                 setupButtons[slot]->deactivate();
+            showMatchingPreset();
         } else if (widget == setupButtons[slot]) {
             if (Dialog* dialog = selectedDialog(slot))
                 dialog->show();

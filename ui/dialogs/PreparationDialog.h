@@ -4,18 +4,33 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class Fl_Button;
 class Fl_Choice;
 
-// The set-up dialog of the preparation stage: the channel to filter ("Channel", listing the
-// current frame's channel names) and the filter of each of the three slots ("Filter 1" to
-// "Filter 3"), each with a "Setup..." button that opens the dialog carried by the selected item.
+// The set-up dialog of the preparation stage: named presets of the three filters at the top
+// ("Preset"), the channel to filter ("Channel", listing the current frame's channel names) and
+// the filter of each of the three slots ("Filter 1" to "Filter 3"), each with a "Setup..."
+// button that opens the dialog carried by the selected item.
 class PreparationDialog : public Dialog {
 public:
     static constexpr int slots = 3;
 
+    // A choice of the three slots' filters by one name.
+    struct Preset {
+        std::string label;
+        std::array<std::string, slots> filters;
+    };
+
     explicit PreparationDialog(const std::string& title);
+
+    // Lists the presets in the "Preset" choice, in place of those listed before. Choosing one
+    // selects its filters in the three slots as a user would (selectFilter), which schedules the
+    // apply. The choice shows the preset whose filters are the ones selected, none when no
+    // preset matches them.
+    void setPresets(const std::vector<Preset>& list);
+    const Fl_Choice& getPresetChoice() const { return *presetChoice; }
 
     // Appends a channel name (Dialog::addChoiceItem).
     void addChannel(const std::string& label);
@@ -47,7 +62,11 @@ public:
 private:
     // The dialog carried by the slot's selected item, or null.
     Dialog* selectedDialog(int slot) const;
+    void choosePreset();
+    void showMatchingPreset();
 
+    std::vector<Preset> presets;
+    Fl_Choice* presetChoice;
     Fl_Choice* channelChoice;
     std::array<Fl_Choice*, slots> filterChoices;
     std::array<Fl_Button*, slots> setupButtons;

@@ -9,6 +9,7 @@
 #include <FL/Fl_Choice.H>
 
 #include <stdexcept>
+#include <vector>
 
 static_assert(PreparationEditor::slots == Preparation::slots);
 
@@ -45,6 +46,18 @@ void listChannels(PreparationDialog& dialog, const Image& image) {
     const unsigned count = static_cast<unsigned>(image.getNChannels());
     for (unsigned index = 0; index <= count; ++index)
         dialog.addChannel(image.GetChannel(index));
+}
+
+// "No Filter" in every slot, and the filters a new stage selects ("Default").
+std::vector<PreparationDialog::Preset> presets() {
+    const Preparation defaults;
+    PreparationDialog::Preset none{"No Filter", {}};
+    PreparationDialog::Preset byDefault{"Default", {}};
+    for (int slot = 0; slot < PreparationDialog::slots; ++slot) {
+        none.filters[slot] = "No Filter";
+        byDefault.filters[slot] = defaults.getFilterKey(slot);
+    }
+    return {none, byDefault};
 }
 
 } // namespace
@@ -127,6 +140,7 @@ void PreparationEditor::show() {
     followTheStage();
     if (!dialog) {
         dialog = std::make_unique<PreparationDialog>(preparation.getName());
+        dialog->setPresets(presets());
         loadDialogFilters();
         dialog->addAction(StageUpdate(processImage, [this] { apply(); }));
     }

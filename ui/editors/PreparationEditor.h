@@ -16,7 +16,9 @@ class PreparationDialog;
 // Edits the preparation stage: the channel and the selected filter of each slot in a
 // PreparationDialog, and the parameters of every filter of a kind with parameters in the dialog
 // FilterDialogRegistry makes for its kind, which the PreparationDialog's "Setup..." buttons
-// show. The filter dialogs are created hidden with the editor, showing their
+// show. The dialog's presets are "No Filter" (no filter in any slot) and "Default" (the filters
+// a new stage selects: Threshold, Erode, No Filter); a preset selects filters and leaves their
+// parameters as they are. The filter dialogs are created hidden with the editor, showing their
 // filters' values. While the PreparationDialog exists it lists the channels of the frames the
 // program shows. When the stage has read new filters (Preparation::getFilterGeneration), the
 // editor makes their dialogs at the next show() or frame.

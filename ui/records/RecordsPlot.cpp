@@ -3,6 +3,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -63,6 +64,18 @@ PlotLayout RecordsPlot::layout() const {
         [this](unsigned series) { return isShown(series); }, horizontal, vertical);
 }
 
+int RecordsPlot::legendWidthOf(const PlotLayout& plot) const {
+    fl_font(FL_HELVETICA, 11);
+    double widest = 0;
+    for (const PlotLayout::LegendEntry& entry : plot.getLegend())
+        widest = std::max(widest, fl_width(entry.label.c_str()));
+    // The colour mark and the gap before the text take 20 pixels, and 4 stay after it.
+    const int needed = static_cast<int>(std::ceil(widest)) + 24;
+    const int room = std::max(0, w() - PlotLayout::right - 4);
+    return std::min(std::max(PlotLayout::legendWidth, needed),
+                    std::max(room, PlotLayout::legendWidth));
+}
+
 void RecordsPlot::draw() {
     ++draws;
     const PlotLayout plot = layout();
@@ -104,7 +117,7 @@ void RecordsPlot::draw() {
     fl_pop_clip();
 
     // The legend, top right, one entry a line, on white where it reaches into the area.
-    const int legendWidth = PlotLayout::legendWidth;
+    const int legendWidth = legendWidthOf(plot);
     const int lineHeight = PlotLayout::legendLine;
     int ly = y() + 4;
     fl_color(FL_WHITE);

@@ -40,6 +40,9 @@ public:
 
     // The plot as drawn at its present size.
     PlotLayout layout() const;
+    // The width the legend is drawn with: PlotLayout::legendWidth, or wide enough for its
+    // longest label in the legend's font, within the plot. Needs the display.
+    int legendWidthOf(const PlotLayout& plot) const;
     // How many times the plot was drawn.
     unsigned long getDrawCount() const { return draws; }
 

@@ -336,6 +336,9 @@ void RecordsWindow::listSeries(const std::vector<RecordRow>& rows, unsigned fini
             "series " + std::to_string(series) + " (" + std::to_string(sizes[series]) + " Records)";
         seriesList->add(label.c_str(), 0);
     }
+    // The check browser's add and clear do not redraw it: without this the double-buffered
+    // window would keep showing the list as it was, also when uncovered.
+    seriesList->redraw();
     finishedShown = finishedCount;
 }
 
