@@ -178,26 +178,23 @@ bool CameraCalibrationDialog::chooseViews() {
 
 bool CameraCalibrationDialog::calibrate() {
     if (views.empty()) {
-        showMessage(noViewsText);
-        return false;
+        return refuse(noViewsText);
     }
     int across = 0;
     int down = 0;
     if (!readWhole(acrossInput->value(), across) || !readWhole(downInput->value(), down) ||
         across < 2 || down < 2 || across > ChessboardCalibration::maxCorners ||
         down > ChessboardCalibration::maxCorners) {
-        showMessage(cornersText);
-        return false;
+        return refuse(cornersText);
     }
     double square = 0.0;
     if (!Dialog::readNumber(squareInput->value(), square) || !(square > 0.0)) {
-        showMessage(squareText);
-        return false;
+        return refuse(squareText);
     }
     calibrating = true;
     updateButtons();
-    const std::string source =
-        views.size() == 1 ? "\"" + views.front() + "\"" : std::to_string(views.size()) + " pictures";
+    const std::string source = views.size() == 1 ? "\"" + views.front() + "\""
+                                                 : std::to_string(views.size()) + " pictures";
     // The toolkit runs between views, so that the window keeps drawing and tells how far it
     // is; the window is modal and its buttons are inactive meanwhile.
     const ChessboardCalibration::Progress progress = [this, &source](int looked) {
@@ -218,7 +215,6 @@ bool CameraCalibrationDialog::calibrate() {
         model = CameraModel(found.cameraMatrix, found.distortion, found.imageSize);
         modelIsNew = true;
         corrected = found.corrected;
-        message.clear();
         showModel("Views used: " + std::to_string(found.used) +
                   ", skipped: " + std::to_string(found.skipped()) + " (" +
                   std::to_string(found.notFound) + " without the board, " +
@@ -227,29 +223,21 @@ bool CameraCalibrationDialog::calibrate() {
                   " px");
         done = true;
     } catch (const std::exception& error) {
-        // A failed calibration leaves nothing to use: the project's lens is shown again.
         message = error.what();
-        model = projectLens;
-        modelIsNew = false;
-        corrected.release();
-        showModel("");
     }
     calibrating = false;
-    showMessage(message);
+    if (!done)
+        return refuse(message);
+    showMessage("");
     updateButtons();
-    return done;
+    return true;
 }
 
 bool CameraCalibrationDialog::loadCameraFile(const std::string& path) {
     try {
         model = CameraModel::load(path);
     } catch (const std::exception& error) {
-        model = projectLens;
-        modelIsNew = false;
-        corrected.release();
-        showModel("");
-        showMessage(error.what());
-        return false;
+        return refuse(error.what());
     }
     modelIsNew = true;
     corrected.release();
@@ -322,6 +310,16 @@ void CameraCalibrationDialog::widgetChanged(Fl_Widget* widget) {
         cancel();
 }
 
+bool CameraCalibrationDialog::refuse(const std::string& text) {
+    // Nothing new is left to use: the project's lens is shown again.
+    model = projectLens;
+    modelIsNew = false;
+    corrected.release();
+    showModel("");
+    showMessage(text);
+    return false;
+}
+
 void CameraCalibrationDialog::showModel(const std::string& counts) {
     if (!model)
         result = "No lens model: positions are measured as the picture shows them.";
@@ -362,11 +360,11 @@ void CameraCalibrationDialog::showPreview() {
                         std::max(1, static_cast<int>(corrected.rows * fit)));
     cv::Mat scaled;
     cv::resize(corrected, scaled, size, 0, 0, cv::INTER_AREA);
-    cv::cvtColor(scaled, previewPixels, scaled.channels() == 1 ? cv::COLOR_GRAY2RGB
-                                                               : cv::COLOR_BGR2RGB);
-    previewImage = std::make_unique<Fl_RGB_Image>(previewPixels.data, previewPixels.cols,
-                                                  previewPixels.rows, 3,
-                                                  static_cast<int>(previewPixels.step));
+    cv::cvtColor(scaled, previewPixels,
+                 scaled.channels() == 1 ? cv::COLOR_GRAY2RGB : cv::COLOR_BGR2RGB);
+    previewImage =
+        std::make_unique<Fl_RGB_Image>(previewPixels.data, previewPixels.cols, previewPixels.rows,
+                                       3, static_cast<int>(previewPixels.step));
     preview->image(previewImage.get());
     preview->redraw();
 }

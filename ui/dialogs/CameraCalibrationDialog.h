@@ -95,6 +95,8 @@ private:
     // Shows the model's numbers (and the counts of a calibration), the message, the preview and
     // which buttons can be pressed.
     void showModel(const std::string& counts);
+    // Shows the project's lens again and the message; returns false.
+    bool refuse(const std::string& text);
     // In red unless it tells the progress.
     void showMessage(const std::string& text, bool error = true);
     void showPreview();
