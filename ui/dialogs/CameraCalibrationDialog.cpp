@@ -1,7 +1,10 @@
 #include "ui/dialogs/CameraCalibrationDialog.h"
 
 #include "imaging/ChessboardCalibration.h"
+#include "process/MessageLog.h"
 #include "ui/dialogs/Dialog.h"
+
+#include <boost/serialization/string.hpp>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -215,6 +218,10 @@ bool CameraCalibrationDialog::calibrate() {
         model = CameraModel(found.cameraMatrix, found.distortion, found.imageSize);
         modelIsNew = true;
         corrected = found.corrected;
+        MessageLog::instance().write(
+            "Message", "Camera Calibration - Calibrated from " + source + ": reprojection RMS " +
+                           fixed(found.rms, 4) + " px, views used " + std::to_string(found.used) +
+                           ", skipped " + std::to_string(found.skipped()));
         showModel("Views used: " + std::to_string(found.used) +
                   ", skipped: " + std::to_string(found.skipped()) + " (" +
                   std::to_string(found.notFound) + " without the board, " +
@@ -226,8 +233,10 @@ bool CameraCalibrationDialog::calibrate() {
         message = error.what();
     }
     calibrating = false;
-    if (!done)
+    if (!done) {
+        MessageLog::instance().write("Message", "Camera Calibration - " + message);
         return refuse(message);
+    }
     showMessage("");
     updateButtons();
     return true;

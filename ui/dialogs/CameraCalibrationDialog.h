@@ -28,7 +28,8 @@ class Fl_Widget;
 // library's YAML instead, "Save Camera File..." writes the model shown. "Use" hands the model
 // to the owner and hides the window; "Cancel", or closing the window, hides it and hands nothing.
 // What fails (a file that cannot be read, no board of the size typed, text that is no number)
-// shows its message in the window; a failed calibration or load leaves nothing new to use.
+// shows its message in the window; a failed calibration or load leaves nothing new to use. A
+// calibration's outcome is also written to the message log as a "Message".
 class CameraCalibrationDialog : public Fl_Window {
 public:
     static constexpr const char* title = "Camera Calibration";
