@@ -76,7 +76,6 @@ void Application::buildMenus() {
     menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
-    menu.add("&Setup/&Calibrate Camera...", 0, runCommand<&Application::setupCamera>, this, 0);
     menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
     menu.add("&Help/&About...", 0, runCommand<&Application::about>, this, 0);
 
@@ -90,6 +89,8 @@ void Application::buildMenus() {
     // After Processes, which keeps its place in the menu.
     menu.add("&Setup/&Measures...", 0, runCommand<&Application::setupMeasures>, this, 0);
     menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
+    // Last, so that the entries above keep their places.
+    menu.add("&Setup/&Calibrate Camera...", 0, runCommand<&Application::setupCamera>, this, 0);
 }
 
 void Application::newProject() {

@@ -542,7 +542,6 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&View/&Records...", 0x40072, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
-        {"&Setup/&Calibrate Camera...", 0, false},
         {"&Setup/Processes", 0, false},
         {"&Setup/Processes/&Preparation...", 0, false},
         {"&Setup/Processes/&Tracking...", 0, false},
@@ -550,6 +549,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/Processes/&Output...", 0, false},
         {"&Setup/&Measures...", 0, false},
         {"&Setup/&Remove Point", FL_Delete, false},
+        {"&Setup/&Calibrate Camera...", 0, false},
         {"&Help/&Getting Started...", 0, false},
         {"&Help/&About...", 0, false},
     };

@@ -29,9 +29,8 @@ from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for, 
 WIDTH, HEIGHT = 640, 480
 PICTURES = 8
 GEOMETRY = "%dx%d+0+0" % (WIDTH, HEIGHT + MENU_HEIGHT + BOTTOM_HEIGHT)
-# The calibration's promise for a position, and what a position may be off after the click.
+# The calibration's promise for a position.
 LENS_PIXELS = 0.3
-CLICK_PIXELS = 0.05
 # The window's buttons (480 wide; the value column starts at 158 and is 321 wide; rows of 24).
 CHOOSE = (434, 12)
 CALIBRATE = (318, 108)
