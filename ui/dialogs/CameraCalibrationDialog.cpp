@@ -180,20 +180,17 @@ bool CameraCalibrationDialog::chooseViews() {
 }
 
 bool CameraCalibrationDialog::calibrate() {
-    if (views.empty()) {
+    if (views.empty())
         return refuse(noViewsText);
-    }
     int across = 0;
     int down = 0;
     if (!readWhole(acrossInput->value(), across) || !readWhole(downInput->value(), down) ||
         across < 2 || down < 2 || across > ChessboardCalibration::maxCorners ||
-        down > ChessboardCalibration::maxCorners) {
+        down > ChessboardCalibration::maxCorners)
         return refuse(cornersText);
-    }
     double square = 0.0;
-    if (!Dialog::readNumber(squareInput->value(), square) || !(square > 0.0)) {
+    if (!Dialog::readNumber(squareInput->value(), square) || !(square > 0.0))
         return refuse(squareText);
-    }
     calibrating = true;
     updateButtons();
     const std::string source = views.size() == 1 ? "\"" + views.front() + "\""
