@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CameraCalibrationDialog;
 class MainWindow;
 class MeasuresDialog;
 class ScaleDialog;
@@ -185,6 +186,10 @@ private:
     // Setup/Measures...: edits the project's analysis with the numbers of the points followed
     // now; OK shows the frame again with the measures (the change counts as unsaved data).
     void setupMeasures();
+    // Setup/Calibrate Camera...: shows the project's lens; Use puts the one calibrated or loaded
+    // in the project's calibration (a perspective it holds is seen again through the new lens;
+    // the change counts as unsaved data) and shows the frame again.
+    void setupCamera();
     // The program's name and version first, then what it does and the versions of the toolkit,
     // the imaging library and Boost it was built with.
     void about();
@@ -247,6 +252,7 @@ private:
     std::unique_ptr<ScaleDialog> scaleDialog;
     // Made for the analysis of the project at hand; it goes with the project.
     std::unique_ptr<MeasuresDialog> measuresDialog;
+    std::unique_ptr<CameraCalibrationDialog> cameraDialog;
     // The measure the status line names and its name, kept while it stays the same so that a
     // frame costs no new text.
     Measure statusMeasure;

@@ -99,6 +99,8 @@ void Application::buildMenus() {
     // After Processes, which keeps its place in the menu.
     menu.add("&Setup/&Measures...", 0, runCommand<&Application::setupMeasures>, this, 0);
     menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
+    // Last, so that the entries above keep their places.
+    menu.add("&Setup/&Calibrate Camera...", 0, runCommand<&Application::setupCamera>, this, 0);
 }
 
 void Application::newProject() {

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CameraCalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
@@ -76,4 +77,22 @@ void Application::setupMeasures() {
     for (const FollowedPoint& point : points)
         numbers.push_back(point.number);
     measuresDialog->open(numbers);
+}
+
+void Application::setupCamera() {
+    if (!cameraDialog) {
+        cameraDialog = std::make_unique<CameraCalibrationDialog>(480);
+        cameraDialog->setChoosers(
+            [this](const std::string& title) { return choosers.chooseBoardFiles(title); },
+            [this](const std::string& title) { return choosers.chooseCameraFile(title); });
+        // The project's own bytes change with its calibration, which marks it unsaved.
+        cameraDialog->setUse([this](const CameraModel& lens) {
+            session.getProject().calibration.replaceLens(lens);
+            processImage();
+        });
+    }
+    const Calibration& calibration = session.getProject().calibration;
+    const std::string unit =
+        calibration.frame() == WorldFrame() ? "length unit" : calibration.frame().getUnit();
+    cameraDialog->open(calibration.getLens(), unit);
 }

@@ -19,6 +19,8 @@ const char* const imageFilter =
     "*.jpg|*.png|*.tif|*.bmp|*.dib|*.jpe|*.jpeg|*.tiff|*.pbm|*.pgm|*.ppm|*.sr|*.ras";
 const char* const videoFilter = "*.avi|*.mp4|*.mov|*.mkv|*.mpg|*.webm";
 const char* const recordsFilter = "*.csv";
+const char* const boardFilter = "*.{avi,mp4,mov,mkv,mpg,webm,jpg,jpeg,png,tif,tiff,bmp,pgm,ppm}";
+const char* const cameraFilter = "*.yml|*.yaml|*.xml";
 
 // The pattern at index of a filter whose patterns are separated by "|"; empty when there is no
 // such pattern (the toolkit's own entries, such as All Files, come after the filter's).
@@ -91,6 +93,29 @@ std::string FileChoosers::chooseImageFile(const std::string& title) {
 
 std::string FileChoosers::chooseVideoFile(const std::string& title) {
     return run(video, videoFilter, title);
+}
+
+std::vector<std::string> FileChoosers::chooseBoardFiles(const std::string& title) {
+    board.title = title;
+    if (!board.dialog)
+        board.dialog = std::make_unique<Fl_File_Chooser>(".", boardFilter, Fl_File_Chooser::MULTI,
+                                                         board.title.c_str());
+    Fl_File_Chooser& dialog = *board.dialog;
+    dialog.label(board.title.c_str());
+    dialog.preview(0);
+    dialog.previewButton->hide();
+    dialog.show();
+    while (dialog.shown())
+        Fl::wait();
+    std::vector<std::string> chosen;
+    for (int i = 1; i <= dialog.count(); ++i)
+        if (const char* name = dialog.value(i); name && *name)
+            chosen.emplace_back(name);
+    return chosen;
+}
+
+std::string FileChoosers::chooseCameraFile(const std::string& title) {
+    return run(camera, cameraFilter, title);
 }
 
 std::string FileChoosers::chooseRecordsFile(const std::string& title, RecordColumns::Form& form) {

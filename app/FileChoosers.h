@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Fl_Check_Button;
 class Fl_File_Chooser;
@@ -26,6 +27,11 @@ public:
     std::string chooseProjectFile(const std::string& title);
     std::string chooseImageFile(const std::string& title);
     std::string chooseVideoFile(const std::string& title);
+    // Videos and pictures, several at once (pictures of a chessboard); empty when nothing was
+    // chosen.
+    std::vector<std::string> chooseBoardFiles(const std::string& title);
+    // Lens model files (the imaging library's YAML) to read or write.
+    std::string chooseCameraFile(const std::string& title);
     // The Records' chooser also offers the CSV's form below the file list, "Semicolons and
     // decimal commas" and "All digits", and sets form from it; the choices stay for the next
     // use.
@@ -46,6 +52,8 @@ private:
     Chooser project;
     Chooser image;
     Chooser video;
+    Chooser board;
+    Chooser camera;
     Chooser records;
     Fl_Check_Button* decimalComma = nullptr;
     Fl_Check_Button* allDigits = nullptr;

@@ -52,22 +52,6 @@ std::unique_ptr<Project> loadProject(const std::string& fileName) {
     return loaded;
 }
 
-// Sets the lens of a calibration. A perspective is stored with its corners corrected by the lens
-// it was set with, so they are taken back to where they were seen and corrected again with the
-// new lens.
-void setLens(Calibration& calibration, const CameraModel& lens) {
-    const std::optional<PlaneHomography> plane = calibration.getPlane();
-    const std::optional<CameraModel> previous = calibration.getLens();
-    calibration.setLens(lens);
-    if (!plane)
-        return;
-    PlaneHomography::Corners seen = plane->getCorners();
-    if (previous)
-        for (Vector2D& corner : seen)
-            corner = previous->distort(corner);
-    calibration.setPlane(seen, plane->getWidth(), plane->getHeight());
-}
-
 // A coordinate with every digit it holds, so that a journal's run tells the same point again.
 std::string exact(double value) {
     char text[40];
@@ -105,7 +89,7 @@ TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
     if (line.getWindow() != 0)
         wanted.setSmoothing(line.getWindow(), line.getOrder());
     if (!line.getCamera().empty())
-        setLens(project->calibration, CameraModel::load(line.getCamera()));
+        project->calibration.replaceLens(CameraModel::load(line.getCamera()));
     if (StreamCapture::isUrl(line.getVideo())) {
         stream = std::make_unique<StreamCapture>(line.getVideo());
         return;

@@ -10,6 +10,19 @@ void Calibration::setPlane(const PlaneHomography::Corners& seenCorners, double w
     plane = PlaneHomography(corners, width, height);
 }
 
+void Calibration::replaceLens(const CameraModel& model) {
+    const std::optional<PlaneHomography> previousPlane = plane;
+    const std::optional<CameraModel> previousLens = lens;
+    lens = model;
+    if (!previousPlane)
+        return;
+    PlaneHomography::Corners seen = previousPlane->getCorners();
+    if (previousLens)
+        for (Vector2D& corner : seen)
+            corner = previousLens->distort(corner);
+    setPlane(seen, previousPlane->getWidth(), previousPlane->getHeight());
+}
+
 Vector2D Calibration::corrected(const Vector2D& picture) const {
     return lens ? lens->undistort(picture) : picture;
 }

@@ -15,6 +15,10 @@
 class Calibration {
 public:
     void setLens(const CameraModel& model) { lens = model; }
+    // Sets the lens and keeps a perspective where it was seen: its corners, stored corrected by
+    // the lens they were set with, are taken back through that lens and corrected by the new
+    // one.
+    void replaceLens(const CameraModel& model);
     void clearLens() { lens.reset(); }
     const std::optional<CameraModel>& getLens() const { return lens; }
 

@@ -56,6 +56,9 @@ void ChessboardCalibration::examine(const cv::Mat& picture, Views& views) const 
         ++views.counts.blurred;
         return;
     }
+    // The first view found is always among those used (the spread starts at it).
+    if (views.corners.empty())
+        views.first = grey.clone();
     views.corners.push_back(std::move(corners));
 }
 
@@ -103,10 +106,12 @@ ChessboardCalibration::Result ChessboardCalibration::calibrate(Views& views,
     result.imageSize = views.size;
     result.rms = rms;
     result.used = used;
+    cv::undistort(views.first, result.corrected, matrix, distortion);
     return result;
 }
 
-ChessboardCalibration::Result ChessboardCalibration::fromVideo(const std::string& path) const {
+ChessboardCalibration::Result ChessboardCalibration::fromVideo(const std::string& path,
+                                                               const Progress& progress) const {
     const std::string source = "\"" + path + "\"";
     std::error_code error;
     cv::VideoCapture video;
@@ -143,12 +148,15 @@ ChessboardCalibration::Result ChessboardCalibration::fromVideo(const std::string
             continue;
         }
         examine(frame, views);
+        if (progress)
+            progress(views.examined);
     }
     return calibrate(views, source);
 }
 
 ChessboardCalibration::Result
-ChessboardCalibration::fromPictures(const std::vector<std::string>& paths) const {
+ChessboardCalibration::fromPictures(const std::vector<std::string>& paths,
+                                    const Progress& progress) const {
     if (paths.empty())
         throw std::invalid_argument("ChessboardCalibration - No pictures given");
     if (paths.size() > static_cast<std::size_t>(maxPictures))
@@ -157,6 +165,7 @@ ChessboardCalibration::fromPictures(const std::vector<std::string>& paths) const
             ", at most " + std::to_string(maxPictures));
     const std::string source = "the " + std::to_string(paths.size()) + " pictures";
     Views views;
+    int looked = 0;
     for (const std::string& path : paths) {
         // The header states the size before anything is decoded.
         std::error_code error;
@@ -172,11 +181,12 @@ ChessboardCalibration::fromPictures(const std::vector<std::string>& paths) const
                        width * height <= maxPixels;
         }
         const cv::Mat picture = readable ? cv::imread(path, cv::IMREAD_GRAYSCALE) : cv::Mat();
-        if (picture.empty()) {
+        if (picture.empty())
             ++views.counts.otherSize;
-            continue;
-        }
-        examine(picture, views);
+        else
+            examine(picture, views);
+        if (progress)
+            progress(++looked);
     }
     return calibrate(views, source);
 }

@@ -4,6 +4,7 @@
 #include <opencv2/core/matx.hpp>
 #include <opencv2/core/types.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,14 @@ public:
         int blurred = 0;   // views whose board was too blurred
         int otherSize = 0; // views of another size than the first, or unreadable pictures
         int skipped() const { return notFound + blurred + otherSize; }
+        // The first view used, grey, as an ideal lens would have seen it through the same
+        // camera matrix (the library's undistort): what the correction does, to be shown.
+        cv::Mat corrected;
     };
+
+    // Called after each frame or picture looked at with the number looked at so far, on the
+    // calling thread (a window keeps itself responsive from it); not called during the fit itself.
+    using Progress = std::function<void(int examined)>;
 
     static constexpr int maxCorners = 100;   // inner corners a row or a column
     static constexpr int maxViewLimit = 200; // the most views maxViews may ask for
@@ -44,15 +52,17 @@ public:
     // \"<path>\"", "... The video's frames are too large: <w> x <h>", "... No board found in
     // \"<path>\"" (no view holds a board of the size given), "... Too few views of the board in
     // \"<path>\": <n> found, at least 3 needed" or "... The calibration failed on \"<path>\"".
-    Result fromVideo(const std::string& path) const;
+    Result fromVideo(const std::string& path, const Progress& progress = nullptr) const;
     // The same for pictures (each read only when its header states at most maxPixels); the
     // source in the texts is "the <n> pictures". std::invalid_argument "ChessboardCalibration -
     // No pictures given" or "... Too many pictures: <n>, at most <maxPictures>".
-    Result fromPictures(const std::vector<std::string>& paths) const;
+    Result fromPictures(const std::vector<std::string>& paths,
+                        const Progress& progress = nullptr) const;
 
 private:
     struct Views {
         std::vector<std::vector<cv::Point2f>> corners;
+        cv::Mat first; // the grey picture of corners[0]
         cv::Size size;
         int examined = 0;
         Result counts;

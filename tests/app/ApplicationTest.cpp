@@ -550,6 +550,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/Processes/&Output...", 0, false},
         {"&Setup/&Measures...", 0, false},
         {"&Setup/&Remove Point", FL_Delete, false},
+        {"&Setup/&Calibrate Camera...", 0, false},
         {"&Help/&Getting Started...", 0, false},
         {"&Help/&About...", 0, false},
     };

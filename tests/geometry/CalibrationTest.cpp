@@ -77,6 +77,36 @@ TEST(CalibrationTest, LensAndPerspectiveGiveThePlanesPositions) {
         }
 }
 
+// A perspective set as seen keeps measuring the plane when a lens comes after it, and again
+// when that lens is replaced by another: its corners are seen again through each new lens.
+TEST(CalibrationTest, ReplacingTheLensKeepsThePerspectiveWhereItWasSeen) {
+    const PlaneHomography::Corners seen = {
+        seenOnPicture(Vector2D(0, 0)), seenOnPicture(Vector2D(200, 0)),
+        seenOnPicture(Vector2D(200, 150)), seenOnPicture(Vector2D(0, 150))};
+    Calibration calibration;
+    calibration.setPlane(seen, 200, 150);
+    const CameraModel other(900, 900, 600, 500, {0.1, 0, 0, 0, 0}, cv::Size(1280, 960));
+    const LengthScale unused = scale(1, 1);
+    for (const CameraModel& first : {other, lens}) {
+        calibration.replaceLens(first);
+        ASSERT_TRUE(calibration.getLens());
+        EXPECT_EQ(*calibration.getLens(), first);
+    }
+    Calibration direct;
+    direct.setLens(lens);
+    direct.setPlane(seen, 200, 150);
+    ASSERT_TRUE(calibration.getPlane());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(calibration.getPlane()->getCorners()[i][0],
+                    direct.getPlane()->getCorners()[i][0], 1e-6);
+        EXPECT_NEAR(calibration.getPlane()->getCorners()[i][1],
+                    direct.getPlane()->getCorners()[i][1], 1e-6);
+    }
+    const Vector2D onPlane = calibration.toPlane(seenOnPicture(Vector2D(120, 70)), unused);
+    EXPECT_NEAR(onPlane[0], 120, 1e-6);
+    EXPECT_NEAR(onPlane[1], 70, 1e-6);
+}
+
 class CalibrationArchive : public testing::TestWithParam<archive_testing::Kind> {};
 
 TEST_P(CalibrationArchive, RoundTripKeepsEveryPart) {
