@@ -739,7 +739,7 @@ TEST_F(ApplicationVideoTest, TheVideoKeysShowTheirFramesNumberedFromOne) {
     EXPECT_EQ(numberOf(view()), 6);
 }
 
-TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
+TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndKeepsTheSeries) {
     StandIn source;
     source.step = 1;
     Recording& recording = application.getSession().getOutput().getRecording();
@@ -756,10 +756,9 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     EXPECT_EQ(application.getPlayback().getFrameIndex(), 9);
     EXPECT_EQ(numberOf(view()), 9);
     EXPECT_EQ(numberOf(application.getImage()), 9);
-    // The series was kept and nothing is followed on the new frame.
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
-    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
-    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 3u);
+    // The series goes on, and a frame without a Record of its own adds none.
+    EXPECT_EQ(recording.getCurrentSeries().size(), 3u);
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 10 / 12") + dot + "0.360 s" + dot + "paused");
 
@@ -773,6 +772,8 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     EXPECT_EQ(application.getPlayback().getFrameIndex(), 2);
     application.getPlayback().stepFrame();
     EXPECT_EQ(numberOf(view()), 3);
+    // From the Record of frame 3 the track goes on to frame 4.
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
     EXPECT_THROW(application.getPlayback().seekFrame(12), std::out_of_range);
     EXPECT_EQ(numberOf(view()), 3);
 }
@@ -883,7 +884,8 @@ TEST_F(ApplicationVideoTest, TheEndOfTheVideoCountsItsFramesAfterASeekBack) {
 }
 
 // At the end of the video the status line and one Message say so; Play starts the video again
-// from its first frame, a jump that closes the series, and the next end is told once again.
+// from its first frame, a jump that keeps the series and tracks it again from its first Record,
+// one Record per frame, and the next end is told once again.
 TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     CapturedLog log;
     StandIn source;
@@ -910,15 +912,20 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     runEventsFor(0.2);
     EXPECT_EQ(count(message), 1u);
 
+    std::vector<std::string> stamps;
+    for (const Record& record : recording.getCurrentSeries())
+        stamps.push_back(record.getTimeStamp());
     application.getPlayback().togglePause();
     EXPECT_TRUE(application.getPlayback().isPlaying());
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
-    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
-    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 4u);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
     const std::vector<Shown> shown = playToEnd();
     ASSERT_EQ(shown.size(), 4u);
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(shown[n].number, n);
+    ASSERT_EQ(recording.getCurrentSeries().size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n)
+        EXPECT_EQ(recording.getCurrentSeries()[n].getTimeStamp(), stamps[n]);
     EXPECT_EQ(application.getWindow().getStatusText(), end);
     EXPECT_EQ(count(message), 2u) << log.str();
     // Paused at the end, Play starts again too.
