@@ -311,6 +311,9 @@ void Recording::setJournal(RecordJournal* newJournal) {
 }
 
 void Recording::recoverSeries(const SeriesList& recovered) {
+    // The finished series that came from this list: a later series of the same first stamp is
+    // the same track written again after a re-track or a correction, and takes its place.
+    std::vector<std::size_t> taken;
     for (const Series& series : recovered) {
         if (series.size() < 2)
             continue;
@@ -318,10 +321,15 @@ void Recording::recoverSeries(const SeriesList& recovered) {
         auto same = std::find_if(
             finishedSeries.begin(), finishedSeries.end(),
             [&first](const Series& finished) { return finished.front().getTimeStamp() == first; });
-        if (same == finishedSeries.end())
+        const std::size_t at = static_cast<std::size_t>(same - finishedSeries.begin());
+        if (same == finishedSeries.end()) {
+            taken.push_back(at);
             finishedSeries.push_back(series);
-        else if (same->size() < series.size())
+        } else if (same->size() < series.size() ||
+                   std::find(taken.begin(), taken.end(), at) != taken.end()) {
+            taken.push_back(at);
             *same = series;
+        }
     }
 }
 

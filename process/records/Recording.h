@@ -189,7 +189,8 @@ public:
     void setJournal(RecordJournal* journal);
     // Adds series recovered from a journal to the finished series: a series of two Records or
     // more whose first stamp no finished series has is added; one that is longer than the
-    // finished series of its first stamp takes that series' place; any other is left out.
+    // finished series of its first stamp, or comes later in recovered than the series that
+    // made it (a track written again), takes that series' place; any other is left out.
     void recoverSeries(const SeriesList& recovered);
 
     // Records in the series in progress when it holds two or more, otherwise 0.
