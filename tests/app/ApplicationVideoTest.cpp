@@ -11,6 +11,7 @@
 #include "geometry/Point2D.h"
 #include "geometry/WorldFrame.h"
 #include "imaging/Capture.h"
+#include "process/MovablePoints.h"
 #include "process/MovingTexture.h"
 #include "process/PointSource.h"
 #include "process/filters/Preparation.h"
@@ -776,6 +777,37 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndKeepsTheSeries) {
     EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
     EXPECT_THROW(application.getPlayback().seekFrame(12), std::out_of_range);
     EXPECT_EQ(numberOf(view()), 3);
+}
+
+// Stepping back shows the frame's Record, a drag corrects it, and Video/Undo Track Change takes
+// the correction back, after which the frame shows the point as it was recorded.
+TEST_F(ApplicationVideoTest, UndoTakesBackTheCorrectionOfASteppedBackFrame) {
+    MovablePoints source;
+    Recording& recording = application.getSession().getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(25.0);
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
+    application.setPoint(Point2D(10, 10));
+    for (int k = 1; k <= 3; ++k) {
+        source.at(1).position = Point2D(10 + k, 10);
+        application.getPlayback().stepFrame();
+    }
+    ASSERT_EQ(recording.getCurrentSeries().size(), 4u);
+    application.getPlayback().stepBack();
+    application.getPlayback().stepBack();
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 1);
+    ASSERT_EQ(source.points.size(), 1u);
+    EXPECT_EQ(source.at(1).position.getX(), 11);
+    command("&Video/&Undo Track Change");
+    EXPECT_EQ(application.getWindow().getEditStatus(), "nothing to undo");
+    application.movePoint(1, Point2D(40, 30));
+    EXPECT_EQ(recording.getCurrentSeries()[1].getPoint().getX(), 40);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
+    command("&Video/&Undo Track Change");
+    EXPECT_EQ(application.getWindow().getEditStatus(), "track change undone");
+    EXPECT_EQ(recording.getCurrentSeries()[1].getPoint().getX(), 11);
+    EXPECT_EQ(source.at(1).position.getX(), 11);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
 }
 
 // The Records window shows the Records as they stand when it opens, and takes the new ones
