@@ -177,6 +177,9 @@ private:
     void exportRecords();
     // Asks for a frame number (from 1) and seeks to it.
     void goToFrame();
+    // Takes back the last correction or re-track of the open video's track (Recording::undo)
+    // and shows the frame's Records as they are then.
+    void undoTrackChange();
     // Shows the Records window (RecordsFeed::show).
     void showRecords();
     // The Setup dialogs, created on first use. The scale dialog is loaded with the current scale

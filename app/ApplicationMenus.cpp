@@ -81,6 +81,8 @@ void Application::buildMenus() {
              0);
     menu.add("&Video/&As Fast As Possible", FL_CTRL + 'f', fastToggled, this,
              FL_MENU_TOGGLE | (playback.isAsFastAsPossible() ? FL_MENU_VALUE : 0));
+    menu.add("&Video/&Undo Track Change", FL_CTRL + 'z', runCommand<&Application::undoTrackChange>,
+             this, 0);
     menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&View/&Original Picture", 0, originalToggled, this,
              FL_MENU_TOGGLE | (session.getProject().isOriginalShown() ? FL_MENU_VALUE : 0));

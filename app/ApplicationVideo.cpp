@@ -3,6 +3,7 @@
 #include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
+#include "process/Output.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
 #include "ui/ErrorReport.h"
@@ -67,6 +68,27 @@ void Application::goToFrame() {
     playback.seekFrame(number - 1);
 }
 
+void Application::undoTrackChange() {
+    // Only a video's frames can be shown again; the camera's track only grows.
+    if (!playback.isVideoOpen())
+        return;
+    playback.pausePlayback();
+    Output& output = session.getOutput();
+    if (!output.getRecording().undo()) {
+        reportEdit("nothing to undo");
+        return;
+    }
+    // The frame shows its Records as they are now, as after a seek, and tracking starts from
+    // them.
+    output.seekSeries();
+    processImage();
+    std::vector<FollowedPoint> points;
+    output.getPoints(points);
+    if (!points.empty())
+        processImage();
+    reportEdit("track change undone");
+}
+
 void Application::openFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::exists(fileName, error))
@@ -112,5 +134,5 @@ void Application::exportRecords() {
     const Recording& recording = session.getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
                      session.getScale(), session.getProject().analysis,
-                     session.getProject().calibration, form);
+                     session.getProject().calibration, form, playback.getVideoFrames());
 }

@@ -116,6 +116,16 @@ long Playback::getFrameCount() const {
     return video ? video->getFrameCount() : 0;
 }
 
+RecordsCsv::VideoFrames Playback::getVideoFrames() const {
+    RecordsCsv::VideoFrames frames;
+    if (video) {
+        frames.start = video->getStartTime();
+        frames.perSecond = video->getFramesPerSecond();
+        frames.count = video->getFrameCount();
+    }
+    return frames;
+}
+
 // Between frames nothing runs: a timeout waits for the next frame's time, and only then is the
 // frame taken, when the toolkit is idle, so that events waiting to be handled go first.
 void Playback::frameDue(void* data) {
@@ -171,6 +181,15 @@ bool Playback::showNextFrame() {
     // The frame before goes back to the reader, which decodes a later one into its pixels.
     video->recycle(frame);
     display.processFrame(isSeenNow());
+    // After a jump the points recorded on the frame are set up on it; as after a pick, the
+    // frame runs through the chain again so that tracking starts from this frame.
+    const Recording& recording = step.getOutput().getRecording();
+    if (recording.wasJump() && !recording.isOffRecord()) {
+        std::vector<FollowedPoint> recorded;
+        step.getOutput().getPoints(recorded);
+        if (!recorded.empty())
+            display.processFrame(true);
+    }
     if (!asFastAsPossible || !isPlaying())
         showStatus();
     return true;
@@ -266,10 +285,10 @@ void Playback::resumePlayback() {
 }
 
 void Playback::playFromStart() {
-    // Playing again is a jump back to the first frame: the series in progress is closed, as
-    // with any seek, and the run is counted anew for the message at its end.
+    // Playing again is a jump back to the first frame, as any seek is, and the run is counted
+    // anew for the message at its end.
     video->seek(0);
-    step.getOutput().endSeries();
+    step.getOutput().seekSeries();
     atEnd = false;
     paused = false;
     framesPlayed = 0;
@@ -329,8 +348,8 @@ void Playback::seekFrame(long index) {
     video->seek(index);
     atEnd = false;
     justOpened = false;
-    // A jump is no motion: the point is picked again on the new frame.
-    step.getOutput().endSeries();
+    // A jump is no motion: the new frame shows the points recorded on it.
+    step.getOutput().seekSeries();
     if (!showNextFrame() || !video->hasFrame())
         atEnd = true;
     showStatus();

@@ -2,6 +2,7 @@
 
 #include "imaging/FramePacer.h"
 #include "imaging/Timer.h"
+#include "process/records/RecordsCsv.h"
 
 #include <chrono>
 #include <limits>
@@ -58,7 +59,7 @@ public:
 
     // Pausing stops taking frames; the current frame stays. Resuming plays on from the next
     // frame, at the video's rate or as fast as possible; at the end of the video it plays it
-    // again from its first frame, closing the series in progress as a seek does. Each does
+    // again from its first frame, a jump as a seek is. Each does
     // nothing without an open video.
     void pausePlayback();
     void resumePlayback();
@@ -79,14 +80,18 @@ public:
     bool isAsFastAsPossible() const { return asFastAsPossible; }
     void toggleAsFastAsPossible();
     // Pauses, then shows frame index (from 0) exactly and runs it through the chain. A jump is
-    // no motion to follow: the series in progress is closed and nothing is followed until the
-    // user picks the point again. std::out_of_range when the video has no such frame;
-    // nothing without an open video.
+    // no motion to follow: the series stays, and the frame shows the points of its own Record,
+    // from which playing or stepping on tracks anew (Recording::seekSeries); a frame without a
+    // Record shows no point. std::out_of_range when the video has no such frame; nothing
+    // without an open video.
     void seekFrame(long index);
     // The number (from 0) of the frame shown last, -1 before the first; the number of frames
     // of the open video, 0 when not known or no video is open.
     long getFrameIndex() const;
     long getFrameCount() const;
+    // The frames of the open video, which its Records' times are counted from (RecordsCsv's
+    // frame column); a rate of 0 without an open video.
+    RecordsCsv::VideoFrames getVideoFrames() const;
     // "frame 123 / 250 · 4.920 s · paused": the number from 1, the media time, the state;
     // "paused · Space plays" on the first frame of a video just opened.
     std::string getPlaybackStatus() const;

@@ -303,16 +303,33 @@ void TrackAnalysis::takeFrame(Image& frame) {
         project->getOutput().getRecording().addRecord(followed, time);
 }
 
+namespace {
+
+// The frame column of a video's CSV, as the window writes it; a stream has none.
+RecordsCsv::VideoFrames framesOf(const VideoFileCapture* video) {
+    RecordsCsv::VideoFrames frames;
+    if (video) {
+        frames.start = video->getStartTime();
+        frames.perSecond = video->getFramesPerSecond();
+        frames.count = video->getFrameCount();
+    }
+    return frames;
+}
+
+} // namespace
+
 void TrackAnalysis::writeCsv(std::ostream& out, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::write(out, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project->scale, project->analysis, project->calibration, form);
+                      project->scale, project->analysis, project->calibration, form,
+                      framesOf(video.get()));
 }
 
 void TrackAnalysis::saveCsv(const std::string& fileName, const RecordColumns::Form& form) const {
     const Recording& recording = project->getOutput().getRecording();
     RecordsCsv::save(fileName, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                     project->scale, project->analysis, project->calibration, form);
+                     project->scale, project->analysis, project->calibration, form,
+                     framesOf(video.get()));
 }
 
 void TrackAnalysis::saveProject(const std::string& fileName) {

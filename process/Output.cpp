@@ -69,6 +69,8 @@ void Output::process(Image& image) {
         source->getPoints(followed);
     else
         followed.clear();
+    if (recording.wasJump() && !recording.isOffRecord())
+        trailsFromRecords();
     breakTrailsOfTheUnfollowed();
     for (const FollowedPoint& point : followed) {
         PointTrail& trail = trailOf(point.number, point.position);
@@ -247,6 +249,28 @@ void Output::endSeries() {
     forgetAngles();
     recording.endSeries();
     trails.clear();
+}
+
+void Output::seekSeries() {
+    forgetAngles();
+    recording.seekSeries();
+    trails.clear();
+}
+
+void Output::trailsFromRecords() {
+    trails.clear();
+    if (followed.empty())
+        return;
+    // The frame's own Record is the newest up to it; the loop over the frame's points adds it.
+    const Recording::Series& series = recording.getCurrentSeries();
+    const std::size_t end = recording.getRecordsUpToFrame() - 1;
+    const std::size_t first = end > trailLength ? end - trailLength : 0;
+    std::vector<FollowedPoint> held;
+    for (std::size_t i = first; i < end; ++i) {
+        series[i].getPoints(held);
+        for (const FollowedPoint& point : held)
+            trailOf(point.number, point.position).trail.add(point.position);
+    }
 }
 
 void Output::toColour(Image& image) {

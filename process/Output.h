@@ -81,6 +81,9 @@ public:
     // Ends the recording's series (Recording::endSeries) and empties the trail: after a jump in
     // a video the positions before it are no path over the new frame.
     void endSeries();
+    // A jump in the frames of a video (Recording::seekSeries): the series stays, and the frame
+    // processed next draws the points of its own Record with their trail of the Records before.
+    void seekSeries();
     // The scale the "Offset" items are measured with: its angle and its conversion of pixels
     // to length units. Not owned; it must outlive its use here. Null (the default) for none.
     void setLengthScale(const LengthScale* scale) { lengthScale = scale; }
@@ -135,6 +138,8 @@ private:
     // The trail of the point with that number, made for it when it has none.
     PointTrail& trailOf(unsigned number, const Point2D& start);
     void breakTrailsOfTheUnfollowed();
+    // After a jump, the trails are those of the Records before the frame.
+    void trailsFromRecords();
     void drawNameOnto(Image& image, const FollowedPoint& point, const Point2D& at);
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);

@@ -13,7 +13,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
+
+namespace {
+
+// A video frame reached again by a seek carries the time it had when played, up to the
+// rounding of the container's time to whole microseconds; frames are far more than this apart
+// at any frame rate the recording can follow.
+const boost::posix_time::time_duration sameFrameTolerance = boost::posix_time::microseconds(100);
+
+bool isAfterFrame(const boost::posix_time::ptime& time, const boost::posix_time::ptime& frame) {
+    return time > frame + sameFrameTolerance;
+}
+
+} // namespace
 
 Recording::Recording(PointSource* dataSource) : PointSource("Recording"), dataSource(dataSource) {}
 
@@ -23,19 +38,33 @@ void Recording::process(Image& image) {
     // The frame's time is taken before the data source works on the frame, which may swap work
     // pictures into it.
     const boost::posix_time::ptime frameTime = image.getTime();
+    jumped = jumpPending;
+    jumpPending = false;
+    // Nothing is followed across a jump: the points before it are no motion on this frame.
+    if (jumped && dataSource)
+        dataSource->reset();
     Process::process(image);
-    if (!image.hasData() || currentSeries.empty() || !dataSource)
+    if (jumped) {
+        showRecordOf(frameTime);
+        return;
+    }
+    // A frame of the track without a Record of its own gets one only from a point set on it.
+    if (!image.hasData() || currentSeries.empty() || !dataSource || offRecord)
         return;
     dataSource->getPoints(followed);
+    const bool found = std::any_of(followed.begin(), followed.end(),
+                                   [](const FollowedPoint& point) { return !point.lost; });
+    if (later > 0 && !frameTime.is_special())
+        passRecords(frameTime, found);
+    if (currentSeries.size() == later)
+        return;
     // The square is an unsigned 32-bit product, as the threshold is stored.
     const double threshold2 = static_cast<double>(pixelDistThreshold * pixelDistThreshold);
-    const Record& newest = currentSeries.back();
-    bool found = false;
+    const Record& newest = newestRecord();
     bool moved = false;
     for (const FollowedPoint& point : followed) {
         if (point.lost)
             continue;
-        found = true;
         Point2D before;
         if (!newest.findPoint(point.number, before) ||
             point.position.squaredDistance(before) > threshold2)
@@ -48,9 +77,14 @@ void Recording::process(Image& image) {
     const boost::posix_time::ptime now = frameTime.is_special() ? Record::now() : frameTime;
     if (!isTimeToRecord(now))
         return;
-    currentSeries.emplace_back(followed, now);
+    if (later > 0)
+        openRetrack();
+    currentSeries.emplace(currentSeries.end() - static_cast<std::ptrdiff_t>(later), followed, now);
+    if (retracking)
+        ++changes.back().count;
     newestTime = now;
-    journalNewest();
+    if (journal)
+        journal->append(newestRecord());
     if (imageRecordingEnabled)
         recordImage();
 }
@@ -120,10 +154,128 @@ boost::filesystem::path Recording::getImageDirectory() const {
     return baseDirectory / recordingDir;
 }
 
-bool Recording::getPoint(Point2D& point) const {
-    if (currentSeries.empty() || currentSeries.back().getFirstNumber() == 0)
+void Recording::showRecordOf(const boost::posix_time::ptime& frameTime) {
+    offRecord = false;
+    later = 0;
+    if (currentSeries.empty() || frameTime.is_special() || !dataSource)
+        return;
+    // A seek is rare: the stamps are read back here, never on the frames of a run.
+    std::size_t upTo = currentSeries.size();
+    while (upTo > 0 && isAfterFrame(currentSeries[upTo - 1].getTime(), frameTime))
+        --upTo;
+    later = currentSeries.size() - upTo;
+    newestTime = upTo > 0 ? currentSeries[upTo - 1].getTime() : boost::posix_time::ptime();
+    if (upTo > 0 && !isAfterFrame(frameTime, newestTime))
+        followRecord(currentSeries[upTo - 1]);
+    else
+        offRecord = true;
+}
+
+void Recording::followRecord(const Record& record) {
+    std::vector<FollowedPoint> points;
+    record.getPoints(points);
+    if (points.empty())
+        return;
+    // The data source numbers its points in the order they are added: numbers the Record does
+    // not hold are added and taken away again, so that every point keeps its number.
+    std::size_t next = 0;
+    for (unsigned number = 1; number <= points.back().number; ++number) {
+        const bool held = points[next].number == number;
+        const Point2D& at = points[next].position;
+        if (number == 1)
+            dataSource->setPoint(at);
+        else
+            dataSource->addPoint(at);
+        if (held)
+            ++next;
+        else
+            dataSource->removePoint(number);
+    }
+}
+
+void Recording::passRecords(const boost::posix_time::ptime& frameTime, bool replacing) {
+    while (later > 0) {
+        const auto ahead = currentSeries.end() - static_cast<std::ptrdiff_t>(later);
+        if (isAfterFrame(ahead->getTime(), frameTime))
+            return;
+        if (replacing) {
+            openRetrack();
+            changes.back().replaced.push_back(std::move(*ahead));
+            currentSeries.erase(ahead);
+        }
+        --later;
+    }
+}
+
+void Recording::openRetrack() {
+    if (retracking)
+        return;
+    keepChange(currentSeries.size() - later, Series(), 0);
+    retracking = true;
+    // The journal holds the track up to here as a series of its own; the new Records follow
+    // it as they come.
+    if (journal) {
+        journal->finishSeries();
+        journal->startSeries();
+        for (std::size_t i = 0; i < changes.back().at; ++i)
+            journal->append(currentSeries[i]);
+    }
+}
+
+void Recording::closeRetrack() {
+    if (!retracking)
+        return;
+    retracking = false;
+    if (journal)
+        for (std::size_t i = currentSeries.size() - later; i < currentSeries.size(); ++i)
+            journal->append(currentSeries[i]);
+}
+
+void Recording::keepChange(std::size_t at, Series replaced, std::size_t count) {
+    if (changes.size() >= undoDepth)
+        changes.erase(changes.begin());
+    changes.push_back(Change{at, std::move(replaced), count});
+}
+
+void Recording::journalWhole() {
+    if (!journal)
+        return;
+    journal->finishSeries();
+    journal->startSeries();
+    for (const Record& record : currentSeries)
+        journal->append(record);
+}
+
+void Recording::seekSeries() {
+    closeRetrack();
+    jumpPending = true;
+}
+
+bool Recording::undo() {
+    closeRetrack();
+    if (changes.empty())
         return false;
-    const Point2D& newest = currentSeries.back().getPoint();
+    Change change = std::move(changes.back());
+    changes.pop_back();
+    const auto at = currentSeries.begin() + static_cast<std::ptrdiff_t>(change.at);
+    currentSeries.erase(at, at + static_cast<std::ptrdiff_t>(change.count));
+    currentSeries.insert(currentSeries.begin() + static_cast<std::ptrdiff_t>(change.at),
+                         std::make_move_iterator(change.replaced.begin()),
+                         std::make_move_iterator(change.replaced.end()));
+    // Where the frame at hand lies in the changed series is found again by the jump that shows
+    // it.
+    later = 0;
+    if (!currentSeries.empty())
+        newestTime = currentSeries.back().getTime();
+    journalWhole();
+    return true;
+}
+
+bool Recording::getPoint(Point2D& point) const {
+    if (currentSeries.size() == later ||
+        currentSeries[currentSeries.size() - later - 1].getFirstNumber() == 0)
+        return false;
+    const Point2D& newest = currentSeries[currentSeries.size() - later - 1].getPoint();
     point.setX(newest.getX());
     point.setY(newest.getY());
     return true;
@@ -159,6 +311,9 @@ void Recording::setJournal(RecordJournal* newJournal) {
 }
 
 void Recording::recoverSeries(const SeriesList& recovered) {
+    // The finished series that came from this list: a later series of the same first stamp is
+    // the same track written again after a re-track or a correction, and takes its place.
+    std::vector<std::size_t> taken;
     for (const Series& series : recovered) {
         if (series.size() < 2)
             continue;
@@ -166,10 +321,15 @@ void Recording::recoverSeries(const SeriesList& recovered) {
         auto same = std::find_if(
             finishedSeries.begin(), finishedSeries.end(),
             [&first](const Series& finished) { return finished.front().getTimeStamp() == first; });
-        if (same == finishedSeries.end())
+        const std::size_t at = static_cast<std::size_t>(same - finishedSeries.begin());
+        if (same == finishedSeries.end()) {
+            taken.push_back(at);
             finishedSeries.push_back(series);
-        else if (same->size() < series.size())
+        } else if (same->size() < series.size() ||
+                   std::find(taken.begin(), taken.end(), at) != taken.end()) {
+            taken.push_back(at);
             *same = series;
+        }
     }
 }
 
@@ -181,10 +341,21 @@ void Recording::getPoints(std::vector<FollowedPoint>& points) const {
 }
 
 bool Recording::isAtNewestRecord() const {
-    if (currentSeries.empty())
+    if (currentSeries.size() == later || offRecord)
         return false;
-    return currentSeries.size() == 1 ||
-           (sourceFrame && sourceFrame->hasTime() && sourceFrame->getTime() == newestTime);
+    return currentSeries.size() == 1 || (sourceFrame && sourceFrame->hasTime() &&
+                                         !isAfterFrame(sourceFrame->getTime(), newestTime) &&
+                                         !isAfterFrame(newestTime, sourceFrame->getTime()));
+}
+
+void Recording::journalChanged() {
+    if (!journal)
+        return;
+    // Only the series' last Record can be replaced in the journal in place.
+    if (later == 0)
+        journal->replaceNewest(currentSeries.back());
+    else
+        journalWhole();
 }
 
 unsigned Recording::addPoint(const Point2D& point) {
@@ -195,10 +366,20 @@ unsigned Recording::addPoint(const Point2D& point) {
         return 1;
     }
     const unsigned number = dataSource->addPoint(point);
-    if (isAtNewestRecord()) {
-        currentSeries.back().setPoint(number, point);
+    if (offRecord && sourceFrame && sourceFrame->hasTime()) {
+        // A point set up on a frame of the track that has no Record starts one there.
+        closeRetrack();
+        offRecord = false;
+        newestTime = sourceFrame->getTime();
+        const std::vector<FollowedPoint> seed{
+            {number, point, false, std::numeric_limits<double>::quiet_NaN()}};
+        currentSeries.emplace(currentSeries.end() - static_cast<std::ptrdiff_t>(later), seed,
+                              newestTime);
         if (journal)
-            journal->replaceNewest(currentSeries.back());
+            journalWhole();
+    } else if (isAtNewestRecord()) {
+        newestRecord().setPoint(number, point);
+        journalChanged();
     }
     return number;
 }
@@ -208,9 +389,8 @@ void Recording::removePoint(unsigned number) {
         return;
     dataSource->removePoint(number);
     if (isAtNewestRecord()) {
-        currentSeries.back().removePoint(number);
-        if (journal)
-            journal->replaceNewest(currentSeries.back());
+        newestRecord().removePoint(number);
+        journalChanged();
     }
 }
 
@@ -226,9 +406,11 @@ void Recording::movePoint(unsigned number, const Point2D& point) {
         return;
     dataSource->movePoint(number, point);
     if (isAtNewestRecord()) {
-        currentSeries.back().setPoint(number, point);
-        if (journal)
-            journal->replaceNewest(currentSeries.back());
+        // A correction of the frame's Record can be taken back; tracking goes on from it.
+        closeRetrack();
+        keepChange(currentSeries.size() - later - 1, Series{newestRecord()}, 1);
+        newestRecord().setPoint(number, point);
+        journalChanged();
     }
 }
 
@@ -241,6 +423,7 @@ void Recording::endSeries() {
 void Recording::reset() {
     if (journal && !currentSeries.empty())
         journal->finishSeries();
+    forgetTrack();
     currentSeries.clear();
     finishedSeries.clear();
     writer.reset();
@@ -252,14 +435,25 @@ unsigned Recording::getRecordCount() const {
 }
 
 void Recording::closeSeries() {
+    closeRetrack();
     if (journal && !currentSeries.empty())
         journal->finishSeries();
     if (currentSeries.size() >= 2)
         finishedSeries.push_back(std::move(currentSeries));
     currentSeries.clear();
+    forgetTrack();
     // Closing the writer completes the series' files; a later series gets a writer of its own.
     writer.reset();
     writerFailed = false;
+}
+
+void Recording::forgetTrack() {
+    later = 0;
+    jumpPending = false;
+    jumped = false;
+    offRecord = false;
+    retracking = false;
+    changes.clear();
 }
 
 void Recording::setRecordingType(const std::string& type) {

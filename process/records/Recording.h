@@ -28,6 +28,15 @@ class Writer;
 // setPoint closes the series in progress and starts a new one; a closed series of two or more
 // Records is kept in the finished series, a shorter one is dropped.
 //
+// A video's series is a track, one Record per frame at most, in the order of the frames' times.
+// A jump in the frames (seekSeries: a seek, a step back) keeps the series: the frame shown next
+// sets the data source's points from its own Record (the one of the frame's time), or follows
+// nothing when the frame has none. From there the frames that follow track anew: a frame passed
+// drops the Records of the series up to its time that lay ahead, and its new Record, when the
+// threshold and the period give one, takes their place; the Records before the frame stay. The
+// last few such re-tracks and corrections of a frame's Record (movePoint) can be taken back
+// (undo).
+//
 // With image recording on, every Record of a series from the second on writes the source frame
 // (setSourceFrame: the frame as it came from its source, before the chain changed it) to the
 // series' writer: in the recording directory (a relative one is taken from
@@ -127,9 +136,30 @@ public:
     // has none (or none is set). Does nothing without a data source.
     void setPoint(const Point2D& point) override;
     // Closes the series in progress (kept when it holds two or more Records) and empties the
-    // data source, so that nothing is followed until the next setPoint: for a jump in the
-    // frames (a seek in a video), which is no motion to follow.
+    // data source, so that nothing is followed until the next setPoint: for a new source, whose
+    // frames are no motion to follow from the last ones.
     void endSeries();
+    // A jump in the frames of a video: the series stays, nothing is followed across the jump,
+    // and the next frame processed shows its own Record's points (see above). A re-track in
+    // progress ends.
+    void seekSeries();
+    // Whether the frame processed last came after seekSeries; its points, when it had a Record,
+    // are those the data source follows now, which the program runs the frame through the chain
+    // again with, as after a pick, so that tracking starts on that frame.
+    bool wasJump() const { return jumped; }
+    // Whether the frame reached by the last jump has no Record of its own, and no point has been
+    // set on it since: nothing is recorded on the frames from there until one is.
+    bool isOffRecord() const { return offRecord; }
+    // The number of Records of the series in progress up to the frame at hand, its own one
+    // included: all of them, but after a jump back.
+    std::size_t getRecordsUpToFrame() const { return currentSeries.size() - later; }
+    // Takes back the newest change kept for undo: the Records a re-track replaced come back in
+    // place of those it made, a corrected Record comes back as it was. False when none is kept.
+    // The data source is left as it is: a seekSeries shows the frame's Records again.
+    bool undo();
+    // How many changes undo can take back; the oldest are forgotten beyond undoDepth.
+    std::size_t getUndoCount() const { return changes.size(); }
+    static constexpr std::size_t undoDepth = 20;
     // Forgets the series in progress and the finished series; keeps the settings.
     void reset() override;
     // Adds a Record of point at time to the series in progress, whatever the threshold and the
@@ -159,7 +189,8 @@ public:
     void setJournal(RecordJournal* journal);
     // Adds series recovered from a journal to the finished series: a series of two Records or
     // more whose first stamp no finished series has is added; one that is longer than the
-    // finished series of its first stamp takes that series' place; any other is left out.
+    // finished series of its first stamp, or comes later in recovered than the series that
+    // made it (a track written again), takes that series' place; any other is left out.
     void recoverSeries(const SeriesList& recovered);
 
     // Records in the series in progress when it holds two or more, otherwise 0.
@@ -215,8 +246,29 @@ private:
     // its writer.
     void closeSeries();
     void recordImage();
-    // Whether the newest Record of the series in progress is of the frame at hand.
+    // Whether the newest Record of the series in progress up to the frame at hand is of that
+    // frame.
     bool isAtNewestRecord() const;
+    // The newest Record up to the frame at hand; only with one.
+    Record& newestRecord() { return currentSeries[currentSeries.size() - later - 1]; }
+    // After a jump, the frame's own Record's points become the data source's.
+    void showRecordOf(const boost::posix_time::ptime& frameTime);
+    void followRecord(const Record& record);
+    // Frame by frame, the Records ahead of the frame at hand that it has passed are left behind:
+    // dropped into the re-track's change when points are followed, kept otherwise.
+    void passRecords(const boost::posix_time::ptime& frameTime, bool replacing);
+    // Starts the change of a re-track at the frame at hand, unless one is open; only when
+    // Records lie ahead.
+    void openRetrack();
+    // Ends an open re-track: the journal gets the Records ahead that it did not pass.
+    void closeRetrack();
+    void keepChange(std::size_t at, Series replaced, std::size_t count);
+    // Writes the whole series in progress to the journal as a series of its own.
+    void journalWhole();
+    // Tells the journal that the newest Record up to the frame at hand changed.
+    void journalChanged();
+    // Forgets where the frame at hand lies in the track and the changes kept for undo.
+    void forgetTrack();
     // Appends the newest Record of the series in progress to the journal, if there is one.
     void journalNewest();
 
@@ -239,4 +291,20 @@ private:
     RecordJournal* journal = nullptr;
     // Set when the series' writer failed: the rest of the series records no images.
     bool writerFailed = false;
+
+    // A change undo takes back: count Records from index at replaced Records that were there.
+    struct Change {
+        std::size_t at;
+        Series replaced;
+        std::size_t count;
+    };
+    // The Records of currentSeries that lie ahead of the frame at hand (after a jump back).
+    std::size_t later = 0;
+    bool jumpPending = false;
+    bool jumped = false;
+    // After a jump to a frame without a Record of its own: a point added there seeds one.
+    bool offRecord = false;
+    // Whether changes.back() is a re-track still going on.
+    bool retracking = false;
+    std::vector<Change> changes;
 };

@@ -342,9 +342,23 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
     derive(rows, start, written, end, columns);
     return written;
 }
+long RecordsCsv::VideoFrames::frameOf(const std::string& timeStamp) const {
+    if (!(perSecond > 0) || start.is_special())
+        return 0;
+    const boost::posix_time::time_duration media =
+        boost::posix_time::from_iso_string(timeStamp) - start;
+    // A media time lies within half a frame of its frame's index over the rate (VideoFileCapture).
+    const double index =
+        std::round(static_cast<double>(media.total_microseconds()) / 1e6 * perSecond);
+    if (!(index >= 0) || index > 2e9 || (count > 0 && index >= static_cast<double>(count)))
+        return 0;
+    return static_cast<long>(index) + 1;
+}
+
 void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
                        const Series& current, const LengthScale& scale, const Analysis& analysis,
-                       const Calibration& calibration, const RecordColumns::Form& form) {
+                       const Calibration& calibration, const RecordColumns::Form& form,
+                       const VideoFrames& frames) {
     // The texts are written to a stream of their own in the classic locale, so that neither a
     // decimal comma nor digit grouping of the user's locale reaches them and out keeps its
     // format, and the whole text is made before any of it is written, so that an error half way
@@ -353,9 +367,19 @@ void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
     const std::vector<RecordRow> lines = rows(finished, current, scale, list);
     std::ostringstream text;
     RecordColumns::prepare(text);
-    text << list.header(form) << '\n';
+    const bool framed = frames.perSecond > 0;
+    text << list.header(form);
+    if (framed)
+        text << form.fieldSeparator() << "frame";
+    text << '\n';
     for (const RecordRow& row : lines) {
         list.writeLine(text, row, form);
+        if (framed) {
+            text << form.fieldSeparator();
+            const long frame = frames.frameOf(row.timeStamp);
+            if (frame > 0)
+                text << frame;
+        }
         text << '\n';
     }
     out << text.str();
@@ -363,9 +387,10 @@ void RecordsCsv::write(std::ostream& out, const std::vector<Series>& finished,
 
 void RecordsCsv::save(const std::string& fileName, const std::vector<Series>& finished,
                       const Series& current, const LengthScale& scale, const Analysis& analysis,
-                      const Calibration& calibration, const RecordColumns::Form& form) {
+                      const Calibration& calibration, const RecordColumns::Form& form,
+                      const VideoFrames& frames) {
     std::ostringstream text;
-    write(text, finished, current, scale, analysis, calibration, form);
+    write(text, finished, current, scale, analysis, calibration, form, frames);
     // Through a temporary file, so that an export that fails keeps the previous one.
     SafeFile::write(fileName, "RecordsCsv::save - Cannot write the file \"" + fileName + "\"",
                     [&text](std::ostream& file) { file << text.str(); });

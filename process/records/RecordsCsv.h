@@ -5,6 +5,8 @@
 #include "process/records/RecordColumns.h"
 #include "process/records/RecordRow.h"
 
+#include <boost/date_time/posix_time/ptime.hpp>
+
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -30,6 +32,23 @@ class LengthScale;
 class RecordsCsv {
 public:
     using Series = std::vector<Record>;
+
+    // The frames of the video the Records were made on: their times are the start of playback
+    // plus the frames' media times. With a frame rate above 0 the file gets a last column
+    // "frame": a Record's frame number, counted from 1 as the window counts them, taken from
+    // its time and the frame rate; empty for a Record outside the video's frames.
+    struct VideoFrames {
+        boost::posix_time::ptime start;
+        double perSecond;
+        // The video's frames; 0 when not known.
+        long count;
+
+        // Spelt out, as Form's, so that VideoFrames() can be a default argument below.
+        VideoFrames() : perSecond(0), count(0) {}
+
+        // The frame number of a Record's time stamp; 0 for none.
+        long frameOf(const std::string& timeStamp) const;
+    };
 
     // The columns of these series: every point number any of them holds, and the analysis.
     static RecordColumns columns(const std::vector<Series>& finished, const Series& current,
@@ -67,7 +86,8 @@ public:
     static void write(std::ostream& out, const std::vector<Series>& finished, const Series& current,
                       const LengthScale& scale, const Analysis& analysis,
                       const Calibration& calibration,
-                      const RecordColumns::Form& form = RecordColumns::Form());
+                      const RecordColumns::Form& form = RecordColumns::Form(),
+                      const VideoFrames& frames = VideoFrames());
     static void write(std::ostream& out, const std::vector<Series>& finished, const Series& current,
                       const LengthScale& scale, const Analysis& analysis,
                       const RecordColumns::Form& form = RecordColumns::Form());
@@ -80,7 +100,8 @@ public:
     static void save(const std::string& fileName, const std::vector<Series>& finished,
                      const Series& current, const LengthScale& scale, const Analysis& analysis,
                      const Calibration& calibration,
-                     const RecordColumns::Form& form = RecordColumns::Form());
+                     const RecordColumns::Form& form = RecordColumns::Form(),
+                     const VideoFrames& frames = VideoFrames());
     static void save(const std::string& fileName, const std::vector<Series>& finished,
                      const Series& current, const LengthScale& scale, const Analysis& analysis,
                      const RecordColumns::Form& form = RecordColumns::Form());

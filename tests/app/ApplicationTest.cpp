@@ -539,6 +539,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Video/Go to &End", FL_End, false},
         {"&Video/&Go to Frame...", 0x40067, true},
         {"&Video/&As Fast As Possible", 0x40066, false},
+        {"&Video/&Undo Track Change", 0x4007a, false},
         {"&View/&Records...", 0x40072, false},
         {"&View/&Original Picture", 0, false},
         {"&Setup/&General...", 0, false},

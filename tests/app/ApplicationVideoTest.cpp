@@ -11,6 +11,7 @@
 #include "geometry/Point2D.h"
 #include "geometry/WorldFrame.h"
 #include "imaging/Capture.h"
+#include "process/MovablePoints.h"
 #include "process/MovingTexture.h"
 #include "process/PointSource.h"
 #include "process/filters/Preparation.h"
@@ -739,7 +740,7 @@ TEST_F(ApplicationVideoTest, TheVideoKeysShowTheirFramesNumberedFromOne) {
     EXPECT_EQ(numberOf(view()), 6);
 }
 
-TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
+TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndKeepsTheSeries) {
     StandIn source;
     source.step = 1;
     Recording& recording = application.getSession().getOutput().getRecording();
@@ -756,10 +757,9 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     EXPECT_EQ(application.getPlayback().getFrameIndex(), 9);
     EXPECT_EQ(numberOf(view()), 9);
     EXPECT_EQ(numberOf(application.getImage()), 9);
-    // The series was kept and nothing is followed on the new frame.
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
-    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
-    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 3u);
+    // The series goes on, and a frame without a Record of its own adds none.
+    EXPECT_EQ(recording.getCurrentSeries().size(), 3u);
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
     EXPECT_EQ(application.getWindow().getStatusText(),
               std::string("frame 10 / 12") + dot + "0.360 s" + dot + "paused");
 
@@ -773,8 +773,41 @@ TEST_F(ApplicationVideoTest, SeekingShowsTheFrameAskedForAndEndsTheSeries) {
     EXPECT_EQ(application.getPlayback().getFrameIndex(), 2);
     application.getPlayback().stepFrame();
     EXPECT_EQ(numberOf(view()), 3);
+    // From the Record of frame 3 the track goes on to frame 4.
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
     EXPECT_THROW(application.getPlayback().seekFrame(12), std::out_of_range);
     EXPECT_EQ(numberOf(view()), 3);
+}
+
+// Stepping back shows the frame's Record, a drag corrects it, and Video/Undo Track Change takes
+// the correction back, after which the frame shows the point as it was recorded.
+TEST_F(ApplicationVideoTest, UndoTakesBackTheCorrectionOfASteppedBackFrame) {
+    MovablePoints source;
+    Recording& recording = application.getSession().getOutput().getRecording();
+    const DataSourceInPlace inPlace(recording, source);
+    recording.setRecordingFrequency(25.0);
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
+    application.setPoint(Point2D(10, 10));
+    for (int k = 1; k <= 3; ++k) {
+        source.at(1).position = Point2D(10 + k, 10);
+        application.getPlayback().stepFrame();
+    }
+    ASSERT_EQ(recording.getCurrentSeries().size(), 4u);
+    application.getPlayback().stepBack();
+    application.getPlayback().stepBack();
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 1);
+    ASSERT_EQ(source.points.size(), 1u);
+    EXPECT_EQ(source.at(1).position.getX(), 11);
+    command("&Video/&Undo Track Change");
+    EXPECT_EQ(application.getWindow().getEditStatus(), "nothing to undo");
+    application.movePoint(1, Point2D(40, 30));
+    EXPECT_EQ(recording.getCurrentSeries()[1].getPoint().getX(), 40);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
+    command("&Video/&Undo Track Change");
+    EXPECT_EQ(application.getWindow().getEditStatus(), "track change undone");
+    EXPECT_EQ(recording.getCurrentSeries()[1].getPoint().getX(), 11);
+    EXPECT_EQ(source.at(1).position.getX(), 11);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
 }
 
 // The Records window shows the Records as they stand when it opens, and takes the new ones
@@ -883,7 +916,8 @@ TEST_F(ApplicationVideoTest, TheEndOfTheVideoCountsItsFramesAfterASeekBack) {
 }
 
 // At the end of the video the status line and one Message say so; Play starts the video again
-// from its first frame, a jump that closes the series, and the next end is told once again.
+// from its first frame, a jump that keeps the series and tracks it again from its first Record,
+// one Record per frame, and the next end is told once again.
 TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     CapturedLog log;
     StandIn source;
@@ -910,15 +944,20 @@ TEST_F(ApplicationVideoTest, PlayAtTheEndPlaysTheVideoAgainFromTheStart) {
     runEventsFor(0.2);
     EXPECT_EQ(count(message), 1u);
 
+    std::vector<std::string> stamps;
+    for (const Record& record : recording.getCurrentSeries())
+        stamps.push_back(record.getTimeStamp());
     application.getPlayback().togglePause();
     EXPECT_TRUE(application.getPlayback().isPlaying());
-    EXPECT_TRUE(recording.getCurrentSeries().empty());
-    ASSERT_EQ(recording.getFinishedSeries().size(), 1u);
-    EXPECT_EQ(recording.getFinishedSeries()[0].size(), 4u);
+    EXPECT_EQ(recording.getCurrentSeries().size(), 4u);
+    EXPECT_TRUE(recording.getFinishedSeries().empty());
     const std::vector<Shown> shown = playToEnd();
     ASSERT_EQ(shown.size(), 4u);
     for (int n = 0; n < 4; ++n)
         EXPECT_EQ(shown[n].number, n);
+    ASSERT_EQ(recording.getCurrentSeries().size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n)
+        EXPECT_EQ(recording.getCurrentSeries()[n].getTimeStamp(), stamps[n]);
     EXPECT_EQ(application.getWindow().getStatusText(), end);
     EXPECT_EQ(count(message), 2u) << log.str();
     // Paused at the end, Play starts again too.

@@ -89,6 +89,15 @@ protected:
         return rows;
     }
 
+    // The frame column odrel-track writes for the test video, as the window does.
+    RecordsCsv::VideoFrames videoFrames() const {
+        RecordsCsv::VideoFrames frames;
+        frames.start = now;
+        frames.perSecond = rate;
+        frames.count = ::frames;
+        return frames;
+    }
+
     // The clock of the analysis: every run starts at the same whole second.
     ptime now = time_from_string("2026-12-21 13:00:00");
     Record::ClockOverride clock{[this] { return now; }};
@@ -268,7 +277,8 @@ TEST_F(TrackProgramTest, TheProjectSetsTheRecordingAndIsSavedWithTheRecords) {
     EXPECT_EQ(recording.getRecordingFrequency(), 5.0);
     std::ostringstream again;
     RecordsCsv::write(again, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      saved->scale);
+                      saved->scale, Analysis(), Calibration(), RecordColumns::Form(),
+                      videoFrames());
     EXPECT_EQ(again.str(), directory.read("out.csv"));
     // Progress went to standard error as lines, then the summary.
     EXPECT_NE(outcome.err.find("odrel-track: 100 % (30/30 frames"), std::string::npos)
@@ -359,13 +369,14 @@ TEST_F(TrackProgramTest, TwoPointsAndAStrainWriteTheWindowsCsvInTheProjectsScale
     const Recording& recording = project->getOutput().getRecording();
     std::ostringstream window;
     RecordsCsv::write(window, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project->scale, project->analysis, project->calibration);
+                      project->scale, project->analysis, project->calibration,
+                      RecordColumns::Form(), videoFrames());
     const std::string csv = directory.read("out.csv");
     EXPECT_EQ(csv, window.str());
     const std::string header = csv.substr(0, csv.find('\n'));
     EXPECT_EQ(header, "series,record,time stamp,time [s],P1 x [px],P1 y [px],P1 distance [length "
                       "unit],P2 x [px],P2 y [px],P2 distance [length unit],P1-P2 strain [µε],"
-                      "P1-P2 distance [px],P1-P2 distance [length unit]");
+                      "P1-P2 distance [px],P1-P2 distance [length unit],frame");
     const std::vector<CsvLine> rows = rowsOf(csv);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
     const double first = std::hypot(30.0, 20.0);
@@ -655,7 +666,8 @@ TEST_F(TrackProgramTest, TheSameRecordsAsFramesReadOneByOne) {
     const Recording& recording = project.getOutput().getRecording();
     std::ostringstream expected;
     RecordsCsv::write(expected, recording.getFinishedSeries(), recording.getCurrentSeries(),
-                      project.scale);
+                      project.scale, Analysis(), Calibration(), RecordColumns::Form(),
+                      videoFrames());
     EXPECT_EQ(rowsOf(expected.str()).size(), static_cast<std::size_t>(frames - 3));
     EXPECT_EQ(outcome.out, expected.str());
 }
@@ -776,13 +788,15 @@ TEST_F(TrackProgramCalibration, TheCameraFileCorrectsThePositions) {
     const std::string text = directory.read("out.csv");
     EXPECT_EQ(text.substr(0, text.find('\n')),
               "series,record,time stamp,time [s],P1 x [px],P1 y [px],P1 x [length unit],"
-              "P1 y [length unit],P1 distance [length unit]");
+              "P1 y [length unit],P1 distance [length unit],frame");
     const std::vector<CsvLine> rows = rowsOf(text);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames));
     // The default scale: 0.075 length units a pixel; the origin is the picture's corner.
     const Vector2D corner = lens.undistort(Vector2D(0, 0));
-    for (const CsvLine& row : rows) {
-        ASSERT_EQ(row.size(), 9u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const CsvLine& row = rows[k];
+        ASSERT_EQ(row.size(), 10u);
+        EXPECT_EQ(row[9], std::to_string(k + 1));
         const Vector2D ideal = lens.undistort(Vector2D(std::stod(row[4]), std::stod(row[5])));
         EXPECT_NEAR(std::stod(row[6]), (ideal[0] - corner[0]) * 0.075, 1e-9);
         EXPECT_NEAR(std::stod(row[7]), (ideal[1] - corner[1]) * 0.075, 1e-9);

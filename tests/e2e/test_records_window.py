@@ -114,12 +114,12 @@ def test(binary, data):
         lines = lines[1:]
         rows = list(csv.reader(lines))
         check(len(rows) >= 5, "only %d Records" % len(rows))
-        stamp = header.index("time stamp")
-        shown = [[field for index, field in enumerate(row) if index != stamp]
+        left_out = (header.index("time stamp"), header.index("frame"))
+        shown = [[field for index, field in enumerate(row) if index not in left_out]
                  for row in [header] + rows]
 
         # The table's rows, copied, are the CSV's header and lines, tab-separated, without the
-        # time stamp.
+        # time stamp and the video's frame number.
         def copied():
             xdotool("mousemove", "--window", window, *TABLE_CELL)
             xdotool("click", 1)

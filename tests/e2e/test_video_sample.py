@@ -29,7 +29,7 @@ DRIFT = 0.4
 # The scale of a new project: 120 length units for 1600 pixels.
 UNITS_PER_PIXEL = 120.0 / 1600.0
 HEADER = ["series", "record", "time stamp", "time [s]", "x [px]", "y [px]",
-          "distance [length unit]"]
+          "distance [length unit]", "frame"]
 
 
 
@@ -124,6 +124,9 @@ def test(binary, data):
     check([row[0] for row in rows] == ["1"] * len(rows), "more than one series")
     check([row[1] for row in rows] == [str(i) for i in range(1, len(rows) + 1)],
           "Records not numbered in order")
+    numbers = [int(row[7]) for row in rows]
+    check(all(a < b for a, b in zip(numbers, numbers[1:])) and numbers[0] >= 1,
+          "the Records' frames %s do not increase from 1" % numbers)
     points = [(float(row[4]), float(row[5])) for row in rows]
     check(points[0] == (x0, y0), "the series starts at %s, not at the clicked pixel"
           % (points[0],))
