@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CalibrationDialog;
 class MainWindow;
 class MeasuresDialog;
 class ScaleDialog;
@@ -182,6 +183,18 @@ private:
     // Setup/Measures...: edits the project's analysis with the numbers of the points followed
     // now; OK shows the frame again with the measures (the change counts as unsaved data).
     void setupMeasures();
+    // Setup/Calibration...: edits the project's world frame, perspective and, with the stick,
+    // its scale (the lens stays as it is). Loaded from the project every time it is shown; while
+    // it picks, clicks in the picture go to it instead of picking or dragging a point, and what
+    // it picked is drawn over the picture.
+    void setupCalibration();
+    bool isCalibrationPicking() const;
+    // A left click in the picture: to the calibration dialog while it picks, else setPoint or,
+    // with Shift held, addPoint.
+    void clicked(const Point2D& point, bool adding);
+    // A picture position as the status line gives it: in the world's unit with a calibration
+    // that measures in the world, in pixels otherwise.
+    std::string positionText(const Point2D& point);
     // The program's name and version first, then what it does and the versions of the toolkit,
     // the imaging library and Boost it was built with.
     void about();
@@ -234,12 +247,16 @@ private:
     std::string streamUrl;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
+    std::unique_ptr<CalibrationDialog> calibrationDialog;
     // Made for the analysis of the project at hand; it goes with the project.
     std::unique_ptr<MeasuresDialog> measuresDialog;
     // The measure the status line names and its name, kept while it stays the same so that a
     // frame costs no new text.
     Measure statusMeasure;
     std::string statusName;
+    // The points a world distance of the status line is measured from, kept from frame to frame.
+    std::vector<FollowedPoint> statusPoints;
+    Measure::Positions statusPositions;
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;

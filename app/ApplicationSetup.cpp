@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
@@ -42,6 +43,34 @@ private:
     ScaleDialog* dialog;
 };
 
+// Applies the calibration dialog's world frame and perspective to the project, and the scale its
+// stick set, if any, and shows the current frame again. The lens is the project's: another
+// dialog may have set it while this one was open.
+class UpdateCalibrationSetup : public Dialog::Action {
+public:
+    UpdateCalibrationSetup(Application& application, CalibrationDialog& dialog)
+        : application(&application), dialog(&dialog) {}
+    UpdateCalibrationSetup* clone() const override { return new UpdateCalibrationSetup(*this); }
+    void execute() override {
+        ProjectSession& session = application->getSession();
+        Calibration& calibration = session.getProject().calibration;
+        const Calibration& edited = dialog->getCalibration();
+        // The dialog's perspective was corrected with the lens it was loaded with; a lens set
+        // elsewhere meanwhile keeps the perspective made for it.
+        if (calibration.getLens() == edited.getLens())
+            calibration = edited;
+        else
+            calibration.frame() = edited.frame();
+        if (const std::optional<LengthScale> scale = dialog->takeScale())
+            session.setScale(scale->m, scale->n, session.getScale().angle);
+        application->processImage();
+    }
+
+private:
+    Application* application;
+    CalibrationDialog* dialog;
+};
+
 } // namespace
 
 void Application::setupGeneral() {
@@ -76,4 +105,26 @@ void Application::setupMeasures() {
     for (const FollowedPoint& point : points)
         numbers.push_back(point.number);
     measuresDialog->open(numbers);
+}
+
+void Application::setupCalibration() {
+    if (!calibrationDialog) {
+        calibrationDialog = std::make_unique<CalibrationDialog>();
+        calibrationDialog->addAction(UpdateCalibrationSetup(*this, *calibrationDialog));
+        calibrationDialog->setMarksChanged([this] { processImage(); });
+        calibrationDialog->setOriginFinder([this]() -> std::optional<Vector2D> {
+            std::vector<FollowedPoint> points;
+            session.getOutput().getPoints(points);
+            Measure::Positions positions;
+            Measure::positionsOf(points, positions);
+            return session.getProject().calibration.frame().originFor(positions);
+        });
+    }
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    std::vector<unsigned> numbers;
+    for (const FollowedPoint& point : points)
+        numbers.push_back(point.number);
+    calibrationDialog->load(session.getProject().calibration, session.getScale(), numbers);
+    calibrationDialog->show();
 }

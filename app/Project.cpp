@@ -46,6 +46,7 @@ struct Scale {
 Project::Project() : tracking(std::make_unique<Tracking>()), output(std::make_unique<Output>()) {
     output->getRecording().setDataSource(tracking.get());
     output->setLengthScale(&scale);
+    output->setCalibration(&calibration);
 }
 
 Project::~Project() {

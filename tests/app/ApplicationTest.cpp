@@ -542,6 +542,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&View/&Records...", 0x40072, false},
         {"&Setup/&General...", 0, false},
         {"&Setup/&Scale...", 0, false},
+        {"&Setup/&Calibration...", 0, false},
         {"&Setup/Processes", 0, false},
         {"&Setup/Processes/&Preparation...", 0, false},
         {"&Setup/Processes/&Tracking...", 0, false},
