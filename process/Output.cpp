@@ -396,6 +396,7 @@ void Output::drawAxesOnto(Image& image) {
     for (int axis = 0; axis < 2; ++axis) {
         const cv::Scalar& colour = axis == 0 ? xAxisColour : yAxisColour;
         cv::Point from = drawn(*origin);
+        Vector2D before = *origin;
         Vector2D end = *origin;
         for (int piece = 1; piece <= pieces; ++piece) {
             const double along = length * piece / pieces;
@@ -410,9 +411,21 @@ void Output::drawAxesOnto(Image& image) {
             else
                 cv::line(target, from, to, colour, 2, cv::LINE_AA);
             from = to;
+            before = end;
             end = at;
         }
-        drawLabel(image, axis == 0 ? xLabel : yLabel, drawn(end) + cv::Point(6, -6), colour);
+        // The label goes on past the arrow's head, centred on the axis' direction there, so
+        // that it covers neither axis.
+        const std::string& label = axis == 0 ? xLabel : yLabel;
+        const Vector2D direction = end - before;
+        if (direction.length() <= 0.0)
+            continue;
+        int baseline = 0;
+        const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, 0.5, 3, &baseline);
+        const double away = 6.0 + 0.5 * std::max(size.width, size.height);
+        const Vector2D centre = end + direction * (away / direction.length());
+        drawLabel(image, label, drawn(centre + Vector2D(-size.width / 2.0, size.height / 2.0)),
+                  colour);
     }
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int width = 480;
-constexpr int rows = 12;
+constexpr int rows = 13;
 
 // The reason of a refused change as the message line tells it: the exception's text after its
 // class's name, starting in lower case.
@@ -89,10 +89,11 @@ CalibrationDialog::CalibrationDialog() : Dialog(width, rows * rowHeight, "Calibr
     pickStick->tooltip(
         "The next two clicks in the picture are the stick's ends: they set the scale");
     y += rowHeight;
-    planeWidth = new Fl_Float_Input(x, y, w / 2, rowHeight, "Rectangle width, height");
+    planeWidth = new Fl_Float_Input(x, y, w, rowHeight, "Rectangle width");
     planeWidth->callback(widgetCallback, planeWidth);
     planeWidth->tooltip("The rectangle's width, from its first corner to its second: above 0");
-    planeHeight = new Fl_Float_Input(x + w / 2, y, w - w / 2, rowHeight);
+    y += rowHeight;
+    planeHeight = new Fl_Float_Input(x, y, w, rowHeight, "Rectangle height");
     planeHeight->callback(widgetCallback, planeHeight);
     planeHeight->tooltip("The rectangle's height, from its first corner to its fourth: above 0");
     y += rowHeight;
