@@ -428,7 +428,8 @@ std::string Application::positionText(const Point2D& point) {
         return pixelText(point);
     const Vector2D world = calibration.toWorld(Vector2D(point), *origin, session.getScale());
     char text[96];
-    std::snprintf(text, sizeof text, "(%.4g, %.4g) %s", world[0], world[1],
+    // Adding 0 turns -0 into 0, which would otherwise be written "-0".
+    std::snprintf(text, sizeof text, "(%.4g, %.4g) %s", world[0] + 0.0, world[1] + 0.0,
                   calibration.frame().getUnit().c_str());
     return text;
 }
