@@ -76,7 +76,6 @@ void Application::buildMenus() {
     menu.add("&View/&Records...", FL_CTRL + 'r', runCommand<&Application::showRecords>, this, 0);
     menu.add("&Setup/&General...", 0, runCommand<&Application::setupGeneral>, this, 0);
     menu.add("&Setup/&Scale...", 0, runCommand<&Application::setupScale>, this, 0);
-    menu.add("&Setup/&Calibration...", 0, runCommand<&Application::setupCalibration>, this, 0);
     menu.add("&Help/&Getting Started...", 0, runCommand<&Application::gettingStarted>, this, 0);
     menu.add("&Help/&About...", 0, runCommand<&Application::about>, this, 0);
 
@@ -89,6 +88,7 @@ void Application::buildMenus() {
                  *stage, 0);
     // After Processes, which keeps its place in the menu.
     menu.add("&Setup/&Measures...", 0, runCommand<&Application::setupMeasures>, this, 0);
+    menu.add("&Setup/&Calibration...", 0, runCommand<&Application::setupCalibration>, this, 0);
     menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
 }
 
