@@ -376,9 +376,9 @@ void Output::drawAxesOnto(Image& image) {
     const std::optional<Vector2D> origin = calibration->frame().originFor(positions);
     if (!origin || !isFinite(*origin))
         return;
-    // Each axis is a round number of world units long, about a sixth of the picture's smaller
+    // Each axis is a round number of world units long, at most a third of the picture's smaller
     // side where the origin is.
-    const double reach = std::max(20.0, std::min(image.getWidth(), image.getHeight()) / 6.0);
+    const double reach = std::max(20.0, std::min(image.getWidth(), image.getHeight()) / 3.0);
     const double across =
         (calibration->toWorld(*origin + Vector2D(reach, 0), *origin, *lengthScale) -
          calibration->toWorld(*origin, *origin, *lengthScale))
@@ -405,11 +405,14 @@ void Output::drawAxesOnto(Image& image) {
             if (!isFinite(at))
                 break;
             const cv::Point to = drawn(at);
-            // The last piece carries the arrow's head.
-            if (piece == pieces)
-                cv::arrowedLine(target, from, to, colour, 2, cv::LINE_AA, 0, 0.8);
+            // The last piece carries the arrow's head. One pixel wide: the library draws wider
+            // lines with round ends, which it allocates for on every frame.
+            const double pieceLength = std::hypot(to.x - from.x, to.y - from.y);
+            if (piece == pieces && pieceLength > 0.0)
+                cv::arrowedLine(target, from, to, colour, 1, cv::LINE_AA, 0,
+                                std::min(8.0 / pieceLength, 4.0));
             else
-                cv::line(target, from, to, colour, 2, cv::LINE_AA);
+                cv::line(target, from, to, colour, 1, cv::LINE_AA);
             from = to;
             before = end;
             end = at;

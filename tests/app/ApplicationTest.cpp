@@ -1863,7 +1863,7 @@ TEST_F(ApplicationCalibrationTest, TheWorldFrameIsDrawnAndTheStatusLineUsesItsUn
     const WorldFrame& frame = application.getSession().getProject().calibration.frame();
     EXPECT_EQ(frame.getUnit(), "cm");
     EXPECT_TRUE(frame.isYUp());
-    // The x axis runs right from the origin, the y axis up (drawn 2 units, 26.7 pixels, long).
+    // The x axis runs right from the origin, the y axis up (5 units, 66.7 pixels, long).
     const Vector2D origin = frame.getFixedOrigin();
     const int ox = static_cast<int>(origin[0]);
     const int oy = static_cast<int>(origin[1]);

@@ -96,8 +96,8 @@ std::ostream& operator<<(std::ostream& out, const AxesCase& c) {
 class OutputAxesTest : public OutputWorldTest, public testing::WithParamInterface<AxesCase> {};
 
 // Each axis runs from the origin along its world direction, a round number of units long (the
-// scale's 0.075 units a pixel: 40 pixels span 3 units, drawn 2 units, 26.7 pixels), and nothing
-// is drawn the other way.
+// scale's 0.075 units a pixel: 80 pixels, a third of the frame's height, span 6 units, drawn 5
+// units, 66.7 pixels), and nothing is drawn the other way.
 TEST_P(OutputAxesTest, RunFromTheOriginAlongTheWorldAxes) {
     const AxesCase& c = GetParam();
     calibration.frame().setOrigin(Vector2D(100, 120));
@@ -106,7 +106,7 @@ TEST_P(OutputAxesTest, RunFromTheOriginAlongTheWorldAxes) {
     const Image picture = frame();
     const cv::Mat& pixels = picture.get();
     const cv::Point origin(100, 120);
-    for (const int along : {4, 12, 20}) {
+    for (const int along : {4, 30, 60}) {
         const cv::Point onX = origin + c.xDirection * along;
         const cv::Point onY = origin + c.yDirection * along;
         EXPECT_TRUE(isXAxis(pixels, onX.x, onX.y)) << along;
@@ -116,8 +116,9 @@ TEST_P(OutputAxesTest, RunFromTheOriginAlongTheWorldAxes) {
         EXPECT_EQ(pixels.at<cv::Vec3b>(behindX), picture_testing::black) << along;
         EXPECT_EQ(pixels.at<cv::Vec3b>(behindY), picture_testing::black) << along;
     }
-    const cv::Point pastX = origin + c.xDirection * 45;
-    EXPECT_FALSE(isXAxis(pixels, pastX.x, pastX.y));
+    // Past the arrow's head, before its label.
+    const cv::Point pastX = origin + c.xDirection * 70;
+    EXPECT_EQ(pixels.at<cv::Vec3b>(pastX), picture_testing::black);
 }
 
 INSTANTIATE_TEST_SUITE_P(
