@@ -6,6 +6,9 @@
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +51,10 @@ private:
 // dialog may have set it while this one was open.
 class UpdateCalibrationSetup : public Dialog::Action {
 public:
-    UpdateCalibrationSetup(Application& application, CalibrationDialog& dialog)
-        : application(&application), dialog(&dialog) {}
+    // scaleSet is told after the stick set the scale.
+    UpdateCalibrationSetup(Application& application, CalibrationDialog& dialog,
+                           std::function<void()> scaleSet)
+        : application(&application), dialog(&dialog), scaleSet(std::move(scaleSet)) {}
     UpdateCalibrationSetup* clone() const override { return new UpdateCalibrationSetup(*this); }
     void execute() override {
         ProjectSession& session = application->getSession();
@@ -61,14 +66,17 @@ public:
             calibration = edited;
         else
             calibration.frame() = edited.frame();
-        if (const std::optional<LengthScale> scale = dialog->takeScale())
+        if (const std::optional<LengthScale> scale = dialog->takeScale()) {
             session.setScale(scale->m, scale->n, session.getScale().angle);
+            scaleSet();
+        }
         application->processImage();
     }
 
 private:
     Application* application;
     CalibrationDialog* dialog;
+    std::function<void()> scaleSet;
 };
 
 } // namespace
@@ -110,7 +118,13 @@ void Application::setupMeasures() {
 void Application::setupCalibration() {
     if (!calibrationDialog) {
         calibrationDialog = std::make_unique<CalibrationDialog>();
-        calibrationDialog->addAction(UpdateCalibrationSetup(*this, *calibrationDialog));
+        // An open scale dialog shows the scale the stick set, and applies that one after it.
+        calibrationDialog->addAction(UpdateCalibrationSetup(*this, *calibrationDialog, [this] {
+            if (scaleDialog && scaleDialog->shown()) {
+                scaleDialog->setM(session.getScale().m);
+                scaleDialog->setN(session.getScale().n);
+            }
+        }));
         calibrationDialog->setMarksChanged([this] { processImage(); });
         calibrationDialog->setOriginFinder([this]() -> std::optional<Vector2D> {
             std::vector<FollowedPoint> points;

@@ -16,6 +16,7 @@
 #include "imaging/Capture.h"
 #include "process/RecordJournalTesting.h"
 #include "process/filters/Preparation.h"
+#include "process/records/Analysis.h"
 #include "process/records/Record.h"
 #include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
@@ -1875,6 +1876,42 @@ TEST_F(ApplicationCalibrationTest, TheWorldFrameIsDrawnAndTheStatusLineUsesItsUn
     // 40 pixels right of and 20 below the origin, at 0.075 cm a pixel.
     click(origin[0] + 40, origin[1] + 20, true);
     EXPECT_EQ(application.getWindow().getEditStatus(), "P1 added at (3, -1.5) cm");
+}
+
+// The stick's scale reaches an open scale dialog, which then applies that one, not its own.
+TEST_F(ApplicationCalibrationTest, AnOpenScaleDialogShowsTheScaleTheStickSet) {
+    ASSERT_NE(dialog, nullptr);
+    command("&Setup/&Scale...");
+    auto* scaleDialog = dynamic_cast<ScaleDialog*>(findWindow("Scale Setup"));
+    ASSERT_NE(scaleDialog, nullptr);
+    press("Pick Stick");
+    click(100, 80);
+    click(100, 130);
+    widget_testing::type(*findWidget<Fl_Float_Input>(*dialog, "Stick length"), "10");
+    timer.advance(0.7);
+    EXPECT_DOUBLE_EQ(scaleDialog->getM(), 10.0);
+    EXPECT_DOUBLE_EQ(scaleDialog->getN(), 50.0);
+    scaleDialog->setAngle(30.0);
+    timer.advance(0.7);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 10.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().n, 50.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 30.0);
+    scaleDialog->hide();
+}
+
+// With a named unit the status line gives a distance in that unit, from the plane positions;
+// without one, as before, the scale's number alone.
+TEST_F(ApplicationCalibrationTest, TheStatusLineGivesADistanceInTheWorldsUnit) {
+    Analysis& analysis = application.getSession().getProject().analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2)});
+    const std::string name = analysis.getMeasures()[0].name();
+    click(100, 100);
+    click(140, 100, true);
+    ASSERT_EQ(numbers(), (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3");
+    application.getSession().getProject().calibration.frame().setUnit("cm");
+    application.processImage();
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3 cm");
 }
 
 } // namespace
