@@ -131,7 +131,8 @@ void Application::setupCalibration() {
             session.getOutput().getPoints(points);
             Measure::Positions positions;
             Measure::positionsOf(points, positions);
-            return session.getProject().calibration.frame().originFor(positions);
+            // The dialog's frame: the point it has the origin follow may not be applied yet.
+            return calibrationDialog->getCalibration().frame().originFor(positions);
         });
     }
     std::vector<FollowedPoint> points;
