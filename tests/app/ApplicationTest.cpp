@@ -1914,4 +1914,22 @@ TEST_F(ApplicationCalibrationTest, TheStatusLineGivesADistanceInTheWorldsUnit) {
     EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3 cm");
 }
 
+// An open calibration dialog edits the project opened since, not the one it was loaded from.
+TEST_F(ApplicationCalibrationTest, AnOpenedProjectIsWhatTheOpenDialogEdits) {
+    ASSERT_NE(dialog, nullptr);
+    Project saved;
+    saved.calibration.frame().setUnit("in");
+    saved.save(directory.path("inches.xml"));
+    answers = {2};
+    answerChooser(directory.path("inches.xml"), 0);
+    command("&File/&Open/&Project...");
+    EXPECT_EQ(dialog->getCalibration().frame().getUnit(), "in");
+    EXPECT_STREQ(findWidget<Fl_Input_Choice>(*dialog, "Unit")->value(), "in");
+    tick(*findWidget<Fl_Check_Button>(*dialog, "Y axis points up"), true);
+    timer.advance(0.7);
+    const WorldFrame& frame = application.getSession().getProject().calibration.frame();
+    EXPECT_EQ(frame.getUnit(), "in");
+    EXPECT_TRUE(frame.isYUp());
+}
+
 } // namespace
