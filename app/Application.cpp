@@ -6,8 +6,10 @@
 #include "imaging/HighGuiCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
+#include "process/records/RecordColumns.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/CameraCalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
@@ -109,8 +111,8 @@ Application::Application(int argc, char** argv)
     Fl::visual(FL_RGB);
     // The view starts 640 x 456, as before the slider and the status line were added below it.
     window = std::make_unique<MainWindow>(640, 480 + MainWindow::bottomHeight, getProgramName());
-    window->getView().setPickHandler([this](const Point2D& point) { setPoint(point); });
-    window->getView().setAddHandler([this](const Point2D& point) { addPoint(point); });
+    window->getView().setPickHandler([this](const Point2D& point) { clicked(point, false); });
+    window->getView().setAddHandler([this](const Point2D& point) { clicked(point, true); });
     window->getView().setGrabHandler(
         [this](const Point2D& point, double reach) { return grabPoint(point, reach); });
     window->getView().setMoveHandler(
@@ -127,6 +129,7 @@ Application::~Application() {
     closeSources();
     generalDialog.reset();
     scaleDialog.reset();
+    calibrationDialog.reset();
     measuresDialog.reset();
     window.reset();
     if (current == this)
@@ -185,6 +188,9 @@ void Application::processImage() {
     // size is dropped.
     if (zoomed && (zoom & cv::Rect(0, 0, shown.get().cols, shown.get().rows)).area() > 0)
         shown.setROI(zoom);
+    // What the calibration dialog picked is drawn over the picture shown, never into the frame.
+    if (calibrationDialog && calibrationDialog->shown())
+        calibrationDialog->drawOnto(shown);
     playback.redrawWindow(camera.isOpen() || stream.isOpen());
 }
 
@@ -247,8 +253,29 @@ void Application::showMeasureStatus() {
         statusName = statusMeasure.name();
     }
     char text[128];
-    formatMeasureStatus(statusName, statusMeasure, session.getProject().analysis.getStrainUnit(),
-                        session.getOutput().getMeasureValue(index), text, sizeof text);
+    const Calibration& calibration = session.getProject().calibration;
+    if (statusMeasure.getKind() == Measure::Kind::Distance &&
+        RecordColumns::hasWorld(calibration)) {
+        // A distance in the world: the same on the plane whatever the frame's axes, so the
+        // plane positions of the points followed now are enough.
+        session.getOutput().getPoints(statusPoints);
+        for (FollowedPoint& point : statusPoints) {
+            const Vector2D plane =
+                calibration.toPlane(Vector2D(point.position), session.getScale());
+            point.position = Point2D(plane[0], plane[1]);
+        }
+        Measure::positionsOf(statusPoints, statusPositions);
+        const double value = statusMeasure.value(statusPositions, Measure::Context());
+        if (std::isfinite(value))
+            std::snprintf(text, sizeof text, "%s %.4g %s", statusName.c_str(), value,
+                          calibration.frame().getUnit().c_str());
+        else
+            std::snprintf(text, sizeof text, "%s ?", statusName.c_str());
+    } else {
+        formatMeasureStatus(statusName, statusMeasure,
+                            session.getProject().analysis.getStrainUnit(),
+                            session.getOutput().getMeasureValue(index), text, sizeof text);
+    }
     if (window->getMeasureStatus() != text)
         window->setMeasureStatus(text);
 }
@@ -320,7 +347,7 @@ void Application::addPoint(const Point2D& point) {
     session.startJournal();
     const unsigned added = session.getOutput().addPoint(point);
     processImage();
-    reportEdit("P" + std::to_string(added) + " added at " + pixelText(point));
+    reportEdit("P" + std::to_string(added) + " added at " + positionText(point));
 }
 
 void Application::removePoint() {
@@ -352,13 +379,14 @@ void Application::removePoint() {
 void Application::movePoint(unsigned number, const Point2D& point) {
     session.getOutput().movePoint(number, point);
     processImage();
-    reportEdit("P" + std::to_string(number) + " moved to " + pixelText(point));
+    reportEdit("P" + std::to_string(number) + " moved to " + positionText(point));
 }
 
 unsigned Application::grabPoint(const Point2D& point, double reach) {
     // A point is dragged over a frame that stays: on a playing video or the camera it would be
-    // let go over another one.
-    if (camera.isOpen() || playback.isPlaying())
+    // let go over another one. While the calibration dialog picks, a press near a point is a
+    // click for the dialog.
+    if (camera.isOpen() || playback.isPlaying() || isCalibrationPicking())
         return 0;
     std::vector<FollowedPoint> points;
     session.getOutput().getPoints(points);
@@ -372,6 +400,39 @@ unsigned Application::grabPoint(const Point2D& point, double reach) {
         }
     }
     return grabbed;
+}
+
+bool Application::isCalibrationPicking() const {
+    return calibrationDialog && calibrationDialog->shown() && calibrationDialog->isPicking();
+}
+
+void Application::clicked(const Point2D& point, bool adding) {
+    if (isCalibrationPicking())
+        calibrationDialog->picked(point);
+    else if (adding)
+        addPoint(point);
+    else
+        setPoint(point);
+}
+
+std::string Application::positionText(const Point2D& point) {
+    const Calibration& calibration = session.getProject().calibration;
+    if (!RecordColumns::hasWorld(calibration))
+        return pixelText(point);
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    Measure::Positions positions;
+    Measure::positionsOf(points, positions);
+    const std::optional<Vector2D> origin = calibration.frame().originFor(positions);
+    // Without its origin (a followed point not followed now) the position has no world place.
+    if (!origin)
+        return pixelText(point);
+    const Vector2D world = calibration.toWorld(Vector2D(point), *origin, session.getScale());
+    char text[96];
+    // Adding 0 turns -0 into 0, which would otherwise be written "-0".
+    std::snprintf(text, sizeof text, "(%.4g, %.4g) %s", world[0] + 0.0, world[1] + 0.0,
+                  calibration.frame().getUnit().c_str());
+    return text;
 }
 
 void Application::reportEdit(const std::string& text) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CalibrationDialog;
 class CameraCalibrationDialog;
 class MainWindow;
 class MeasuresDialog;
@@ -193,6 +194,18 @@ private:
     // in the project's calibration (a perspective it holds is seen again through the new lens;
     // the change counts as unsaved data) and shows the frame again.
     void setupCamera();
+    // Setup/Calibration...: edits the project's world frame, perspective and, with the stick,
+    // its scale (the lens stays as it is). Loaded from the project every time it is shown; while
+    // it picks, clicks in the picture go to it instead of picking or dragging a point, and what
+    // it picked is drawn over the picture.
+    void setupCalibration();
+    bool isCalibrationPicking() const;
+    // A left click in the picture: to the calibration dialog while it picks, else setPoint or,
+    // with Shift held, addPoint.
+    void clicked(const Point2D& point, bool adding);
+    // A picture position as the status line gives it: in the world's unit with a calibration
+    // that measures in the world, in pixels otherwise.
+    std::string positionText(const Point2D& point);
     // The program's name and version first, then what it does and the versions of the toolkit,
     // the imaging library and Boost it was built with.
     void about();
@@ -253,6 +266,7 @@ private:
     std::string streamUrl;
     std::unique_ptr<SetupDialog> generalDialog;
     std::unique_ptr<ScaleDialog> scaleDialog;
+    std::unique_ptr<CalibrationDialog> calibrationDialog;
     // Made for the analysis of the project at hand; it goes with the project.
     std::unique_ptr<MeasuresDialog> measuresDialog;
     std::unique_ptr<CameraCalibrationDialog> cameraDialog;
@@ -260,6 +274,9 @@ private:
     // frame costs no new text.
     Measure statusMeasure;
     std::string statusName;
+    // The points a world distance of the status line is measured from, kept from frame to frame.
+    std::vector<FollowedPoint> statusPoints;
+    Measure::Positions statusPositions;
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;

@@ -100,6 +100,7 @@ void Application::buildMenus() {
                  *stage, 0);
     // After Processes, which keeps its place in the menu.
     menu.add("&Setup/&Measures...", 0, runCommand<&Application::setupMeasures>, this, 0);
+    menu.add("&Setup/&Calibration...", 0, runCommand<&Application::setupCalibration>, this, 0);
     menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
     // Last, so that the entries above keep their places.
     menu.add("&Setup/&Calibrate Camera...", 0, runCommand<&Application::setupCamera>, this, 0);

@@ -4,6 +4,7 @@
 #include "process/MessageLog.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 
 #include <FL/Enumerations.H>
@@ -54,6 +55,9 @@ bool Application::replaceProject(const std::string& fileName) {
     connectAnalysis();
     // The Measures window edits the replaced project's analysis.
     measuresDialog.reset();
+    // An open calibration dialog edits the opened project's calibration from now on.
+    if (calibrationDialog && calibrationDialog->shown())
+        setupCalibration();
     // The menu entries carry the stages: they must name the stages that now process frames
     // before the replaced ones, and their editors with their dialogs, are freed.
     buildMenus();

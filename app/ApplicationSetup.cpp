@@ -1,11 +1,15 @@
 #include "app/Application.h"
 
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/CameraCalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
 #include "ui/dialogs/SetupDialog.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +45,39 @@ public:
 private:
     Application* application;
     ScaleDialog* dialog;
+};
+
+// Applies the calibration dialog's world frame and perspective to the project, and the scale its
+// stick set, if any, and shows the current frame again. The lens is the project's: another
+// dialog may have set it while this one was open.
+class UpdateCalibrationSetup : public Dialog::Action {
+public:
+    // scaleSet is told after the stick set the scale.
+    UpdateCalibrationSetup(Application& application, CalibrationDialog& dialog,
+                           std::function<void()> scaleSet)
+        : application(&application), dialog(&dialog), scaleSet(std::move(scaleSet)) {}
+    UpdateCalibrationSetup* clone() const override { return new UpdateCalibrationSetup(*this); }
+    void execute() override {
+        ProjectSession& session = application->getSession();
+        Calibration& calibration = session.getProject().calibration;
+        const Calibration& edited = dialog->getCalibration();
+        // The dialog's perspective was corrected with the lens it was loaded with; a lens set
+        // elsewhere meanwhile keeps the perspective made for it.
+        if (calibration.getLens() == edited.getLens())
+            calibration = edited;
+        else
+            calibration.frame() = edited.frame();
+        if (const std::optional<LengthScale> scale = dialog->takeScale()) {
+            session.setScale(scale->m, scale->n, session.getScale().angle);
+            scaleSet();
+        }
+        application->processImage();
+    }
+
+private:
+    Application* application;
+    CalibrationDialog* dialog;
+    std::function<void()> scaleSet;
 };
 
 } // namespace
@@ -95,4 +132,33 @@ void Application::setupCamera() {
     const std::string unit =
         calibration.frame() == WorldFrame() ? "length unit" : calibration.frame().getUnit();
     cameraDialog->open(calibration.getLens(), unit);
+}
+
+void Application::setupCalibration() {
+    if (!calibrationDialog) {
+        calibrationDialog = std::make_unique<CalibrationDialog>();
+        // An open scale dialog shows the scale the stick set, and applies that one after it.
+        calibrationDialog->addAction(UpdateCalibrationSetup(*this, *calibrationDialog, [this] {
+            if (scaleDialog && scaleDialog->shown()) {
+                scaleDialog->setM(session.getScale().m);
+                scaleDialog->setN(session.getScale().n);
+            }
+        }));
+        calibrationDialog->setMarksChanged([this] { processImage(); });
+        calibrationDialog->setOriginFinder([this]() -> std::optional<Vector2D> {
+            std::vector<FollowedPoint> points;
+            session.getOutput().getPoints(points);
+            Measure::Positions positions;
+            Measure::positionsOf(points, positions);
+            // The dialog's frame: the point it has the origin follow may not be applied yet.
+            return calibrationDialog->getCalibration().frame().originFor(positions);
+        });
+    }
+    std::vector<FollowedPoint> points;
+    session.getOutput().getPoints(points);
+    std::vector<unsigned> numbers;
+    for (const FollowedPoint& point : points)
+        numbers.push_back(point.number);
+    calibrationDialog->load(session.getProject().calibration, session.getScale(), numbers);
+    calibrationDialog->show();
 }

@@ -64,6 +64,7 @@ std::string storedVideoPath(const std::string& video, const std::string& directo
 Project::Project() : tracking(std::make_unique<Tracking>()), output(std::make_unique<Output>()) {
     output->getRecording().setDataSource(tracking.get());
     output->setLengthScale(&scale);
+    output->setCalibration(&calibration);
 }
 
 Project::~Project() {

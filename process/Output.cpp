@@ -1,10 +1,12 @@
 #include "process/Output.h"
 
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 #include "imaging/Image.h"
 #include "imaging/Serialization.h"
 #include "process/MessageLog.h"
 #include "process/records/Analysis.h"
+#include "process/records/RecordColumns.h"
 
 #include <boost/serialization/string.hpp>
 
@@ -35,6 +37,30 @@ void formatValue(const Measure& measure, Measure::StrainUnit unit, double value,
     else
         std::snprintf(text, size, "%.4g", value);
 }
+
+// The largest of 1, 2 and 5 times a power of ten that is at most length (above 0).
+double roundLength(double length) {
+    const double power = std::pow(10.0, std::floor(std::log10(length)));
+    for (const double step : {5.0, 2.0})
+        if (step * power <= length)
+            return step * power;
+    return power;
+}
+
+// A picture position as the drawing takes it; far positions (an axis running out of a
+// perspective's horizon) are kept where the library's integers hold them.
+cv::Point drawn(const Vector2D& at) {
+    const double limit = 1e6;
+    return cv::Point(static_cast<int>(std::lround(std::clamp(at[0], -limit, limit))),
+                     static_cast<int>(std::lround(std::clamp(at[1], -limit, limit))));
+}
+
+bool isFinite(const Vector2D& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]);
+}
+
+const cv::Scalar xAxisColour(0, 215, 255);
+const cv::Scalar yAxisColour(255, 255, 0);
 
 // The default scale bar: a line 100 pixels long, straight down, with ten ticks 4 pixels long,
 // centred on it. Output moves and stretches it to every frame before drawing.
@@ -83,8 +109,11 @@ void Output::process(Image& image) {
         }
     }
     const bool measuresDrawn = analysis && !analysis->getMeasures().empty() && !followed.empty();
-    if ((drawPoint && !followed.empty()) || drawScale || measuresDrawn)
+    const bool axesDrawn = calibration && !calibration->frame().isIdentity();
+    if ((drawPoint && !followed.empty()) || drawScale || measuresDrawn || axesDrawn)
         toColour(image);
+    if (axesDrawn)
+        drawAxesOnto(image);
     // A source that follows nothing (after a jump, say) gets no drawing.
     if (drawPoint)
         for (const FollowedPoint& point : followed) {
@@ -324,11 +353,123 @@ void Output::drawScaleOnto(Image& image) {
     const unsigned width = image.getWidth();
     const unsigned height = image.getHeight();
     const Point2D start(width / 10, height / 10);
+    double pixels = 0.8 * height;
+    double length = 0.0;
+    const bool world = calibration && RecordColumns::hasWorld(*calibration) &&
+                       worldBar(start, pixels, pixels, length);
     // The scale keeps its last placement; moving and stretching it from there every time makes
     // its shape depend on the frame size only.
     scale.translate(start - scale.getLine().endpoint(false));
-    scale.scale(start, 0.8 * height / scale.getLine().length());
+    scale.scale(start, pixels / scale.getLine().length());
     scale.draw(image);
+    if (!world)
+        return;
+    if (length != barLength || barUnit != calibration->frame().getUnit()) {
+        barLength = length;
+        barUnit = calibration->frame().getUnit();
+        char text[48];
+        std::snprintf(text, sizeof text, "%g %s", length, barUnit.c_str());
+        barLabel = text;
+    }
+    drawLabel(image, barLabel, drawn(Vector2D(start) + Vector2D(10, pixels / 2)), Point2D::green);
+}
+
+bool Output::worldBar(const Point2D& start, double most, double& pixels, double& length) const {
+    if (!lengthScale)
+        return false;
+    // The world length of a stretch of the bar; distances do not depend on the origin.
+    const auto worldLength = [this, &start](double down) {
+        const Vector2D top(start);
+        return (calibration->toWorld(top + Vector2D(0, down), top, *lengthScale) -
+                calibration->toWorld(top, top, *lengthScale))
+            .length();
+    };
+    const double whole = worldLength(most);
+    if (!(std::isfinite(whole) && whole > 0.0))
+        return false;
+    length = roundLength(whole);
+    // A perspective or a lens makes the world length grow unevenly along the bar, but it grows:
+    // halving finds the pixels of the round length to well below a pixel.
+    double low = 0.0;
+    double high = most;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (low + high) / 2;
+        (worldLength(middle) < length ? low : high) = middle;
+    }
+    pixels = high;
+    return pixels >= 1.0;
+}
+
+void Output::drawAxesOnto(Image& image) {
+    if (!lengthScale)
+        return;
+    Measure::positionsOf(followed, positions);
+    const std::optional<Vector2D> origin = calibration->frame().originFor(positions);
+    if (!origin || !isFinite(*origin))
+        return;
+    // Each axis is a round number of world units long, at most a third of the picture's smaller
+    // side where the origin is.
+    const double reach = std::max(20.0, std::min(image.getWidth(), image.getHeight()) / 3.0);
+    const double across =
+        (calibration->toWorld(*origin + Vector2D(reach, 0), *origin, *lengthScale) -
+         calibration->toWorld(*origin, *origin, *lengthScale))
+            .length();
+    if (!(std::isfinite(across) && across > 0.0))
+        return;
+    const double length = roundLength(across);
+    if (axesUnit != calibration->frame().getUnit() || xLabel.empty()) {
+        axesUnit = calibration->frame().getUnit();
+        xLabel = "x [" + axesUnit + "]";
+        yLabel = "y [" + axesUnit + "]";
+    }
+    cv::Mat target = image.view();
+    const int pieces = 16;
+    for (int axis = 0; axis < 2; ++axis) {
+        const cv::Scalar& colour = axis == 0 ? xAxisColour : yAxisColour;
+        cv::Point from = drawn(*origin);
+        Vector2D before = *origin;
+        Vector2D end = *origin;
+        for (int piece = 1; piece <= pieces; ++piece) {
+            const double along = length * piece / pieces;
+            const Vector2D world = axis == 0 ? Vector2D(along, 0) : Vector2D(0, along);
+            const Vector2D at = calibration->toPicture(world, *origin, *lengthScale);
+            if (!isFinite(at))
+                break;
+            const cv::Point to = drawn(at);
+            // The last piece carries the arrow's head. One pixel wide: the library draws wider
+            // lines with round ends, which it allocates for on every frame.
+            const double pieceLength = std::hypot(to.x - from.x, to.y - from.y);
+            if (piece == pieces && pieceLength > 0.0)
+                cv::arrowedLine(target, from, to, colour, 1, cv::LINE_AA, 0,
+                                std::min(8.0 / pieceLength, 4.0));
+            else
+                cv::line(target, from, to, colour, 1, cv::LINE_AA);
+            from = to;
+            before = end;
+            end = at;
+        }
+        // The label goes on past the arrow's head, centred on the axis' direction there, so
+        // that it covers neither axis.
+        const std::string& label = axis == 0 ? xLabel : yLabel;
+        const Vector2D direction = end - before;
+        if (direction.length() <= 0.0)
+            continue;
+        int baseline = 0;
+        const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, 0.5, 3, &baseline);
+        const double away = 6.0 + 0.5 * std::max(size.width, size.height);
+        const Vector2D centre = end + direction * (away / direction.length());
+        drawLabel(image, label, drawn(centre + Vector2D(-size.width / 2.0, size.height / 2.0)),
+                  colour);
+    }
+}
+
+void Output::drawLabel(Image& image, const std::string& text, const cv::Point& at,
+                       const cv::Scalar& colour) {
+    cv::Mat target = image.view();
+    // A dark outline keeps the label readable on light and dark pictures.
+    cv::putText(target, text, at, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(0, 0, 0), 3,
+                cv::LINE_AA);
+    cv::putText(target, text, at, cv::FONT_HERSHEY_SIMPLEX, 0.5, colour, 1, cv::LINE_AA);
 }
 
 template <class Archive> void Output::serialize(Archive& archive, unsigned version) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Analysis;
+class Calibration;
 class LengthScale;
 
 // The outermost stage: runs the chain below it (its Recording, which asks the data source for
@@ -26,7 +27,10 @@ class LengthScale;
 // size whenever that changes and an "Offset" of the newest Record from the start of the series
 // whenever a frame added a Record. A one-channel frame that gets a drawing is made a colour frame
 // first, so that the drawing keeps its colour. The offsets are measured with the scale the program
-// sets (setLengthScale).
+// sets (setLengthScale). With a calibration whose world frame is not the picture's
+// (setCalibration), the world's x and y axes are drawn from its origin, labelled with the unit;
+// with a calibration that measures in the world, the scale bar is as long as a round number of
+// world units there.
 class Output : public PointSource {
 public:
     // The stage's settings, each described once.
@@ -93,6 +97,10 @@ public:
     // along the series. Not owned; it must outlive its use here. Null (the default) for none.
     // With measures to draw and no scale set, process() throws "Output - No scale".
     void setAnalysis(const Analysis* measures) { analysis = measures; }
+    // The calibration the world axes and the scale bar are drawn with (see the class comment).
+    // Not owned; it must outlive its use here. Null (the default) for none: the picture's own
+    // frame, no axes, the plain scale bar.
+    void setCalibration(const Calibration* world) { calibration = world; }
     // The value of the analysis' measure at index on the frame processed last, in the unit it is
     // drawn in; NaN when the measure was not measured (a point missing, no such measure).
     double getMeasureValue(std::size_t index) const;
@@ -144,6 +152,15 @@ private:
     void reportSize(const Image& image);
     void reportOffset(const Point2D& point, unsigned recordsBefore);
     void drawScaleOnto(Image& image);
+    // The world's x and y axes from the frame's origin, traced through the calibration so that a
+    // lens or a perspective bends them as it bends the world; nothing while the origin's point
+    // is not followed.
+    void drawAxesOnto(Image& image);
+    // The bar's length in pixels downwards from start for a round number of world units, and
+    // that number; false when the calibration gives no length there.
+    bool worldBar(const Point2D& start, double most, double& pixels, double& length) const;
+    void drawLabel(Image& image, const std::string& text, const cv::Point& at,
+                   const cv::Scalar& colour);
     // Measures and draws the analysis' measures over the frame's points.
     void drawMeasuresOnto(Image& image);
     // The distance Pi-Pj in the series' first Record in pixels, for a strain; 0 without one.
@@ -155,6 +172,7 @@ private:
     Recording recording;
     const LengthScale* lengthScale = nullptr;
     const Analysis* analysis = nullptr;
+    const Calibration* calibration = nullptr;
     Scale2D scale;
     bool drawPoint = Settings::drawPoint.byDefault != 0;
     bool drawScale = Settings::drawScale.byDefault != 0;
@@ -183,6 +201,13 @@ private:
     std::vector<double> values;
     std::vector<double> lastAngles;
     std::vector<std::string> texts;
+    // The axes' and the bar's labels, made again only when their text changes.
+    std::string axesUnit;
+    std::string xLabel;
+    std::string yLabel;
+    std::string barUnit;
+    std::string barLabel;
+    double barLength = 0.0;
 };
 
 BOOST_CLASS_VERSION(Output, 1)

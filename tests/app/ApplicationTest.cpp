@@ -16,11 +16,13 @@
 #include "imaging/Capture.h"
 #include "process/RecordJournalTesting.h"
 #include "process/filters/Preparation.h"
+#include "process/records/Analysis.h"
 #include "process/records/Record.h"
 #include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/MeasuresDialog.h"
 #include "ui/dialogs/PreparationDialog.h"
 #include "ui/dialogs/ScaleDialog.h"
@@ -36,7 +38,9 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Menu_Bar.H>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -550,6 +554,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/Processes/&Recording...", 0, false},
         {"&Setup/Processes/&Output...", 0, false},
         {"&Setup/&Measures...", 0, false},
+        {"&Setup/&Calibration...", 0, false},
         {"&Setup/&Remove Point", FL_Delete, false},
         {"&Setup/&Calibrate Camera...", 0, false},
         {"&Help/&Getting Started...", 0, false},
@@ -1780,3 +1785,154 @@ TEST(ApplicationJournalStartTest, RunOffersTheDefaultProjectsJournalFirst) {
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series[0].size(), 4u);
 }
+
+namespace {
+
+// Setup/Calibration... on the textured picture: while it picks, clicks in the view go to it.
+class ApplicationCalibrationTest : public ApplicationPointsTest {
+protected:
+    ApplicationCalibrationTest() {
+        command("&Setup/&Calibration...");
+        dialog = dynamic_cast<CalibrationDialog*>(findWindow("Calibration Setup"));
+    }
+    ~ApplicationCalibrationTest() override {
+        if (dialog)
+            dialog->hide();
+    }
+
+    void press(const char* label) {
+        Fl_Button* button = findWidget<Fl_Button>(*dialog, label);
+        ASSERT_NE(button, nullptr) << label;
+        button->do_callback();
+    }
+    cv::Vec3b shown(int x, int y) { return view().get().at<cv::Vec3b>(y, x); }
+
+    CalibrationDialog* dialog = nullptr;
+};
+
+const cv::Vec3b yellow(0, 255, 255);
+
+TEST_F(ApplicationCalibrationTest, AStickPickedInTheViewSetsTheScaleAndPicksNoPoint) {
+    ASSERT_NE(dialog, nullptr);
+    press("Pick Stick");
+    click(100, 80);
+    click(180, 80);
+    // The clicks went to the dialog: nothing is followed, and the stick is drawn over the picture.
+    EXPECT_TRUE(points().empty());
+    EXPECT_TRUE(application.getSession().getOutput().getRecording().getCurrentSeries().empty());
+    EXPECT_EQ(shown(140, 80), yellow);
+    widget_testing::type(*findWidget<Fl_Float_Input>(*dialog, "Stick length"), "20");
+    timer.advance(0.7);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 20.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().n, 80.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 45.0);
+    // Closed, the dialog draws nothing, and a click picks the point again.
+    dialog->hide();
+    EXPECT_NE(shown(140, 80), yellow);
+    click(60, 60);
+    EXPECT_EQ(numbers(), std::vector<unsigned>{1});
+}
+
+TEST_F(ApplicationCalibrationTest, WhilePickingAPressOnAPointIsAClickForTheDialog) {
+    ASSERT_NE(dialog, nullptr);
+    click(100, 100);
+    ASSERT_EQ(numbers(), std::vector<unsigned>{1});
+    const Point2D before = points()[0].position;
+    press("Pick Origin");
+    mouse(FL_PUSH, before.getX(), before.getY());
+    mouse(FL_DRAG, before.getX() + 30, before.getY());
+    // Let go 30 pixels to the right: a dragged point would land there; a press that is no drag
+    // spans no rectangle to zoom to and is a click where it was pressed.
+    mouse(FL_RELEASE, before.getX() + 30, before.getY());
+    EXPECT_NEAR(points()[0].position.getX(), before.getX(), 0.5);
+    EXPECT_NEAR(points()[0].position.getY(), before.getY(), 0.5);
+    const Vector2D origin = dialog->getCalibration().frame().getFixedOrigin();
+    EXPECT_NEAR(origin[0], before.getX(), 1.0);
+    EXPECT_NEAR(origin[1], before.getY(), 1.0);
+    EXPECT_FALSE(dialog->isPicking());
+}
+
+// An origin with y up draws the world axes over the frame, and the status line gives a point
+// added in the world's unit.
+TEST_F(ApplicationCalibrationTest, TheWorldFrameIsDrawnAndTheStatusLineUsesItsUnit) {
+    ASSERT_NE(dialog, nullptr);
+    press("Pick Origin");
+    click(100, 100);
+    tick(*findWidget<Fl_Check_Button>(*dialog, "Y axis points up"), true);
+    Fl_Input_Choice* unit = findWidget<Fl_Input_Choice>(*dialog, "Unit");
+    ASSERT_NE(unit, nullptr);
+    unit->value("cm");
+    unit->do_callback();
+    timer.advance(0.7);
+    const WorldFrame& frame = application.getSession().getProject().calibration.frame();
+    EXPECT_EQ(frame.getUnit(), "cm");
+    EXPECT_TRUE(frame.isYUp());
+    // The x axis runs right from the origin, the y axis up (5 units, 66.7 pixels, long).
+    const Vector2D origin = frame.getFixedOrigin();
+    const int ox = static_cast<int>(origin[0]);
+    const int oy = static_cast<int>(origin[1]);
+    EXPECT_GT(shown(ox + 15, oy)[2], 150);
+    EXPECT_LT(shown(ox + 15, oy)[0], 100);
+    EXPECT_GT(shown(ox, oy - 15)[0], 150);
+    EXPECT_LT(shown(ox, oy - 15)[2], 100);
+    dialog->hide();
+    // 40 pixels right of and 20 below the origin, at 0.075 cm a pixel.
+    click(origin[0] + 40, origin[1] + 20, true);
+    EXPECT_EQ(application.getWindow().getEditStatus(), "P1 added at (3, -1.5) cm");
+}
+
+// The stick's scale reaches an open scale dialog, which then applies that one, not its own.
+TEST_F(ApplicationCalibrationTest, AnOpenScaleDialogShowsTheScaleTheStickSet) {
+    ASSERT_NE(dialog, nullptr);
+    command("&Setup/&Scale...");
+    auto* scaleDialog = dynamic_cast<ScaleDialog*>(findWindow("Scale Setup"));
+    ASSERT_NE(scaleDialog, nullptr);
+    press("Pick Stick");
+    click(100, 80);
+    click(100, 130);
+    widget_testing::type(*findWidget<Fl_Float_Input>(*dialog, "Stick length"), "10");
+    timer.advance(0.7);
+    EXPECT_DOUBLE_EQ(scaleDialog->getM(), 10.0);
+    EXPECT_DOUBLE_EQ(scaleDialog->getN(), 50.0);
+    scaleDialog->setAngle(30.0);
+    timer.advance(0.7);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().m, 10.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().n, 50.0);
+    EXPECT_DOUBLE_EQ(application.getSession().getScale().angle, 30.0);
+    scaleDialog->hide();
+}
+
+// With a named unit the status line gives a distance in that unit, from the plane positions;
+// without one, as before, the scale's number alone.
+TEST_F(ApplicationCalibrationTest, TheStatusLineGivesADistanceInTheWorldsUnit) {
+    Analysis& analysis = application.getSession().getProject().analysis;
+    analysis.setMeasures({Measure(Measure::Kind::Distance, 1, 2)});
+    const std::string name = analysis.getMeasures()[0].name();
+    click(100, 100);
+    click(140, 100, true);
+    ASSERT_EQ(numbers(), (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3");
+    application.getSession().getProject().calibration.frame().setUnit("cm");
+    application.processImage();
+    EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3 cm");
+}
+
+// An open calibration dialog edits the project opened since, not the one it was loaded from.
+TEST_F(ApplicationCalibrationTest, AnOpenedProjectIsWhatTheOpenDialogEdits) {
+    ASSERT_NE(dialog, nullptr);
+    Project saved;
+    saved.calibration.frame().setUnit("in");
+    saved.save(directory.path("inches.xml"));
+    answers = {2};
+    answerChooser(directory.path("inches.xml"), 0);
+    command("&File/&Open/&Project...");
+    EXPECT_EQ(dialog->getCalibration().frame().getUnit(), "in");
+    EXPECT_STREQ(findWidget<Fl_Input_Choice>(*dialog, "Unit")->value(), "in");
+    tick(*findWidget<Fl_Check_Button>(*dialog, "Y axis points up"), true);
+    timer.advance(0.7);
+    const WorldFrame& frame = application.getSession().getProject().calibration.frame();
+    EXPECT_EQ(frame.getUnit(), "in");
+    EXPECT_TRUE(frame.isYUp());
+}
+
+} // namespace

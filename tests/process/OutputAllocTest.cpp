@@ -3,6 +3,7 @@
 #include "MovablePoints.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
@@ -43,6 +44,49 @@ TEST(OutputAllocTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(frame.get().at<cv::Vec3b>(240, 64), cv::Vec3b(0, 255, 0));
     EXPECT_EQ(frame.get().at<cv::Vec3b>(40, 50), cv::Vec3b(0, 255, 0));
+}
+
+// The world axes from a followed origin, through a perspective, allocate nothing on steady frames
+// but what the library takes for their two labels' letters.
+TEST(OutputAllocTest, TheWorldAxesAllocateNothingOfTheirOwn) {
+    const MessageCapture log;
+    TestHost host;
+    MovablePoint source{Point2D(200, 200)};
+    Output output;
+    output.getRecording().setDataSource(&source);
+    host.serve(output);
+    Calibration calibration;
+    calibration.setPlane(
+        {Vector2D(100, 100), Vector2D(500, 120), Vector2D(520, 400), Vector2D(90, 380)}, 300, 200);
+    calibration.frame().setUnit("cm");
+    calibration.frame().setYUp(true);
+    calibration.frame().followPoint(1);
+    output.setCalibration(&calibration);
+    output.setPoint(Point2D(200, 200));
+    Image frame = picture_testing::blackPicture(640, 480);
+    output.process(frame);
+    long allocations = 0;
+    {
+        AllocationCount count;
+        for (int i = 0; i < 20; ++i)
+            output.process(frame);
+        allocations = count.value();
+    }
+    long byTheLibrary = 0;
+    {
+        cv::Mat scratch = frame.get().clone();
+        AllocationCount count;
+        for (const char* label : {"x [cm]", "y [cm]"})
+            for (const int thickness : {3, 1})
+                cv::putText(scratch, label, cv::Point(300, 300), cv::FONT_HERSHEY_SIMPLEX, 0.5,
+                            cv::Scalar(255, 255, 255), thickness, cv::LINE_AA);
+        byTheLibrary = count.value();
+    }
+    EXPECT_EQ(allocations, 20 * byTheLibrary);
+    // The x axis runs right of the origin (orange: much red, little blue).
+    const cv::Vec3b onAxis = frame.get().at<cv::Vec3b>(200, 215);
+    EXPECT_GT(onAxis[2], 150);
+    EXPECT_LT(onAxis[0], 100);
 }
 
 // The trail is a ring of fixed size: filling it, wrapping round and breaking it where the point

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/LengthScale.h"
+#include "ui/dialogs/CalibrationDialog.h"
 #include "ui/dialogs/CannyDialog.h"
 #include "ui/dialogs/ErodeDialog.h"
 #include "ui/dialogs/OutputDialog.h"
@@ -74,6 +75,7 @@ std::string caseName(const testing::TestParamInfo<DialogCase>& info) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogTooltipsTest,
     testing::Values(
+        DialogCase{"Calibration", [] { return std::make_unique<CalibrationDialog>(); }, 5},
         DialogCase{"Canny", [] { return std::make_unique<CannyDialog>(); }, 4},
         DialogCase{"Erode", [] { return std::make_unique<ErodeDialog>(); }, 2},
         DialogCase{"Output", [] { return std::make_unique<OutputDialog>(480, "Output"); }, 2},
