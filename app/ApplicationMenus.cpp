@@ -103,7 +103,7 @@ void Application::buildMenus() {
     menu.add("&Setup/&Calibration...", 0, runCommand<&Application::setupCalibration>, this, 0);
     menu.add("&Setup/&Remove Point", FL_Delete, runCommand<&Application::removePoint>, this, 0);
     // Last, so that the entries above keep their places.
-    menu.add("&Setup/&Calibrate Camera...", 0, runCommand<&Application::setupCamera>, this, 0);
+    menu.add("&Setup/Calibrate C&amera...", 0, runCommand<&Application::setupCamera>, this, 0);
 }
 
 void Application::newProject() {

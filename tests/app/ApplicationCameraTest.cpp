@@ -58,7 +58,7 @@ protected:
     }
 
     CameraCalibrationDialog* openDialog() {
-        runCommandOf(application.getWindow().getMenuBar(), "&Setup/&Calibrate Camera...");
+        runCommandOf(application.getWindow().getMenuBar(), "&Setup/Calibrate C&amera...");
         return dynamic_cast<CameraCalibrationDialog*>(findWindow(CameraCalibrationDialog::title));
     }
 

@@ -556,7 +556,7 @@ TEST_F(ApplicationTest, BuildsEveryMenuEntryWithItsShortcut) {
         {"&Setup/&Measures...", 0, false},
         {"&Setup/&Calibration...", 0, false},
         {"&Setup/&Remove Point", FL_Delete, false},
-        {"&Setup/&Calibrate Camera...", 0, false},
+        {"&Setup/Calibrate C&amera...", 0, false},
         {"&Help/&Getting Started...", 0, false},
         {"&Help/&About...", 0, false},
     };

@@ -112,8 +112,9 @@ def test(binary, data):
             wait_for(lambda: ("Message", "A new Origin was set") in odrel.messages(),
                      what="the first point")
             shift_click(odrel, *marks[1])
-            wait_for(lambda: ("Message", "Points - P2 added at (%d, %d)" % marks[1])
-                     in odrel.messages(), what="the second point")
+            # The project measures in the world, so the message gives the point in its unit.
+            wait_for(lambda: any(name == "Message" and text.startswith("Points - P2 added at (")
+                                 for name, text in odrel.messages()), what="the second point")
             odrel.keys("space")
             wait_for(lambda: any(name == "Playback" and text.endswith("end of the video")
                                  for name, text in odrel.messages()), timeout=30,
@@ -135,7 +136,7 @@ def test(binary, data):
             wait_for(lambda: os.stat(odrel.path("Odrel.xml")).st_mtime_ns != started,
                      what="the first save")
 
-            odrel.menu("s", "c")
+            odrel.menu("s", "a")
             dialog = wait_for(lambda: next((w for w in odrel.other_windows()
                                             if window_name(w) == DIALOG), None),
                               what="the camera calibration window")
