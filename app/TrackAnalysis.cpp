@@ -175,9 +175,8 @@ void TrackAnalysis::checkArguments() const {
                                         "picked at frame 1 only");
         if (pick.frame > video->getFrameCount())
             throw std::invalid_argument("the video has " + std::to_string(video->getFrameCount()) +
-                                        " frames (1 to " +
-                                        std::to_string(video->getFrameCount()) + "): no frame " +
-                                        std::to_string(pick.frame));
+                                        " frames (1 to " + std::to_string(video->getFrameCount()) +
+                                        "): no frame " + std::to_string(pick.frame));
     }
 }
 

@@ -172,8 +172,7 @@ const Refusal refusals[] = {
     {"another_frame_counted_from_1",
      "odrel-track run 2\nvideo VIDEO\nsize 160x120\nframes 30\npoints 80,60@0\nevery-frame "
      "yes\nstart 20261221T130000\n",
-     true,
-     "The journal \"JOURNAL\" is of another run: points \"80,60@0\" there, \"80,60@1\" here"},
+     true, "The journal \"JOURNAL\" is of another run: points \"80,60@0\" there, \"80,60@1\" here"},
     {"the_window_s_journal", "", true,
      "The journal \"JOURNAL\" is of another run: video \"\" there, \"VIDEO\" here"},
     {"no_start",
