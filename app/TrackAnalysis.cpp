@@ -68,6 +68,27 @@ std::string itemOf(const std::string& run, const std::string& item) {
     return std::string();
 }
 
+// The first line of a run's description. The first form, "odrel-track run", counted the points'
+// frames from 0; this one counts them from 1, as the command line does.
+const char* const runHeading = "odrel-track run 2";
+const char* const firstRunHeading = "odrel-track run";
+
+// A run's "points" of the first form with their frames counted from 1: "80,60@0 20,20@3" is
+// "80,60@1 20,20@4". A frame that is no number stays as it is, so that the run does not match.
+std::string countedFromOne(const std::string& points) {
+    std::istringstream words(points);
+    std::string converted;
+    for (std::string word; words >> word;) {
+        const std::string::size_type at = word.rfind('@');
+        const std::string frame = at == std::string::npos ? std::string() : word.substr(at + 1);
+        if (!frame.empty() && frame.size() < 18 &&
+            frame.find_first_not_of("0123456789") == std::string::npos)
+            word = word.substr(0, at + 1) + std::to_string(std::stoll(frame) + 1);
+        converted += (converted.empty() ? "" : " ") + word;
+    }
+    return converted;
+}
+
 // Whether the name is a single picture: a picture file's name that no sequence continues.
 bool isSinglePicture(const std::string& fileName) {
     return VideoFileCapture::hasPictureExtension(fileName) &&
@@ -141,27 +162,26 @@ void TrackAnalysis::checkArguments() const {
                 name + number(pick.x) + "," + number(pick.y) + " lies outside the frame of " +
                 std::to_string(width) + " x " + std::to_string(height) + " pixels (0 <= X < " +
                 std::to_string(width) + ", 0 <= Y < " + std::to_string(height) + ")");
-        if (pick.frame == 0)
+        if (pick.frame == 1)
             continue;
         if (stream)
             throw std::invalid_argument("a stream is measured as it comes: the point can be "
-                                        "picked at frame 0 only");
+                                        "picked at frame 1 only");
         if (picture)
             throw std::invalid_argument("a picture is one frame: the point can be picked at "
-                                        "frame 0 only");
+                                        "frame 1 only");
         if (!video->canSeek())
             throw std::invalid_argument("the video states no frame count: the point can be "
-                                        "picked at frame 0 only");
-        if (pick.frame >= video->getFrameCount())
+                                        "picked at frame 1 only");
+        if (pick.frame > video->getFrameCount())
             throw std::invalid_argument("the video has " + std::to_string(video->getFrameCount()) +
-                                        " frames (0 to " +
-                                        std::to_string(video->getFrameCount() - 1) +
+                                        " frames (1 to " + std::to_string(video->getFrameCount()) +
                                         "): no frame " + std::to_string(pick.frame));
     }
 }
 
 long TrackAnalysis::getFramesToAnalyse() const {
-    const long count = picture ? 1 : video ? video->getFrameCount() - line.getFrame() : 0;
+    const long count = picture ? 1 : video ? video->getFrameCount() - line.getFrame() + 1 : 0;
     if (line.getFrames() > 0 && (count <= 0 || line.getFrames() < count))
         return line.getFrames();
     return count > 0 ? count : 0;
@@ -233,7 +253,7 @@ void TrackAnalysis::run(const Progress& progress) {
     const std::size_t recorded = resumed.size() + recording.getCurrentSeries().size();
     finishJournal();
     if (isEveryPointLost()) {
-        lostAt = frameIndex();
+        lostAt = frameNumber();
         if (recorded < 2) {
             // The run is over and holds nothing to keep: its journal goes too.
             if (!line.getSave().empty())
@@ -248,15 +268,16 @@ void TrackAnalysis::run(const Progress& progress) {
     }
 }
 
-long TrackAnalysis::frameIndex() const {
-    // A stream's frames are counted from its first.
-    return video ? video->getFrameIndex() : framesAnalysed - 1;
+long TrackAnalysis::frameNumber() const {
+    // The reader counts from 0, the window and the command line from 1; a stream's frames are
+    // counted from its first.
+    return video ? video->getFrameIndex() + 1 : framesAnalysed;
 }
 
-void TrackAnalysis::addPicksOf(long frameIndex) {
+void TrackAnalysis::addPicksOf(long frame) {
     const std::vector<TrackCommandLine::Pick>& points = line.getPoints();
     bool added = false;
-    for (; nextPick < points.size() && points[nextPick].frame == frameIndex; ++nextPick) {
+    for (; nextPick < points.size() && points[nextPick].frame == frame; ++nextPick) {
         host->addPoint(Point2D(points[nextPick].x, points[nextPick].y));
         added = true;
     }
@@ -277,7 +298,7 @@ bool TrackAnalysis::isEveryPointLost() {
             return loss.number == point.number;
         });
         if (!told)
-            losses.push_back({point.number, frameIndex()});
+            losses.push_back({point.number, frameNumber()});
     }
     return everyLost;
 }
@@ -288,10 +309,10 @@ void TrackAnalysis::takeFrame(Image& frame) {
     // A frame where points are picked is processed as shown first, then clicked on; the others
     // where nothing processes them again.
     const bool picks =
-        nextPick < line.getPoints().size() && line.getPoints()[nextPick].frame == frameIndex();
+        nextPick < line.getPoints().size() && line.getPoints()[nextPick].frame == frameNumber();
     if (picks) {
         host->processImage();
-        addPicksOf(frameIndex());
+        addPicksOf(frameNumber());
     } else
         host->processOnce();
     if (!line.isEveryFrame())
@@ -365,8 +386,8 @@ Image TrackAnalysis::firstFrame() {
         picture.reset();
         return frame;
     }
-    if (line.getFrame() > 0)
-        video->seek(line.getFrame());
+    if (line.getFrame() > 1)
+        video->seek(line.getFrame() - 1);
     Image frame = source().queryFrame();
     if (!frame.hasData())
         throw std::runtime_error("The video holds no frame " + std::to_string(line.getFrame()));
@@ -381,7 +402,7 @@ Image TrackAnalysis::nextFrame() {
 }
 
 std::string TrackAnalysis::describeRun(bool start) const {
-    std::string run = "odrel-track run\n";
+    std::string run = std::string(runHeading) + "\n";
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(line.getVideo(), error);
     run += "video " + (error ? line.getVideo() : absolute.lexically_normal().string()) + "\n";
@@ -408,8 +429,12 @@ Image TrackAnalysis::resumeFrom() {
         throw std::runtime_error("--resume needs a video that states its frame count");
     const std::string& run = recovery->getRun();
     const std::string here = describeRun(false);
+    // A journal of the first form keeps resuming: its frames are read as counted from 0.
+    const bool firstForm = run.substr(0, run.find('\n')) == firstRunHeading;
     for (const char* item : {"video", "size", "frames", "points", "every-frame"}) {
-        const std::string theirs = itemOf(run, item);
+        const std::string theirs = firstForm && std::string(item) == "points"
+                                       ? countedFromOne(itemOf(run, item))
+                                       : itemOf(run, item);
         const std::string ours = itemOf(here, item);
         if (theirs != ours)
             throw std::runtime_error("The journal \"" + file.string() + "\" is of another run: " +
@@ -446,7 +471,7 @@ Image TrackAnalysis::resumeFrom() {
     const double media = (newest.getTime() - video->getStartTime()).total_microseconds() * 1e-6;
     const double guess = std::floor(media * video->getFramesPerSecond() + 0.5);
     const long near = guess > 0 && guess < video->getFrameCount() ? static_cast<long>(guess) : 0;
-    video->seek(std::max(line.getFrame(), near - 2));
+    video->seek(std::max(line.getFrame() - 1, near - 2));
     for (int tries = 0; tries < 5; ++tries) {
         Image frame = video->queryFrame();
         if (!frame.hasData() || frame.getTime() > newest.getTime())
@@ -464,7 +489,7 @@ Image TrackAnalysis::resumeFrom() {
 }
 
 void TrackAnalysis::seedFromJournal() {
-    const long frame = video->getFrameIndex();
+    const long frame = frameNumber();
     std::vector<FollowedPoint> points;
     resumedNewest->getPoints(points);
     // The picks made by the newest Record's frame, each of which it must hold.

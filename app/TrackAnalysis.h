@@ -36,15 +36,16 @@
 //
 // With --save the Records go to the journal of the project to be saved (RecordJournal, at
 // RecordJournal::pathFor of --save's name) from the pick on, as the window journals them, with
-// the run's video, frame size and count, points, --every-frame and the video's start time;
-// saveProject retires it once the project is written. With --resume the run that journal holds
-// goes on: its series make one series (each later one starts with the newest Record of the one
-// before it), the video is taken to the frame of the newest Record with the run's start time,
-// the points are picked there where that Record holds them and the analysis goes on with the
-// next frame; at the end the journaled Records and the new ones make one series, as an
-// uninterrupted run gives. The tracker starts afresh at that frame (its key frame and its
-// cluster's random points are that frame's), so the positions after it can differ from an
-// uninterrupted run's by the tracker's own noise.
+// the run's video, frame size and count, points (their frames counted from 1), --every-frame and
+// the video's start time; saveProject retires it once the project is written. A journal of the
+// first form ("odrel-track run" alone on its first line) counted the frames from 0: it is read
+// so, and resumes as before. With --resume the run that journal holds goes on: its series make
+// one series (each later one starts with the newest Record of the one before it), the video is
+// taken to the frame of the newest Record with the run's start time, the points are picked there
+// where that Record holds them and the analysis goes on with the next frame; at the end the
+// journaled Records and the new ones make one series, as an uninterrupted run gives. The tracker
+// starts afresh at that frame (its key frame and its cluster's random points are that frame's),
+// so the positions after it can differ from an uninterrupted run's by the tracker's own noise.
 class TrackAnalysis {
 public:
     // Called after each frame with the frames done so far.
@@ -61,14 +62,14 @@ public:
     TrackAnalysis(const TrackAnalysis&) = delete;
     TrackAnalysis& operator=(const TrackAnalysis&) = delete;
 
-    // A point that was lost: its number and the frame (counted from 0) where it was.
+    // A point that was lost: its number and the frame (counted from 1) where it was.
     struct Loss {
         unsigned number;
         long frame;
     };
 
     // Checks the command line against the video: every point must lie inside the frame and its
-    // frame within the video (a video that states no frame count, and a stream, allow frame 0
+    // frame within the video (a video that states no frame count, and a stream, allow frame 1
     // only). std::invalid_argument with a text that says which and why.
     void checkArguments() const;
     // The frames from the pick to the end as the video states them, at most --frames; 0 when
@@ -93,7 +94,7 @@ public:
     void run(const Progress& progress);
     // The frames processed, the pick's frame counted once.
     long getFramesAnalysed() const { return framesAnalysed; }
-    // The frame (counted from 0) where the point was lost, or the last of several; -1 when one
+    // The frame (counted from 1) where the point was lost, or the last of several; -1 when one
     // was still followed at the end.
     long getLostAt() const { return lostAt; }
     // The points lost during the analysis, in the order they were lost.
@@ -121,8 +122,9 @@ private:
     Image nextFrame();
     int frameWidth() const;
     int frameHeight() const;
-    // The run as its journal tells it, one "item value" a line; start false leaves out the
-    // start time, which a resumed run takes from its journal.
+    // The run as its journal tells it: the first line "odrel-track run 2", then one
+    // "item value" a line, the points' frames counted from 1; start false leaves out the start
+    // time, which a resumed run takes from its journal.
     std::string describeRun(bool start) const;
     // Reads the journal to resume, checks it is this run's and takes the video to the frame of
     // its newest Record; returns that frame.
@@ -135,11 +137,11 @@ private:
     void finishJournal();
     Capture& source() const;
     // Adds the points still to be picked whose frame is this one, then processes it again.
-    void addPicksOf(long frameIndex);
+    void addPicksOf(long frame);
     // Whether points are followed and all of them are lost; notes the losses not yet noted.
     bool isEveryPointLost();
-    // The frame at hand, counted from 0: a stream's from its first.
-    long frameIndex() const;
+    // The frame at hand, counted from 1 as the window counts them: a stream's from its first.
+    long frameNumber() const;
 
     TrackCommandLine line;
     std::unique_ptr<Project> project;

@@ -239,7 +239,12 @@ void TrackCommandLine::takePoint(const std::string& text) {
         return;
     }
     if (at != std::string::npos && !readFrame(text.substr(at + 1), pick.frame)) {
-        fail("the frame in \"" + text + "\" is not a frame number (0, 1, 2, ...)");
+        fail("the frame in \"" + text + "\" is not a frame number (1, 2, 3, ...)");
+        return;
+    }
+    // As the window counts them: its "frame 1" is the video's first.
+    if (pick.frame == 0) {
+        fail("--point \"" + text + "\": frames count from 1");
         return;
     }
     // The tracker numbers the points in the order they are picked.
@@ -403,8 +408,9 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            programName +
            " --help | --version\n"
            "Follows the point X,Y (pixels, from the top left corner) of the video VIDEO from\n"
-           "frame FRAME on (counted from 0; default 0) as fast as the machine allows, in the\n"
-           "video's own time, and writes the Records as CSV, as File/Export Records does.\n"
+           "frame FRAME on (counted from 1, as the window counts them; default 1) as fast as\n"
+           "the machine allows, in the video's own time, and writes the Records as CSV, as\n"
+           "File/Export Records does.\n"
            "VIDEO may be a live stream's address (rtsp://, rtsps://, http:// or https://),\n"
            "measured as it comes, in the time each frame came; it needs --frames or --duration.\n"
            "  --project P     the set-up (the chain, the scale, the recording, the measures)\n"

@@ -24,16 +24,17 @@
 // UNIT its unit's name in letters (the lens model does not depend on it).
 // An option's value follows it as the next argument or after "=" ("--point=10,20"). After "--"
 // every argument is taken as the video, also one that starts with "-". Numbers must be read
-// whole: "12.5,7" and "3,4@10" are points, "12x,7", "3,4@1.5" and "nan,1" are not. What is
-// checked here is the text alone; whether the point lies in the frame and the frame in the
-// video is known only once the video is open.
+// whole: "12.5,7" and "3,4@10" are points, "12x,7", "3,4@1.5" and "nan,1" are not; frames
+// count from 1, so "3,4@0" is none either. What is checked here is the text alone; whether the
+// point lies in the frame and the frame in the video is known only once the video is open.
 class TrackCommandLine {
 public:
-    // A point to follow and the frame, counted from 0, where it is picked.
+    // A point to follow and the frame where it is picked, counted from 1 as the window counts
+    // them (its "frame 1" is the video's first).
     struct Pick {
         double x = 0.0;
         double y = 0.0;
-        long frame = 0;
+        long frame = 1;
     };
 
     TrackCommandLine(int argc, const char* const* argv);
@@ -55,7 +56,7 @@ public:
     // P1's position and frame; the frame is also where the analysis starts.
     double getX() const { return points.empty() ? 0.0 : points.front().x; }
     double getY() const { return points.empty() ? 0.0 : points.front().y; }
-    long getFrame() const { return points.empty() ? 0 : points.front().frame; }
+    long getFrame() const { return points.empty() ? 1 : points.front().frame; }
     // The measures in the order given, at most Analysis::maxMeasures; empty when none is given
     // (the project's own measures then stay).
     const std::vector<Measure>& getMeasures() const { return measures; }

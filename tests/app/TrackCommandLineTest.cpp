@@ -15,7 +15,8 @@ struct Parsed {
     std::string error;
     double x = 0;
     double y = 0;
-    long frame = 0;
+    // Counted from 1, as the window counts them.
+    long frame = 1;
 };
 
 TrackCommandLine parse(const std::vector<std::string>& arguments) {
@@ -50,11 +51,11 @@ TEST_P(TrackCommandLineCase, ReadsThePointOrSaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TrackCommandLineCase,
-    testing::Values(Parsed{{"--point", "10,20", "v.avi"}, "", 10, 20, 0},
+    testing::Values(Parsed{{"--point", "10,20", "v.avi"}, "", 10, 20, 1},
                     Parsed{{"--point=12.5,7.25@3", "v.avi"}, "", 12.5, 7.25, 3},
-                    Parsed{{"v.avi", "--point", "0,0@0"}, "", 0, 0, 0},
-                    Parsed{{"--point", "1e1,2", "--", "-v.avi"}, "", 10, 2, 0},
-                    Parsed{{"--point", "-1,5", "v.avi"}, "", -1, 5, 0}, Parsed{{}, "no point"},
+                    Parsed{{"v.avi", "--point", "0,0@1"}, "", 0, 0, 1},
+                    Parsed{{"--point", "1e1,2", "--", "-v.avi"}, "", 10, 2, 1},
+                    Parsed{{"--point", "-1,5", "v.avi"}, "", -1, 5, 1}, Parsed{{}, "no point"},
                     Parsed{{"v.avi"}, "no point"}, Parsed{{"--point", "1,2"}, "no video"},
                     Parsed{{"--point"}, "--point needs a value"},
                     Parsed{{"--point", "12x,7", "v.avi"}, "is not X,Y"},
@@ -124,32 +125,78 @@ std::vector<std::string> withTwoPoints(std::vector<std::string> arguments) {
     return arguments;
 }
 
+// The frame of a pick counts from 1, as the window's status line and Video/Go to Frame... do:
+// @1 is the video's first frame, and so is a point without @; there is no frame 0.
+struct Numbered {
+    std::vector<std::string> arguments;
+    // Empty when the line is valid; else the whole error.
+    std::string error;
+    std::vector<long> frames;
+};
+
+class TrackCommandLineFrames : public testing::TestWithParam<Numbered> {};
+
+TEST_P(TrackCommandLineFrames, CountsTheFramesFromOne) {
+    const Numbered& c = GetParam();
+    const TrackCommandLine line = parse(c.arguments);
+    if (!c.error.empty()) {
+        EXPECT_FALSE(line.isValid());
+        EXPECT_EQ(line.getError(), c.error);
+        return;
+    }
+    ASSERT_TRUE(line.isValid()) << line.getError();
+    std::vector<long> frames;
+    for (const TrackCommandLine::Pick& pick : line.getPoints())
+        frames.push_back(pick.frame);
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(line.getFrame(), c.frames.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TrackCommandLineFrames,
+    testing::Values(
+        Numbered{{"--point", "320,240", "v.avi"}, "", {1}},
+        Numbered{{"--point", "320,240@1", "v.avi"}, "", {1}},
+        Numbered{{"--point", "320,240@100", "v.avi"}, "", {100}},
+        Numbered{{"--point", "320,240", "--point", "10,10@1", "--point", "5,5@2", "v.avi"},
+                 "",
+                 {1, 1, 2}},
+        Numbered{{"--point", "320,240@0", "v.avi"}, "--point \"320,240@0\": frames count from 1"},
+        Numbered{{"--point=320,240@00", "v.avi"}, "--point \"320,240@00\": frames count from 1"},
+        Numbered{{"--point", "1,2", "--point", "3,4@0", "v.avi"},
+                 "--point \"3,4@0\": frames count from 1"},
+        Numbered{{"--point", "1,2@-1", "v.avi"},
+                 "the frame in \"1,2@-1\" is not a frame number (1, 2, 3, ...)"},
+        Numbered{{"--point", "1,2@2", "--point", "3,4@1", "v.avi"},
+                 "the point \"3,4@1\" is picked at an earlier frame than the point before it "
+                 "(2): the frames of the points may not decrease"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, TrackCommandLineMeasures,
     testing::Values(
-        Measured{twoPoints, "", {{1, 2, 0}, {3, 4, 0}}},
+        Measured{twoPoints, "", {{1, 2, 1}, {3, 4, 1}}},
         Measured{{"--point", "1,2@3", "--point=5,6@3", "--point", "7,8@9", "v.avi"},
                  "",
                  {{1, 2, 3}, {5, 6, 3}, {7, 8, 9}}},
         Measured{withTwoPoints({"--distance", "1,2", "--strain", "2,1:50.5", "--angle", "1,2",
                                 "--strain=1,2", "--derivatives"}),
                  "",
-                 {{1, 2, 0}, {3, 4, 0}},
+                 {{1, 2, 1}, {3, 4, 1}},
                  {Measure(Kind::Distance, 1, 2), Measure(Kind::Strain, 2, 1, 0, 50.5),
                   Measure(Kind::Inclination, 1, 2), Measure(Kind::Strain, 1, 2)},
                  true},
         Measured{{"--point", "1,2", "--point", "3,4", "--point", "5,6", "--angle", "1,2,3",
                   "--window", "9", "--order", "3", "v.avi"},
                  "",
-                 {{1, 2, 0}, {3, 4, 0}, {5, 6, 0}},
+                 {{1, 2, 1}, {3, 4, 1}, {5, 6, 1}},
                  {Measure(Kind::Angle, 1, 2, 3)},
                  false,
                  9,
                  3},
-        Measured{withTwoPoints({"--match"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 0, 0, true},
+        Measured{withTwoPoints({"--match"}), "", {{1, 2, 1}, {3, 4, 1}}, {}, false, 0, 0, true},
         // One of the two alone sets the other to its default.
-        Measured{withTwoPoints({"--window", "5"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 5, 2},
-        Measured{withTwoPoints({"--order", "4"}), "", {{1, 2, 0}, {3, 4, 0}}, {}, false, 7, 4},
+        Measured{withTwoPoints({"--window", "5"}), "", {{1, 2, 1}, {3, 4, 1}}, {}, false, 5, 2},
+        Measured{withTwoPoints({"--order", "4"}), "", {{1, 2, 1}, {3, 4, 1}}, {}, false, 7, 4},
         Measured{{"--point", "1,2@5", "--point", "3,4@4", "v.avi"}, "at an earlier frame"},
         Measured{withTwoPoints({"--distance", "1,3"}), "there is no point 3 (2 points given"},
         Measured{withTwoPoints({"--distance", "0,1"}), "there is no point 0"},

@@ -85,22 +85,30 @@ TEST_F(TrackJournalTest, AFinishedRunRetiresItsJournalOnceTheProjectIsSaved) {
         EXPECT_FALSE(std::filesystem::exists(journal.string() + end)) << end;
 }
 
+// The run's description counts the points' frames from 1 ("odrel-track run 2"); one of the first
+// form ("odrel-track run") counted them from 0, and its journal resumes all the same.
 TEST_F(TrackJournalTest, AJournalOfThisRunIsResumedFromItsNewestRecord) {
-    writeJournal("odrel-track run\nvideo " + video +
-                 "\nsize 160x120\nframes 30\npoints 80,60@0\nevery-frame yes\nstart "
-                 "20261221T130000\n");
-    const Outcome outcome = run(saved(true));
-    ASSERT_EQ(outcome.status, TrackProgram::success) << outcome.err;
-    EXPECT_FALSE(std::filesystem::exists(journal));
-    // One series of every frame, from the journal's first Record on, in the journal's time.
-    std::istringstream lines(directory.read("out.csv"));
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);)
-        rows.push_back(line);
-    ASSERT_EQ(rows.size(), std::size_t(frames + 1));
-    EXPECT_EQ(rows[1].rfind("1,1,20261221T130000,0,80,60,0", 0), 0u) << rows[1];
-    EXPECT_EQ(rows[2].rfind("1,2,20261221T130000.040000,0.04,80.6,60.3,", 0), 0u) << rows[2];
-    EXPECT_EQ(rows.back().rfind("1,30,20261221T130001.160000,1.16,", 0), 0u) << rows.back();
+    for (const char* form : {"odrel-track run 2\nvideo VIDEO\nsize 160x120\nframes 30\npoints "
+                             "80,60@1\nevery-frame yes\nstart 20261221T130000\n",
+                             "odrel-track run\nvideo VIDEO\nsize 160x120\nframes 30\npoints "
+                             "80,60@0\nevery-frame yes\nstart 20261221T130000\n"}) {
+        SCOPED_TRACE(form);
+        std::string described = form;
+        described.replace(described.find("VIDEO"), 5, video);
+        writeJournal(described);
+        const Outcome outcome = run(saved(true));
+        ASSERT_EQ(outcome.status, TrackProgram::success) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        // One series of every frame, from the journal's first Record on, in the journal's time.
+        std::istringstream lines(directory.read("out.csv"));
+        std::vector<std::string> rows;
+        for (std::string line; std::getline(lines, line);)
+            rows.push_back(line);
+        ASSERT_EQ(rows.size(), std::size_t(frames + 1));
+        EXPECT_EQ(rows[1].rfind("1,1,20261221T130000,0,80,60,0", 0), 0u) << rows[1];
+        EXPECT_EQ(rows[2].rfind("1,2,20261221T130000.040000,0.04,80.6,60.3,", 0), 0u) << rows[2];
+        EXPECT_EQ(rows.back().rfind("1,30,20261221T130001.160000,1.16,", 0), 0u) << rows.back();
+    }
 }
 
 struct Refusal {
@@ -153,8 +161,18 @@ const Refusal refusals[] = {
      "odrel-track run\nvideo VIDEO\nsize 160x120\nframes 30\npoints 80,60@0 "
      "20,20@3\nevery-frame yes\nstart 20261221T130000\n",
      true,
-     "The journal \"JOURNAL\" is of another run: points \"80,60@0 20,20@3\" there, "
-     "\"80,60@0\" here"},
+     "The journal \"JOURNAL\" is of another run: points \"80,60@1 20,20@4\" there, "
+     "\"80,60@1\" here"},
+    {"other_points_counted_from_1",
+     "odrel-track run 2\nvideo VIDEO\nsize 160x120\nframes 30\npoints 80,60@1 "
+     "20,20@3\nevery-frame yes\nstart 20261221T130000\n",
+     true,
+     "The journal \"JOURNAL\" is of another run: points \"80,60@1 20,20@3\" there, "
+     "\"80,60@1\" here"},
+    {"another_frame_counted_from_1",
+     "odrel-track run 2\nvideo VIDEO\nsize 160x120\nframes 30\npoints 80,60@0\nevery-frame "
+     "yes\nstart 20261221T130000\n",
+     true, "The journal \"JOURNAL\" is of another run: points \"80,60@0\" there, \"80,60@1\" here"},
     {"the_window_s_journal", "", true,
      "The journal \"JOURNAL\" is of another run: video \"\" there, \"VIDEO\" here"},
     {"no_start",

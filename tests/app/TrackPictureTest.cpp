@@ -60,7 +60,7 @@ protected:
                                    std::to_string(side) + " pixels"),
                   std::string::npos)
             << outside.err;
-        const Outcome later = run({"--point", centre + "@1", file});
+        const Outcome later = run({"--point", centre + "@2", file});
         EXPECT_EQ(later.status, TrackProgram::badCommandLine);
         EXPECT_NE(later.err.find("a picture is one frame"), std::string::npos) << later.err;
     }

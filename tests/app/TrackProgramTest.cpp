@@ -146,20 +146,27 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"NoVideo", {"--point", "10,10"}, 2, "no video"},
         Bad{"BadNumber", {"--point", "10,1O", "VIDEO"}, 2, "is not X,Y"},
         Bad{"BadFrame", {"--point", "10,10@x", "VIDEO"}, 2, "not a frame number"},
+        Bad{"FrameZero",
+            {"--point", "10,10@0", "VIDEO"},
+            2,
+            "Error: --point \"10,10@0\": frames count from 1"},
         Bad{"UnknownOption", {"--point", "10,10", "--fast", "VIDEO"}, 2, "unknown option"},
         Bad{"SaveOfNoKind", {"--point", "10,10", "--save", "DIR/out.dat", "VIDEO"}, 2, "--save"},
         Bad{"PointRightOfTheFrame", {"--point", "160,10", "VIDEO"}, 2, "outside the frame"},
         Bad{"PointBelowTheFrame", {"--point", "10,120", "VIDEO"}, 2, "outside the frame"},
         Bad{"PointLeftOfTheFrame", {"--point", "-0.5,10", "VIDEO"}, 2, "outside the frame"},
-        Bad{"FrameAfterTheVideo", {"--point", "10,10@30", "VIDEO"}, 2, "no frame 30"},
+        Bad{"FrameAfterTheVideo",
+            {"--point", "10,10@31", "VIDEO"},
+            2,
+            "the video has 30 frames (1 to 30): no frame 31"},
         Bad{"SecondPointOutsideTheFrame",
             {"--point", "10,10", "--point", "10,130", "VIDEO"},
             2,
             "the point P2 10,130 lies outside the frame"},
         Bad{"SecondPointAfterTheVideo",
-            {"--point", "10,10", "--point", "20,20@31", "VIDEO"},
+            {"--point", "10,10", "--point", "20,20@32", "VIDEO"},
             2,
-            "no frame 31"},
+            "no frame 32"},
         Bad{"MeasureOfAPointNotGiven",
             {"--point", "10,10", "--point", "20,20", "--angle", "1,2,3", "VIDEO"},
             2,
@@ -300,8 +307,9 @@ TEST_F(TrackProgramTest, EveryFrameLeavesTheSavedSettingsAsTheyWere) {
     EXPECT_EQ(recording.getFinishedSeries()[0].size(), static_cast<std::size_t>(frames));
 }
 
+// @11 is the window's "frame 11": the video's eleventh frame, 0.4 s into it at 25 fps.
 TEST_F(TrackProgramTest, ThePointIsPickedAtTheFrameNamed) {
-    const Outcome outcome = run({"--point", "80,60@10", "--every-frame", "--quiet", video});
+    const Outcome outcome = run({"--point", "80,60@11", "--every-frame", "--quiet", video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<CsvLine> rows = rowsOf(outcome.out);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames - 10));
@@ -396,7 +404,8 @@ TEST_F(TrackProgramTest, TwoPointsAndAStrainWriteTheWindowsCsvInTheProjectsScale
 
 TEST_F(TrackProgramTest, APointOfALaterFrameJoinsTheRecordsThere) {
     const std::string saved = directory.path("measured.xml");
-    const Outcome outcome = run({"--point", "80,60@2", "--point", "50,40@12", "--every-frame",
+    // The frames of the picks count from 1: @3 and @13 are the video's frames t = 2 and 12.
+    const Outcome outcome = run({"--point", "80,60@3", "--point", "50,40@13", "--every-frame",
                                  "--quiet", "--save", saved, video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::unique_ptr<Project> project = Project::load(saved);
@@ -424,8 +433,8 @@ TEST_F(TrackProgramTest, APointOfALaterFrameJoinsTheRecordsThere) {
     EXPECT_EQ(first.getY(), 40);
 }
 
-// P2 is covered by a flat patch from frame 15 on: it is lost there and told, and P1 goes on to the
-// end of the video with the Records.
+// P2 is covered by a flat patch from t = 15 on, the window's frame 16: it is lost there and told,
+// and P1 goes on to the end of the video with the Records.
 TEST_F(TrackProgramTest, APointLostWhileAnotherGoesOnIsToldAndTheRecordsGoOn) {
     const std::string covered = directory.path("covered.avi");
     {
@@ -443,7 +452,7 @@ TEST_F(TrackProgramTest, APointLostWhileAnotherGoesOnIsToldAndTheRecordsGoOn) {
     const Outcome outcome =
         run({"--point", "120,80", "--point", "50,40", "--every-frame", "--save", saved, covered});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find("odrel-track: the point P2 was lost at frame 15\n"),
+    EXPECT_NE(outcome.err.find("odrel-track: the point P2 was lost at frame 16\n"),
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(outcome.err.find("the Records end there"), std::string::npos) << outcome.err;
@@ -525,7 +534,7 @@ TEST_F(TrackProgramTest, APointLostBeforeItsFirstRecordFails) {
     directory.write("old.csv", "good\n");
     const Outcome outcome = run({"--point", "80,60", "-o", directory.path("old.csv"), dark});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("Error: The point was lost at frame 1, before its first Record"),
+    EXPECT_NE(outcome.err.find("Error: The point was lost at frame 2, before its first Record"),
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(directory.read("old.csv"), "good\n");
@@ -644,7 +653,7 @@ TEST_F(TrackProgramTest, TheSameRecordsAsFramesReadOneByOne) {
         setUp.save(directory.path("set-up.xml"));
     }
     const Outcome outcome = run(
-        {"--project", directory.path("set-up.xml"), "--point", "80.5,60.25@3", "--quiet", video});
+        {"--project", directory.path("set-up.xml"), "--point", "80.5,60.25@4", "--quiet", video});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
     std::unique_ptr<Project> loaded = Project::load(directory.path("set-up.xml"));

@@ -101,8 +101,8 @@ def test(track, data):
         interrupt("other")
         other = subprocess.run(arguments("other", "300,200")[:-1] + ["--resume", video],
                                capture_output=True, text=True)
-        check(other.returncode == 1 and "is of another run: points \"320,240@0\" there, "
-              "\"300,200@0\" here" in other.stderr, "other points: %r" % other.stderr)
+        check(other.returncode == 1 and "is of another run: points \"320,240@1\" there, "
+              "\"300,200@1\" here" in other.stderr, "other points: %r" % other.stderr)
         again = subprocess.run(arguments("other"), capture_output=True, text=True)
         check(again.returncode == 1 and "holds the Records of an interrupted run" in again.stderr,
               "a new run over the journal: %r" % again.stderr)

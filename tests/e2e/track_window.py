@@ -59,7 +59,8 @@ def test(track, data):
         wait_for(lambda: os.path.exists(exported), what="the CSV file")
         windowed = rows_of(exported)
 
-        result = subprocess.run([track, "--point", "%d,%d@%d" % (x, y, PICKED - 1), "-o",
+        # The window's "frame PICKED" is odrel-track's @PICKED: both count from 1.
+        result = subprocess.run([track, "--point", "%d,%d@%d" % (x, y, PICKED), "-o",
                                  "track.csv", video], cwd=odrel.directory,
                                 capture_output=True, text=True)
         check(result.returncode == 0, "odrel-track ended with %d: %s"

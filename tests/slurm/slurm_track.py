@@ -30,7 +30,7 @@ PR_SET_PDEATHSIG = 1
 FRAMES = 40
 VIDEOS = [  # file (under runs/), size, step per frame (dx, dy), seed, point
     ("right.avi", (320, 240), (0.7, 0.0), 1, "160,120"),
-    ("down.avi", (320, 240), (0.0, 0.45), 2, "100,80@5"),
+    ("down.avi", (320, 240), (0.0, 0.45), 2, "100,80@6"),
     ("the diagonal.avi", (640, 480), (-0.5, 0.35), 3, "400,200"),
 ]
 # The CSV's third field is the wall time of the run's start, which differs between two runs.
@@ -266,7 +266,9 @@ def test(cluster, track, slurm_track):
         local = os.path.join(directory, "local.csv")
         subprocess.run([track, *options, "--point", point, "-o", local, video], check=True)
         ours = read_rows(os.path.splitext(video)[0] + ".csv")
-        check(len(ours) == FRAMES + 1 - (5 if "@5" in point else 0),
+        # The frames count from 1: a point picked @6 leaves the first 5 out.
+        picked = int(point.split("@")[1]) if "@" in point else 1
+        check(len(ours) == FRAMES + 1 - (picked - 1),
               "%s: %d lines" % (name, len(ours)))
         check(ours == read_rows(local), "%s: the array's CSV differs from a local run" % name)
 
