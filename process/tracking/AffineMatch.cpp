@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,6 +47,27 @@ float sampled(const cv::Mat& grey, double x, double y) {
     const double upper = top[x0] + fx * (top[x1] - top[x0]);
     const double lower = under[x0] + fx * (under[x1] - under[x0]);
     return static_cast<float>(upper + fy * (lower - upper));
+}
+
+// The uncertainty of the key point from the last iteration's sums (getUncertainty). The last
+// update was below the step limit, so its residuals are those of the result. The covariance of
+// the parameters is the residual variance times the inverse of the Gauss-Newton matrix; the
+// translation's block is in the key picture's coordinates, which the linear part takes into the
+// frame's.
+double translationUncertainty(const cv::Matx66d& hessian, double squares, double count,
+                              const cv::Matx22d& linear) {
+    const double freedom = count - 8.0;
+    cv::Matx66d inverse;
+    if (!(freedom > 0.0) || !cv::invert(hessian, inverse, cv::DECOMP_CHOLESKY))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double variance = squares / freedom;
+    const cv::Matx22d block(inverse(4, 4), inverse(4, 5), inverse(5, 4), inverse(5, 5));
+    const cv::Matx22d covariance = linear * (variance * block) * linear.t();
+    const double half = 0.5 * (covariance(0, 0) + covariance(1, 1));
+    const double spread = std::hypot(0.5 * (covariance(0, 0) - covariance(1, 1)),
+                                     0.5 * (covariance(0, 1) + covariance(1, 0)));
+    const double largest = half + spread;
+    return largest >= 0.0 ? std::sqrt(largest) : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -131,6 +153,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
                         double& coverage) {
     match = 0.0;
     coverage = 0.0;
+    uncertainty = std::numeric_limits<double>::quiet_NaN();
     if (!set)
         return false;
     counted.assign(static_cast<std::size_t>(side) * side, 1);
@@ -144,6 +167,10 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     double frameSquares = 0.0;
     double warpedMean = 0.0;
     double keyMean = pictureMean;
+    // The last iteration's sums over the counted pixels, for the uncertainty.
+    cv::Matx66d lastHessian;
+    double residualSquares = 0.0;
+    double inliers = 0.0;
     for (int iteration = 0; iteration < maxIterations && !converged; ++iteration) {
         // The frame sampled at the warped picture positions.
         warped.create(side, side, CV_32F);
@@ -227,7 +254,8 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         erodeCounted();
         cv::Matx66d hessian = cv::Matx66d::zeros();
         cv::Vec6d b = cv::Vec6d::all(0.0);
-        double inliers = 0.0;
+        inliers = 0.0;
+        residualSquares = 0.0;
         for (int y = 0; y < side; ++y) {
             const float* residual = errors.ptr<float>(y);
             const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
@@ -235,6 +263,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
                 if (!use[x])
                     continue;
                 ++inliers;
+                residualSquares += static_cast<double>(residual[x]) * residual[x];
                 const double* s = steepest.ptr<double>(y * side + x);
                 for (int i = 0; i < 6; ++i) {
                     b[i] += s[i] * residual[x];
@@ -249,6 +278,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < i; ++j)
                 hessian(i, j) = hessian(j, i);
+        lastHessian = hessian;
         cv::Vec6d d;
         if (!cv::solve(hessian, b, d, cv::DECOMP_CHOLESKY))
             return false;
@@ -286,6 +316,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     if (!(keyAll > 0.0 && frameAll > 0.0))
         return false;
     match = all / std::sqrt(keyAll * frameAll);
+    uncertainty = translationUncertainty(lastHessian, residualSquares, inliers, a);
     warp.linear = a;
     warp.point = t;
     return true;

@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <limits>
 #include <vector>
 
 // A square picture around a key point and its match into other frames under an affine warp:
@@ -44,6 +45,13 @@ public:
     // the same look, lower where something covers part of the object; while the warp is far
     // off, the limit grows with the residuals' median. The search counts only those pixels.
     bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
+    // The standard uncertainty (pixels) of the warped key point that the last successful align()
+    // found: the residual variance of the counted pixels (over their count less the eight
+    // parameters fitted: six of the warp, brightness and contrast) times the inverse of the
+    // Gauss-Newton matrix of the key picture's gradients; of its translation block, taken into
+    // the frame by the warp's linear part, the square root of the larger eigenvalue, the
+    // uncertainty along the worst direction. NaN before a successful align().
+    double getUncertainty() const { return uncertainty; }
 
 private:
     // Leaves out the counted pixels next to those left out.
@@ -59,6 +67,7 @@ private:
     cv::Mat steepest;
     double pictureMean = 0.0;
     double pictureDeviation = 0.0;
+    double uncertainty = std::numeric_limits<double>::quiet_NaN();
     // Work areas of a frame.
     cv::Mat warped;
     std::vector<unsigned char> counted;

@@ -90,7 +90,7 @@ void Tracking::process(Image& image) {
         f.point = at;
         moved = true;
     }
-    if (searching() && reacquire(image))
+    if (isSearching() && reacquire(image))
         moved = true;
     else if (points.empty())
         return;
@@ -105,7 +105,7 @@ void Tracking::process(Image& image) {
         tracker.cover(image, readable);
 }
 
-bool Tracking::searching() const {
+bool Tracking::isSearching() const {
     for (const Followed& f : followed)
         if (f.lost && f.search.isActive())
             return true;
@@ -126,11 +126,13 @@ bool Tracking::reacquire(const Image& frame) {
         warp.point = at;
         double match = 0.0;
         double coverage = 0.0;
+        double sigma = std::numeric_limits<double>::quiet_NaN();
         if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
             coverage >= lostCoverage && match >= lostMatch &&
             cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
             at = cv::Point2f(warp.point);
             score = match;
+            sigma = f.keyFrame.getAlignUncertainty();
             if (affineKeyFrameMatch)
                 f.warp = warp;
         }
@@ -138,6 +140,7 @@ bool Tracking::reacquire(const Image& frame) {
         f.lost = false;
         f.quality.lost = false;
         f.quality.match = score;
+        f.quality.sigma = sigma;
         found = true;
         MessageLog::instance().write(
             "Message", followed.size() == 1
@@ -150,7 +153,7 @@ bool Tracking::reacquire(const Image& frame) {
 
 cv::Rect Tracking::trackersPart(const Image& frame) const {
     // A lost point is searched for in the whole frame.
-    if (searching())
+    if (isSearching())
         return cv::Rect(cv::Point(), frame.hasData() ? frame.getROI().size() : cv::Size());
     // Every new cluster lies within its window around its moved point, which is one of the
     // points moved.
@@ -182,6 +185,7 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
         f.keyLinear = cv::Matx22d::eye();
         ++quality.keyFrame;
         quality.match = keyFrame.match(pyramid[0], origin, predicted);
+        quality.sigma = keyFrame.getUncertainty();
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
@@ -206,6 +210,7 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
             at = found;
     }
     quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
+    quality.sigma = keyFrame.getUncertainty();
     if (quality.match < lostMatch)
         return false;
     if (!agreed || quality.match < renewalThreshold)
@@ -235,6 +240,7 @@ bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& ref
         // As the translation match does: the prediction stands and the key frame is renewed
         // there, unless its look is gone.
         quality.match = f.keyFrame.match(pyramid[0], origin, prediction.toCvPoint2D32f());
+        quality.sigma = f.keyFrame.getUncertainty();
         if (quality.match < lostMatch)
             return false;
         renew(f, prediction);
@@ -242,6 +248,7 @@ bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& ref
         return true;
     }
     quality.match = match;
+    quality.sigma = f.keyFrame.getAlignUncertainty();
     if (match < lostMatch)
         return false;
     f.warp = warp;
@@ -267,6 +274,7 @@ void Tracking::lose(Followed& f) {
     // The point stays where it was last seen; its cluster is not seeded again.
     f.count = 0;
     f.quality.match = 0.0;
+    f.quality.sigma = std::numeric_limits<double>::quiet_NaN();
     if (f.lost)
         return;
     f.lost = true;
@@ -309,11 +317,12 @@ bool Tracking::isLost() const {
 
 void Tracking::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
-    for (const Followed& f : followed)
-        points.push_back({f.number, f.point, f.lost,
-                          keyFrameRefined && f.keyFrame.isSet()
-                              ? f.quality.match
-                              : std::numeric_limits<double>::quiet_NaN()});
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (const Followed& f : followed) {
+        const bool measured = keyFrameRefined && f.keyFrame.isSet();
+        points.push_back({f.number, f.point, f.lost, measured ? f.quality.match : none,
+                          measured ? f.quality.sigma : none});
+    }
 }
 
 bool Tracking::getWarp(unsigned number, double& rotation, double& scale) const {
