@@ -49,18 +49,23 @@ float sampled(const cv::Mat& grey, double x, double y) {
     return static_cast<float>(upper + fy * (lower - upper));
 }
 
-// The uncertainty of the key point from the last iteration's sums (getUncertainty). The last
-// update was below the step limit, so its residuals are those of the result. The covariance of
-// the parameters is the residual variance times the inverse of the Gauss-Newton matrix; the
+// The uncertainty of the key point from the last iteration (getUncertainty). The last update was
+// below the step limit, so its residuals are those of the result. The covariance of the
+// parameters is the residual variance times the inverse of the Gauss-Newton matrix; the
 // translation's block is in the key picture's coordinates, which the linear part takes into the
-// frame's.
-double translationUncertainty(const cv::Matx66d& hessian, double squares, double count,
+// frame's. The variance is taken from the median of the residuals' magnitudes over all count
+// pixels (1.4826 times it is the standard deviation of normal residuals), not from the sum of
+// squares of the counted ones: the count leaves out the largest residuals, which on a weak
+// texture under much noise are noise too, and a cover over a part (up to half) of the picture
+// moves the median little.
+double translationUncertainty(const cv::Matx66d& hessian, double median, double count,
                               const cv::Matx22d& linear) {
     const double freedom = count - 8.0;
     cv::Matx66d inverse;
     if (!(freedom > 0.0) || !cv::invert(hessian, inverse, cv::DECOMP_CHOLESKY))
         return std::numeric_limits<double>::quiet_NaN();
-    const double variance = squares / freedom;
+    const double deviation = 1.4826 * median;
+    const double variance = deviation * deviation * count / freedom;
     const cv::Matx22d block(inverse(4, 4), inverse(4, 5), inverse(5, 4), inverse(5, 5));
     const cv::Matx22d covariance = linear * (variance * block) * linear.t();
     const double half = 0.5 * (covariance(0, 0) + covariance(1, 1));
@@ -167,9 +172,10 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     double frameSquares = 0.0;
     double warpedMean = 0.0;
     double keyMean = pictureMean;
-    // The last iteration's sums over the counted pixels, for the uncertainty.
+    // The last iteration's Gauss-Newton matrix over the counted pixels and the median of all
+    // residuals' magnitudes, for the uncertainty.
     cv::Matx66d lastHessian;
-    double residualSquares = 0.0;
+    double residualMedian = 0.0;
     double inliers = 0.0;
     for (int iteration = 0; iteration < maxIterations && !converged; ++iteration) {
         // The frame sampled at the warped picture positions.
@@ -244,6 +250,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         }
         const auto middle = magnitudes.begin() + magnitudes.size() / 2;
         std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+        residualMedian = *middle;
         limit = std::max(limit, medianSpread * *middle);
         for (int y = 0; y < side; ++y) {
             const float* residual = errors.ptr<float>(y);
@@ -255,7 +262,6 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         cv::Matx66d hessian = cv::Matx66d::zeros();
         cv::Vec6d b = cv::Vec6d::all(0.0);
         inliers = 0.0;
-        residualSquares = 0.0;
         for (int y = 0; y < side; ++y) {
             const float* residual = errors.ptr<float>(y);
             const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
@@ -263,7 +269,6 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
                 if (!use[x])
                     continue;
                 ++inliers;
-                residualSquares += static_cast<double>(residual[x]) * residual[x];
                 const double* s = steepest.ptr<double>(y * side + x);
                 for (int i = 0; i < 6; ++i) {
                     b[i] += s[i] * residual[x];
@@ -316,7 +321,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     if (!(keyAll > 0.0 && frameAll > 0.0))
         return false;
     match = all / std::sqrt(keyAll * frameAll);
-    uncertainty = translationUncertainty(lastHessian, residualSquares, inliers, a);
+    uncertainty = translationUncertainty(lastHessian, residualMedian, count, a);
     warp.linear = a;
     warp.point = t;
     return true;

@@ -46,9 +46,10 @@ public:
     // off, the limit grows with the residuals' median. The search counts only those pixels.
     bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
     // The standard uncertainty (pixels) of the warped key point that the last successful align()
-    // found: the residual variance of the counted pixels (over their count less the eight
-    // parameters fitted: six of the warp, brightness and contrast) times the inverse of the
-    // Gauss-Newton matrix of the key picture's gradients; of its translation block, taken into
+    // found: the residual variance (from the median of the residuals' magnitudes over all pixels,
+    // for their count less the eight parameters fitted: six of the warp, brightness and contrast)
+    // times the inverse of the Gauss-Newton matrix of the key picture's gradients over the
+    // counted pixels; of its translation block, taken into
     // the frame by the warp's linear part, the square root of the larger eigenvalue, the
     // uncertainty along the worst direction. NaN before a successful align().
     double getUncertainty() const { return uncertainty; }
