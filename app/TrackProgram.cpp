@@ -220,7 +220,8 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
             err << " (" << fixed(rate / analysis.getFramesPerSecond(), 1) << " times real time)";
         err << ", " << analysis.getRecordCount() << " Records";
         if (!analysis.getLosses().empty())
-            err << ", " << analysis.getFramesLost() << " frames lost, "
+            err << ", " << analysis.getFramesLost()
+                << (analysis.getFramesLost() == 1 ? " frame lost, " : " frames lost, ")
                 << analysis.getFramesFoundAgain() << " found again";
         err << "\n";
         // A series needs a second Record before it is written: with the default period of 30 s
