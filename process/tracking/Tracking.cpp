@@ -185,7 +185,8 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
         f.keyLinear = cv::Matx22d::eye();
         ++quality.keyFrame;
         quality.match = keyFrame.match(pyramid[0], origin, predicted);
-        quality.sigma = keyFrame.getUncertainty();
+        // The point of the key frame is where it is by definition: no match measured it.
+        quality.sigma = std::numeric_limits<double>::quiet_NaN();
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
