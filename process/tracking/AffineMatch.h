@@ -44,6 +44,9 @@ public:
     // their neighbours' within two pixels): 1 for
     // the same look, lower where something covers part of the object; while the warp is far
     // off, the limit grows with the residuals' median. The search counts only those pixels.
+    // Where the linear part found is the identity within its uncertainty, the translation alone
+    // is searched again from the result with the linear part the identity, and that warp is the
+    // result where it converges.
     bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
     // The standard uncertainty (pixels) of the warped key point that the last successful align()
     // found: the residual variance (from the median of the residuals' magnitudes over all pixels,
@@ -55,6 +58,21 @@ public:
     double getUncertainty() const { return uncertainty; }
 
 private:
+    // What a search leaves for the uncertainty: its last Gauss-Newton matrix over the counted
+    // pixels, the median of all residuals' magnitudes, and the coverage.
+    struct Fit {
+        cv::Matx66d hessian = cv::Matx66d::zeros();
+        double median = 0.0;
+        double coverage = 0.0;
+    };
+    // The Gauss-Newton search from the warp (a, t) on, all six parameters or (translationOnly)
+    // the translation alone; false where it fails (align's conditions).
+    bool search(const cv::Mat& grey, cv::Point origin, bool translationOnly, cv::Matx22d& a,
+                cv::Point2d& t, Fit& fit);
+    // The frame sampled at the warped picture positions, into warped.
+    void sample(const cv::Mat& grey, cv::Point origin, const cv::Matx22d& a, cv::Point2d t);
+    // Whether the linear part is the identity within the uncertainty the fit gives it.
+    static bool isIdentityWithinNoise(const cv::Matx22d& a, const Fit& fit, double count);
     // Leaves out the counted pixels next to those left out.
     void erodeCounted();
 
