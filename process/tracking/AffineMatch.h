@@ -55,6 +55,9 @@ public:
     // counted pixels; of its translation block, taken into
     // the frame by the warp's linear part, the square root of the larger eigenvalue, the
     // uncertainty along the worst direction. NaN before a successful align().
+    // It is the noise's part of the error, not the interpolation's between pixels; where the
+    // noise's own gradients rival the texture's (a weak texture under much noise) it comes out
+    // low, since they add to the gradient matrix.
     double getUncertainty() const { return uncertainty; }
 
 private:
