@@ -107,6 +107,8 @@ TrackAnalysis::TrackAnalysis(const TrackCommandLine& line)
         wanted.setDerivativesEnabled(true);
     if (line.areMatchesWanted())
         wanted.setMatchesShown(true);
+    if (!line.isReacquireWanted())
+        project->getTracking().setReacquiring(false);
     if (line.getWindow() != 0)
         wanted.setSmoothing(line.getWindow(), line.getOrder());
     if (!line.getCamera().empty())
@@ -222,12 +224,14 @@ void TrackAnalysis::run(const Progress& progress) {
         addPicksOf(line.getFrame());
         framesAnalysed = 1;
     }
+    noteFrame();
     // The seed and the points of its frame go into the journal as the series' start.
     if (!line.getSave().empty())
         openJournal();
     if (progress)
         progress(framesAnalysed);
-    while (!isEveryPointLost() || nextPick < line.getPoints().size()) {
+    while (!isEveryPointLost() || nextPick < line.getPoints().size() ||
+           project->getTracking().isSearching()) {
         if (line.getFrames() > 0 && framesAnalysed >= line.getFrames())
             break;
         Image next;
@@ -247,13 +251,15 @@ void TrackAnalysis::run(const Progress& progress) {
             MessageLog::instance().write("Message", video->getNotice());
         takeFrame(next);
         ++framesAnalysed;
+        noteFrame();
         if (progress)
             progress(framesAnalysed);
     }
     const std::size_t recorded = resumed.size() + recording.getCurrentSeries().size();
     finishJournal();
     if (isEveryPointLost()) {
-        lostAt = frameNumber();
+        // Where the last of them was lost: a search for it may have run on to a later frame.
+        lostAt = losses.empty() ? frameNumber() : losses.back().frame;
         if (recorded < 2) {
             // The run is over and holds nothing to keep: its journal goes too.
             if (!line.getSave().empty())
@@ -288,19 +294,29 @@ void TrackAnalysis::addPicksOf(long frame) {
 
 bool TrackAnalysis::isEveryPointLost() {
     project->getTracking().getPoints(followed);
-    bool everyLost = !followed.empty();
+    return !followed.empty() &&
+           std::none_of(followed.begin(), followed.end(),
+                        [](const FollowedPoint& point) { return !point.lost; });
+}
+
+void TrackAnalysis::noteFrame() {
+    project->getTracking().getPoints(followed);
+    bool anyLost = false;
+    bool foundAgain = false;
     for (const FollowedPoint& point : followed) {
-        if (!point.lost) {
-            everyLost = false;
-            continue;
-        }
-        const bool told = std::any_of(losses.begin(), losses.end(), [&point](const Loss& loss) {
-            return loss.number == point.number;
-        });
-        if (!told)
+        const bool wasLost =
+            std::find(lostBefore.begin(), lostBefore.end(), point.number) != lostBefore.end();
+        if (point.lost && !wasLost)
             losses.push_back({point.number, frameNumber()});
+        foundAgain = foundAgain || (wasLost && !point.lost);
+        anyLost = anyLost || point.lost;
     }
-    return everyLost;
+    lostBefore.clear();
+    for (const FollowedPoint& point : followed)
+        if (point.lost)
+            lostBefore.push_back(point.number);
+    framesLost += anyLost ? 1 : 0;
+    framesFoundAgain += foundAgain ? 1 : 0;
 }
 
 void TrackAnalysis::takeFrame(Image& frame) {

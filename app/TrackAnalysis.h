@@ -25,7 +25,8 @@
 // start of the analysis in whole seconds plus the frame's media time, or a sequence's own
 // start); a point of a later frame is added when the analysis reaches its frame, as a click
 // there would. Decoding runs ahead on the video's own thread. The analysis ends early when every
-// point is lost and none is still to be picked: no later frame can add a Record. The command
+// point is lost, none is still to be picked and none is searched for again (re-acquisition, which
+// --no-reacquire turns off): no later frame can add a Record. The command
 // line's measures, derivatives, window and order are set in the project's Analysis, and its lens
 // model (--camera) in the project's calibration, where the CSV and the saved project take them
 // from. A stream (the command line names an address) is
@@ -97,8 +98,13 @@ public:
     // The frame (counted from 1) where the point was lost, or the last of several; -1 when one
     // was still followed at the end.
     long getLostAt() const { return lostAt; }
-    // The points lost during the analysis, in the order they were lost.
+    // The points lost during the analysis, in the order they were lost; a point found again and
+    // lost again is there again.
     const std::vector<Loss>& getLosses() const { return losses; }
+    // The frames analysed in which at least one point was lost, and those in which a lost point
+    // was found again.
+    long getFramesLost() const { return framesLost; }
+    long getFramesFoundAgain() const { return framesFoundAgain; }
     // The error that ended the analysis before the end of the video; empty when none did.
     const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
@@ -138,8 +144,10 @@ private:
     Capture& source() const;
     // Adds the points still to be picked whose frame is this one, then processes it again.
     void addPicksOf(long frame);
-    // Whether points are followed and all of them are lost; notes the losses not yet noted.
+    // Whether points are followed and all of them are lost.
     bool isEveryPointLost();
+    // Notes the frame at hand's losses and finds against the last frame's, and counts it.
+    void noteFrame();
     // The frame at hand, counted from 1 as the window counts them: a stream's from its first.
     long frameNumber() const;
 
@@ -158,6 +166,10 @@ private:
     long framesAnalysed = 0;
     long lostAt = -1;
     std::vector<Loss> losses;
+    long framesLost = 0;
+    long framesFoundAgain = 0;
+    // The numbers of the points lost in the last frame noted.
+    std::vector<unsigned> lostBefore;
     std::string stoppedBy;
     // The index in the command line's points of the next one to pick.
     std::size_t nextPick = 0;

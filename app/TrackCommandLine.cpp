@@ -179,6 +179,8 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         derivatives = true;
     else if (option == "--match")
         matches = true;
+    else if (option == "--no-reacquire")
+        reacquire = false;
     else if (option == "--window") {
         if (!readCount(value, window) || window < SavitzkyGolay::minWindow ||
             window > SavitzkyGolay::maxWindow || window % 2 == 0)
@@ -381,9 +383,9 @@ void TrackCommandLine::checkCalibration() {
         return;
     }
     const bool others = !points.empty() || !measureTexts.empty() || derivatives || matches ||
-                        window != 0 || order != 0 || everyFrame || allDigits || !save.empty() ||
-                        !project.empty() || !camera.empty() || frames != 0 || duration != 0.0 ||
-                        resume;
+                        !reacquire || window != 0 || order != 0 || everyFrame || allDigits ||
+                        !save.empty() || !project.empty() || !camera.empty() || frames != 0 ||
+                        duration != 0.0 || resume;
     if (others)
         fail("--calibrate takes no other option than --board, -o and --quiet");
 }
@@ -397,10 +399,9 @@ std::string TrackCommandLine::usage(const std::string& programName) {
     return "Usage: " + programName +
            " [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]...\n"
            "       [--strain I,J[:L0]]... [--angle I,J[,K]]... [--derivatives] [--match]\n"
-           "       [--window N] [--order P] [--every-frame] [-o OUT.csv] [--all-digits] [--save "
-           "OUT.xml]\n"
-            "       [--frames N] [--duration S] [--camera CAMERA.yml] [--threads N] [--resume]\n"
-            "       [--quiet] VIDEO\n"
+           "       [--window N] [--order P] [--no-reacquire] [--every-frame] [-o OUT.csv]\n"
+           "       [--all-digits] [--save OUT.xml] [--frames N] [--duration S]\n"
+           "       [--camera CAMERA.yml] [--threads N] [--resume] [--quiet] VIDEO\n"
            "       " +
            programName +
            " --calibrate BOARD_VIDEO --board WxH@SIZE[UNIT] -o CAMERA.yml [--quiet]\n"
@@ -433,6 +434,8 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "  --order P       their polynomial order, 1 to 5 and below N (default 2)\n"
            "                  measures given here replace the project's; what is not given\n"
            "                  stays as the project has it\n"
+           "  --no-reacquire  a lost point stays lost: its key frame is not searched for in\n"
+           "                  the frames that follow (default: as the project has it, on)\n"
            "  --every-frame   a Record in every frame, whatever the recording settings\n"
            "  -o OUT.csv      the CSV file (default: standard output)\n"
            "  --all-digits    positions and distances with 15 significant digits rather\n"

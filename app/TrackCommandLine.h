@@ -8,8 +8,9 @@
 // odrel-track's command line:
 //   odrel-track [--project P.xml] --point X,Y[@FRAME]... [--distance I,J]... [--strain I,J[:L0]]...
 //               [--angle I,J[,K]]... [--derivatives] [--match] [--window N] [--order P]
-//               [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml] [--frames N]
-//               [--duration S] [--camera CAMERA.yml] [--threads N] [--resume] [--quiet] VIDEO
+//               [--no-reacquire] [--every-frame] [-o OUT.csv] [--all-digits] [--save OUT.xml]
+//               [--frames N] [--duration S] [--camera CAMERA.yml] [--threads N] [--resume]
+//               [--quiet] VIDEO
 // VIDEO is a file or a stream's address (it holds "://"); a stream has no end of its own, so
 // it needs --frames or --duration.
 // Each --point is one more point, P1, P2, ... in the order given, picked at its frame; the
@@ -63,6 +64,9 @@ public:
     bool isDerivativesWanted() const { return derivatives; }
     // Whether every point's match score gets a column (--match).
     bool areMatchesWanted() const { return matches; }
+    // Whether lost points are searched for and followed again where found (the project's
+    // setting); false with --no-reacquire, which turns the search off.
+    bool isReacquireWanted() const { return reacquire; }
     // The Savitzky-Golay window and order of the derivatives; both 0 when neither is given (the
     // project's own then stay). When one is given the other is its default (SavitzkyGolay), and
     // the pair is one SavitzkyGolay::check allows.
@@ -133,6 +137,7 @@ private:
     std::vector<Measure> measures;
     bool derivatives = false;
     bool matches = false;
+    bool reacquire = true;
     unsigned window = 0;
     unsigned order = 0;
     bool everyFrame = false;

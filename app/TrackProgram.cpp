@@ -218,7 +218,12 @@ int analyse(const TrackCommandLine& line, std::ostream& out, std::ostream& err, 
         // A stream states no rate of its own: it comes in real time.
         if (analysis.getFramesPerSecond() > 0)
             err << " (" << fixed(rate / analysis.getFramesPerSecond(), 1) << " times real time)";
-        err << ", " << analysis.getRecordCount() << " Records\n";
+        err << ", " << analysis.getRecordCount() << " Records";
+        if (!analysis.getLosses().empty())
+            err << ", " << analysis.getFramesLost()
+                << (analysis.getFramesLost() == 1 ? " frame lost, " : " frames lost, ")
+                << analysis.getFramesFoundAgain() << " found again";
+        err << "\n";
         // A series needs a second Record before it is written: with the default period of 30 s
         // a short video gives none.
         if (analysis.getRecordCount() == 0)

@@ -39,7 +39,7 @@ Record::Record(const std::vector<FollowedPoint>& points, const boost::posix_time
     : timeStamp(boost::posix_time::to_iso_string(time)), firstNumber(0) {
     for (const FollowedPoint& followed : points)
         if (!followed.lost)
-            setPoint(followed.number, followed.position, followed.match);
+            setPoint(followed.number, followed.position, followed.match, followed.sigma);
 }
 
 bool Record::findPoint(unsigned number, Point2D& position) const {
@@ -66,39 +66,50 @@ double Record::findMatch(unsigned number) const {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+double Record::findSigma(unsigned number) const {
+    if (number != 0 && number == firstNumber)
+        return firstSigma;
+    for (const Other& other : others)
+        if (other.number == number)
+            return other.sigma;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 void Record::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
     if (firstNumber != 0)
-        points.push_back({firstNumber, point, false, firstMatch});
+        points.push_back({firstNumber, point, false, firstMatch, firstSigma});
     for (const Other& other : others)
-        points.push_back({other.number, other.position, false, other.match});
+        points.push_back({other.number, other.position, false, other.match, other.sigma});
 }
 
-void Record::setPoint(unsigned number, const Point2D& position, double match) {
+void Record::setPoint(unsigned number, const Point2D& position, double match, double sigma) {
     if (number == 0)
         return;
     if (firstNumber == 0 || number == firstNumber) {
         firstNumber = number;
         point = position;
         firstMatch = match;
+        firstSigma = sigma;
         return;
     }
     // The first point is the lowest-numbered one: a lower number takes its place and the first
     // moves to the others.
     if (number < firstNumber) {
-        others.insert(others.begin(), Other{firstNumber, point, firstMatch});
+        others.insert(others.begin(), Other{firstNumber, point, firstMatch, firstSigma});
         firstNumber = number;
         point = position;
         firstMatch = match;
+        firstSigma = sigma;
         return;
     }
     auto at = others.begin();
     while (at != others.end() && at->number < number)
         ++at;
     if (at != others.end() && at->number == number)
-        *at = Other{number, position, match};
+        *at = Other{number, position, match, sigma};
     else
-        others.insert(at, Other{number, position, match});
+        others.insert(at, Other{number, position, match, sigma});
 }
 
 void Record::removePoint(unsigned number) {
@@ -107,11 +118,13 @@ void Record::removePoint(unsigned number) {
             firstNumber = 0;
             point = Point2D();
             firstMatch = std::numeric_limits<double>::quiet_NaN();
+            firstSigma = std::numeric_limits<double>::quiet_NaN();
             return;
         }
         firstNumber = others.front().number;
         point = others.front().position;
         firstMatch = others.front().match;
+        firstSigma = others.front().sigma;
         others.erase(others.begin());
         return;
     }
@@ -168,6 +181,7 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
         if constexpr (Archive::is_loading::value) {
             firstNumber = 1;
             firstMatch = std::numeric_limits<double>::quiet_NaN();
+            firstSigma = std::numeric_limits<double>::quiet_NaN();
             others.clear();
         }
         return;
@@ -190,6 +204,17 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             archive << make_nvp("Match", firstMatch);
             for (const Other& other : others)
                 archive << make_nvp("Match", other.match);
+        }
+        if (version < 2)
+            return;
+        bool sigmas = firstNumber != 0 && std::isfinite(firstSigma);
+        for (const Other& other : others)
+            sigmas = sigmas && std::isfinite(other.sigma);
+        rangedNvp(archive, "Record", "Sigmas", sigmas);
+        if (sigmas) {
+            archive << make_nvp("Sigma", firstSigma);
+            for (const Other& other : others)
+                archive << make_nvp("Sigma", other.sigma);
         }
     } else {
         const auto outOfRange = [](const char* item) {
@@ -218,7 +243,8 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             previous = other;
             // Read in its place, which the reserve keeps, so that the archive's record of
             // where it put the point stays true.
-            others.push_back(Other{other, Point2D(), std::numeric_limits<double>::quiet_NaN()});
+            others.push_back(Other{other, Point2D(), std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::quiet_NaN()});
             archive >> make_nvp("Point", others.back().position);
         }
         firstMatch = std::numeric_limits<double>::quiet_NaN();
@@ -238,6 +264,27 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             readMatch(firstMatch);
             for (Other& other : others)
                 readMatch(other.match);
+        }
+        // Older Records hold no uncertainty: it is unknown.
+        firstSigma = std::numeric_limits<double>::quiet_NaN();
+        if (version < 2)
+            return;
+        bool sigmas = false;
+        rangedNvp(archive, "Record", "Sigmas", sigmas);
+        if (sigmas && number == 0)
+            throw outOfRange("Sigmas");
+        if (sigmas) {
+            const auto readSigma = [&archive, &outOfRange](double& sigma) {
+                double stored = 0;
+                archive >> make_nvp("Sigma", stored);
+                // A negated comparison, so that a value that is not a number is refused too.
+                if (!(stored >= 0 && stored <= maxSigma))
+                    throw outOfRange("Sigma");
+                sigma = stored;
+            };
+            readSigma(firstSigma);
+            for (Other& other : others)
+                readSigma(other.sigma);
         }
     }
 }

@@ -46,15 +46,19 @@ public:
     // The match score of the point with that number (FollowedPoint::match); NaN when the Record
     // does not hold the point or holds no score for it.
     double findMatch(unsigned number) const;
+    // The position's standard uncertainty in pixels of the point with that number
+    // (FollowedPoint::sigma); NaN when the Record does not hold the point or holds none for it.
+    double findSigma(unsigned number) const;
     // The number of points held.
     std::size_t getPointCount() const { return (firstNumber != 0 ? 1 : 0) + others.size(); }
     // Fills points with the points held, by increasing number (none of them lost), with their
-    // match scores.
+    // match scores and uncertainties.
     void getPoints(std::vector<FollowedPoint>& points) const;
-    // Holds the point with that number at position, with that match score (NaN: none), in place
-    // of the one held under it.
+    // Holds the point with that number at position, with that match score and uncertainty (NaN:
+    // none), in place of the one held under it.
     void setPoint(unsigned number, const Point2D& position,
-                  double match = std::numeric_limits<double>::quiet_NaN());
+                  double match = std::numeric_limits<double>::quiet_NaN(),
+                  double sigma = std::numeric_limits<double>::quiet_NaN());
     // Holds the point with that number no more.
     void removePoint(unsigned number);
     // The time stamp read back into a time value.
@@ -67,6 +71,8 @@ public:
 
     // The highest point number a stored Record may hold.
     static constexpr unsigned maxNumber = 65535;
+    // The largest uncertainty (pixels) a stored Record may hold: beyond any frame's size.
+    static constexpr double maxSigma = 1e5;
 
     // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object), and from
     // class version 1 on "Number" (the number of the point in "Point", 0 for none), "Others"
@@ -79,8 +85,11 @@ public:
     // that is not a time in the form this class writes refuses the file with std::runtime_error
     // "Record::serialize - TimeStamp out of range", a number above maxNumber, not above the one
     // before, or 0 with others held, "Record::serialize - Number out of range", and a count above
-    // the most "Record::serialize - Others out of range"; a class version above 1 is refused
-    // (checkClassVersion).
+    // the most "Record::serialize - Others out of range". From class version 2 on, after the
+    // scores, "Sigmas" (a switch: whether every point held has an uncertainty) and, when it is on,
+    // a "Sigma" per point in the same order, 0 to maxSigma pixels; a Record of an older version
+    // holds none. An uncertainty that is negative, above maxSigma or not a number is refused with
+    // "Record::serialize - Sigma out of range"; a class version above 2 is refused.
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -88,17 +97,19 @@ private:
         unsigned number;
         Point2D position;
         double match;
+        double sigma;
     };
 
     std::string timeStamp;
     Point2D point;
     unsigned firstNumber = 1;
     double firstMatch = std::numeric_limits<double>::quiet_NaN();
+    double firstSigma = std::numeric_limits<double>::quiet_NaN();
     // The points held beyond the first, by increasing number.
     std::vector<Other> others;
 };
 
-BOOST_CLASS_VERSION(Record, 1)
+BOOST_CLASS_VERSION(Record, 2)
 
 // Puts a clock in place for the guard's lifetime, then restores the clock it replaced.
 class Record::ClockOverride {

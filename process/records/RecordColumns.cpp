@@ -172,6 +172,11 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
     if (analysis.areMatchesShown())
         for (const unsigned number : points)
             add("P" + std::to_string(number) + " match");
+    // Each point's uncertainty follows the scores, so that the scores' columns stay where they
+    // were.
+    if (analysis.areMatchesShown())
+        for (const unsigned number : points)
+            add("P" + std::to_string(number) + " σ [px]");
     // The headers are all made before any column points at one, so that none moves after.
     for (std::size_t k = 0; k < headers->size(); ++k) {
         const Source source = k == 0   ? Source::series

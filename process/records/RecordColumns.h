@@ -20,7 +20,8 @@
 // of its series that holds it), then every measure's columns (Measure::columnHeaders), then,
 // with derivatives on, for every point "P1 vx [px/s]", "P1 vy [px/s]", "P1 speed [px/s]",
 // "P1 ax [px/s²]", "P1 ay [px/s²]", and for every measure "<name> d/dt [<unit>/s]" and
-// "<name> d²/dt² [<unit>/s²]" of its value in its own unit (the last of its columns). With P1
+// "<name> d²/dt² [<unit>/s²]" of its value in its own unit (the last of its columns), then, with
+// the matches shown, every point's "P1 match" and after those every point's "P1 σ [px]". With P1
 // alone, no measures and derivatives off, the point's columns are "x [px]", "y [px]" and
 // "distance [length unit]", as files of one point have always been written.
 //
@@ -109,6 +110,9 @@ public:
     std::size_t measureDerivative(std::size_t index) const;
     // Only with the matches shown: the match score of point points[index].
     std::size_t pointMatch(std::size_t index) const { return matchesStart + index; }
+    // Only with the matches shown: the standard uncertainty in pixels of point points[index]'s
+    // position (Record::findSigma); the uncertainties follow all the scores.
+    std::size_t pointSigma(std::size_t index) const { return matchesStart + points.size() + index; }
     // The index in getColumns() of the column of RecordRow::values[value].
     static std::size_t columnOf(std::size_t value) { return value + fixedColumns; }
 

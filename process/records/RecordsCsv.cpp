@@ -282,8 +282,10 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             row.values[at] = position.getX();
             row.values[at + 1] = position.getY();
             // A score the Record does not hold (NaN) is an empty cell.
-            if (columns.getAnalysis().areMatchesShown())
+            if (columns.getAnalysis().areMatchesShown()) {
                 row.values[columns.pointMatch(point)] = record.findMatch(points[point]);
+                row.values[columns.pointSigma(point)] = record.findSigma(points[point]);
+            }
             if (world) {
                 const Vector2D coordinates = worldOf(position);
                 row.values[at + 2] = coordinates[0];

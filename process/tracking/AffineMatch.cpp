@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr double medianSpread = 3.0 * 1.4826;
 // counts too: within a cover, pixels whose value happens to lie near the picture's pass the
 // residual's test, in patches of the texture's grain.
 constexpr int coverReach = 2;
+// The 99th percentile of the chi-square distribution of four degrees of freedom: a linear part
+// closer to the identity than this (in its own uncertainty) is the identity within noise.
+constexpr double identityChiSquare = 13.28;
 // Below this share of counted pixels the search has too little to go on.
 constexpr double leastCoverage = 0.2;
 
@@ -46,6 +50,41 @@ float sampled(const cv::Mat& grey, double x, double y) {
     const double upper = top[x0] + fx * (top[x1] - top[x0]);
     const double lower = under[x0] + fx * (under[x1] - under[x0]);
     return static_cast<float>(upper + fy * (lower - upper));
+}
+
+// The uncertainty of the key point from the last iteration (getUncertainty). The last update was
+// below the step limit, so its residuals are those of the result. The covariance of the
+// parameters is the residual variance times the inverse of the Gauss-Newton matrix; the
+// translation's block is in the key picture's coordinates, which the linear part takes into the
+// frame's. The variance is taken from the median of the residuals' magnitudes over all count
+// pixels (1.4826 times it is the standard deviation of normal residuals, over the count less the
+// eight parameters fitted), not from the sum of
+// squares of the counted ones: the count leaves out the largest residuals, which on a weak
+// texture under much noise are noise too, and a cover over a part (up to half) of the picture
+// moves the median little.
+double residualVariance(double median, double count) {
+    const double deviation = 1.4826 * median;
+    return deviation * deviation * count / (count - 8.0);
+}
+
+double translationUncertainty(const cv::Matx66d& hessian, double median, double count,
+                              const cv::Matx22d& linear, bool translationOnly) {
+    cv::Matx66d inverse;
+    if (!(count > 8.0) || !cv::invert(hessian, inverse, cv::DECOMP_CHOLESKY))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double variance = residualVariance(median, count);
+    cv::Matx22d block(inverse(4, 4), inverse(4, 5), inverse(5, 4), inverse(5, 5));
+    // With the linear part held, the translation's own block of the matrix is inverted.
+    if (translationOnly &&
+        !cv::invert(cv::Matx22d(hessian(4, 4), hessian(4, 5), hessian(5, 4), hessian(5, 5)), block,
+                    cv::DECOMP_CHOLESKY))
+        return std::numeric_limits<double>::quiet_NaN();
+    const cv::Matx22d covariance = linear * (variance * block) * linear.t();
+    const double half = 0.5 * (covariance(0, 0) + covariance(1, 1));
+    const double spread = std::hypot(0.5 * (covariance(0, 0) - covariance(1, 1)),
+                                     0.5 * (covariance(0, 1) + covariance(1, 0)));
+    const double largest = half + spread;
+    return largest >= 0.0 ? std::sqrt(largest) : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -108,6 +147,39 @@ void AffineMatch::take(const cv::Mat& grey, cv::Point origin, cv::Point2f point,
     set = true;
 }
 
+void AffineMatch::sample(const cv::Mat& grey, cv::Point origin, const cv::Matx22d& a,
+                         cv::Point2d t) {
+    warped.create(side, side, CV_32F);
+    for (int y = 0; y < side; ++y) {
+        float* row = warped.ptr<float>(y);
+        const double uy = y - centre.y;
+        for (int x = 0; x < side; ++x) {
+            const double ux = x - centre.x;
+            row[x] = sampled(grey, t.x - origin.x + a(0, 0) * ux + a(0, 1) * uy,
+                             t.y - origin.y + a(1, 0) * ux + a(1, 1) * uy);
+        }
+    }
+}
+
+bool AffineMatch::isIdentityWithinNoise(const cv::Matx22d& a, const Fit& fit, double count) {
+    cv::Matx66d inverse;
+    if (!(count > 8.0) || !cv::invert(fit.hessian, inverse, cv::DECOMP_CHOLESKY))
+        return false;
+    const double variance = residualVariance(fit.median, count);
+    // The linear part's parameters in the search's order and their covariance; the test is the
+    // squared Mahalanobis distance from the identity against the 99th percentile of the
+    // chi-square distribution of four degrees of freedom.
+    const cv::Vec4d off(a(0, 0) - 1.0, a(1, 0), a(0, 1), a(1, 1) - 1.0);
+    cv::Matx44d covariance;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            covariance(i, j) = variance * inverse(i, j);
+    cv::Matx44d information;
+    if (!(variance > 0.0) || !cv::invert(covariance, information, cv::DECOMP_CHOLESKY))
+        return variance == 0.0 && off == cv::Vec4d::all(0.0);
+    return (off.t() * information * off)(0) < identityChiSquare;
+}
+
 void AffineMatch::erodeCounted() {
     // A minimum filter along the rows, then along the columns, of the counted pixels.
     eroded.resize(counted.size());
@@ -127,35 +199,23 @@ void AffineMatch::erodeCounted() {
         }
 }
 
-bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match,
-                        double& coverage) {
-    match = 0.0;
-    coverage = 0.0;
-    if (!set)
-        return false;
+bool AffineMatch::search(const cv::Mat& grey, cv::Point origin, bool translationOnly,
+                         cv::Matx22d& a, cv::Point2d& t, Fit& fit) {
     counted.assign(static_cast<std::size_t>(side) * side, 1);
     errors.create(side, side, CV_32F);
     const double count = static_cast<double>(side) * side;
-    cv::Matx22d a = warp.linear;
-    cv::Point2d t = warp.point;
     bool converged = false;
     double keySquares = 0.0;
     double product = 0.0;
     double frameSquares = 0.0;
     double warpedMean = 0.0;
     double keyMean = pictureMean;
+    cv::Matx66d& lastHessian = fit.hessian;
+    double& residualMedian = fit.median;
+    double& coverage = fit.coverage;
+    double inliers = 0.0;
     for (int iteration = 0; iteration < maxIterations && !converged; ++iteration) {
-        // The frame sampled at the warped picture positions.
-        warped.create(side, side, CV_32F);
-        for (int y = 0; y < side; ++y) {
-            float* row = warped.ptr<float>(y);
-            const double uy = y - centre.y;
-            for (int x = 0; x < side; ++x) {
-                const double ux = x - centre.x;
-                row[x] = sampled(grey, t.x - origin.x + a(0, 0) * ux + a(0, 1) * uy,
-                                 t.y - origin.y + a(1, 0) * ux + a(1, 1) * uy);
-            }
-        }
+        sample(grey, origin, a, t);
         // Brightness and contrast of the frame fitted to the picture's by least squares, over
         // the pixels that the last iteration counted.
         double keySum = 0.0;
@@ -217,6 +277,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         }
         const auto middle = magnitudes.begin() + magnitudes.size() / 2;
         std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+        residualMedian = *middle;
         limit = std::max(limit, medianSpread * *middle);
         for (int y = 0; y < side; ++y) {
             const float* residual = errors.ptr<float>(y);
@@ -227,7 +288,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         erodeCounted();
         cv::Matx66d hessian = cv::Matx66d::zeros();
         cv::Vec6d b = cv::Vec6d::all(0.0);
-        double inliers = 0.0;
+        inliers = 0.0;
         for (int y = 0; y < side; ++y) {
             const float* residual = errors.ptr<float>(y);
             const unsigned char* use = counted.data() + static_cast<std::size_t>(y) * side;
@@ -249,8 +310,17 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < i; ++j)
                 hessian(i, j) = hessian(j, i);
-        cv::Vec6d d;
-        if (!cv::solve(hessian, b, d, cv::DECOMP_CHOLESKY))
+        lastHessian = hessian;
+        cv::Vec6d d = cv::Vec6d::all(0.0);
+        if (translationOnly) {
+            // The linear part stays: the translation's block alone.
+            const cv::Matx22d block(hessian(4, 4), hessian(4, 5), hessian(5, 4), hessian(5, 5));
+            cv::Vec2d shift;
+            if (!cv::solve(block, cv::Vec2d(b[4], b[5]), shift, cv::DECOMP_CHOLESKY))
+                return false;
+            d[4] = shift[0];
+            d[5] = shift[1];
+        } else if (!cv::solve(hessian, b, d, cv::DECOMP_CHOLESKY))
             return false;
         // The inverse of the update's warp, composed after the current one.
         const cv::Matx22d da(1.0 + d[0], d[2], d[1], 1.0 + d[3]);
@@ -267,6 +337,41 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
             !(scale < highestScale))
             return false;
     }
+    return true;
+}
+
+bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match,
+                        double& coverage) {
+    match = 0.0;
+    coverage = 0.0;
+    uncertainty = std::numeric_limits<double>::quiet_NaN();
+    if (!set)
+        return false;
+    const double count = static_cast<double>(side) * side;
+    cv::Matx22d a = warp.linear;
+    cv::Point2d t = warp.point;
+    Fit fit;
+    if (!search(grey, origin, false, a, t, fit))
+        return false;
+    bool translationOnly = false;
+    // A warp whose linear part is the identity within its own uncertainty has found no turn, no
+    // growth and no shear, only noise: the four parameters more than the translation then add
+    // their noise to the point's. The search is run again from the result with the linear part
+    // the identity and the translation alone free, and kept where it converges; the picture is
+    // sampled again at the warp kept.
+    if (isIdentityWithinNoise(a, fit, count)) {
+        cv::Matx22d still = cv::Matx22d::eye();
+        cv::Point2d at = t;
+        Fit fixed;
+        if (search(grey, origin, true, still, at, fixed)) {
+            a = still;
+            t = at;
+            fit = fixed;
+            translationOnly = true;
+        }
+        sample(grey, origin, a, t);
+    }
+    coverage = fit.coverage;
     // The match of the whole picture, the pixels left out included.
     double all = 0.0;
     double keyAll = 0.0;
@@ -286,6 +391,7 @@ bool AffineMatch::align(const cv::Mat& grey, cv::Point origin, Warp& warp, doubl
     if (!(keyAll > 0.0 && frameAll > 0.0))
         return false;
     match = all / std::sqrt(keyAll * frameAll);
+    uncertainty = translationUncertainty(fit.hessian, fit.median, count, a, translationOnly);
     warp.linear = a;
     warp.point = t;
     return true;

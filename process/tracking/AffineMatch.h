@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <limits>
 #include <vector>
 
 // A square picture around a key point and its match into other frames under an affine warp:
@@ -43,9 +44,38 @@ public:
     // their neighbours' within two pixels): 1 for
     // the same look, lower where something covers part of the object; while the warp is far
     // off, the limit grows with the residuals' median. The search counts only those pixels.
+    // Where the linear part found is the identity within its uncertainty, the translation alone
+    // is searched again from the result with the linear part the identity, and that warp is the
+    // result where it converges.
     bool align(const cv::Mat& grey, cv::Point origin, Warp& warp, double& match, double& coverage);
+    // The standard uncertainty (pixels) of the warped key point that the last successful align()
+    // found: the residual variance (from the median of the residuals' magnitudes over all pixels,
+    // for their count less the eight parameters fitted: six of the warp, brightness and contrast)
+    // times the inverse of the Gauss-Newton matrix of the key picture's gradients over the
+    // counted pixels; of its translation block, taken into
+    // the frame by the warp's linear part, the square root of the larger eigenvalue, the
+    // uncertainty along the worst direction. NaN before a successful align().
+    // It is the noise's part of the error, not the interpolation's between pixels; where the
+    // noise's own gradients rival the texture's (a weak texture under much noise) it comes out
+    // low, since they add to the gradient matrix.
+    double getUncertainty() const { return uncertainty; }
 
 private:
+    // What a search leaves for the uncertainty: its last Gauss-Newton matrix over the counted
+    // pixels, the median of all residuals' magnitudes, and the coverage.
+    struct Fit {
+        cv::Matx66d hessian = cv::Matx66d::zeros();
+        double median = 0.0;
+        double coverage = 0.0;
+    };
+    // The Gauss-Newton search from the warp (a, t) on, all six parameters or (translationOnly)
+    // the translation alone; false where it fails (align's conditions).
+    bool search(const cv::Mat& grey, cv::Point origin, bool translationOnly, cv::Matx22d& a,
+                cv::Point2d& t, Fit& fit);
+    // The frame sampled at the warped picture positions, into warped.
+    void sample(const cv::Mat& grey, cv::Point origin, const cv::Matx22d& a, cv::Point2d t);
+    // Whether the linear part is the identity within the uncertainty the fit gives it.
+    static bool isIdentityWithinNoise(const cv::Matx22d& a, const Fit& fit, double count);
     // Leaves out the counted pixels next to those left out.
     void erodeCounted();
 
@@ -59,6 +89,7 @@ private:
     cv::Mat steepest;
     double pictureMean = 0.0;
     double pictureDeviation = 0.0;
+    double uncertainty = std::numeric_limits<double>::quiet_NaN();
     // Work areas of a frame.
     cv::Mat warped;
     std::vector<unsigned char> counted;

@@ -99,6 +99,7 @@ void KeyFrame::search(const std::vector<cv::Mat>& pyramid, cv::Point at, cv::Poi
 }
 
 double KeyFrame::match(const cv::Mat& grey, cv::Point at, cv::Point2f where) {
+    uncertainty = std::numeric_limits<double>::quiet_NaN();
     if (!set)
         return 0.0;
     cv::getRectSubPix(grey, window, where - cv::Point2f(at), frameWindow, CV_32F);
@@ -123,5 +124,37 @@ double KeyFrame::match(const cv::Mat& grey, cv::Point at, cv::Point2f where) {
     const double flat = 1e-4 * count;
     if (keySquares < flat || frameSquares < flat)
         return 0.0;
+    // The residual of the frame's window fitted to the key window's brightness and contrast,
+    // against the key window's gradients: where the gradients are strong a shift shows at once
+    // in the residual, so the position is certain; where they are weak, noise moves it far.
+    const double gain = product / frameSquares;
+    const double residualSquares = keySquares - gain * product;
+    double xx = 0.0;
+    double xy = 0.0;
+    double yy = 0.0;
+    for (int y = 1; y + 1 < window.height; ++y) {
+        const float* above = keyWindow.ptr<float>(y - 1);
+        const float* row = keyWindow.ptr<float>(y);
+        const float* below = keyWindow.ptr<float>(y + 1);
+        for (int x = 1; x + 1 < window.width; ++x) {
+            const double gx = 0.5 * (row[x + 1] - row[x - 1]);
+            const double gy = 0.5 * (below[x] - above[x]);
+            xx += gx * gx;
+            xy += gx * gy;
+            yy += gy * gy;
+        }
+    }
+    // The gradients are taken over the inner pixels: the tensor is scaled to the whole window.
+    const double inner = static_cast<double>(window.width - 2) * (window.height - 2);
+    const double determinant = xx * yy - xy * xy;
+    if (inner > 0.0 && count > 4.0 && determinant > 0.0) {
+        const double scaleUp = count / inner;
+        const double variance = std::max(residualSquares, 0.0) / (count - 4.0);
+        // The inverse tensor's larger eigenvalue is the reciprocal of the tensor's smaller one.
+        const double half = 0.5 * (xx + yy);
+        const double smallest = half - std::hypot(0.5 * (xx - yy), xy);
+        if (smallest > 0.0)
+            uncertainty = std::sqrt(variance / (smallest * scaleUp));
+    }
     return product / std::sqrt(keySquares * frameSquares);
 }

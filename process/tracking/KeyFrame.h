@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <limits>
 #include <vector>
 
 // The picture a followed point is measured against: the part around the point of level 0 of a
@@ -47,6 +48,15 @@ public:
     // pixels: 1 for the same look, also under a change of brightness and contrast, 0 where either
     // window is flat.
     double match(const cv::Mat& grey, cv::Point origin, cv::Point2f at);
+    // The standard uncertainty (pixels) of the position of the last match(): the variance of the
+    // two windows' difference after the fit of brightness and contrast (over the pixels less the
+    // four parameters: two of the shift, brightness and contrast) times the inverse of the key
+    // window's gradient structure tensor (J^T J, central differences within the window), the
+    // square root of its larger eigenvalue, the uncertainty along the worst direction. NaN where
+    // the key window has no gradient in some direction or match() found a window flat.
+    double getUncertainty() const { return uncertainty; }
+    // The uncertainty of the last align() (AffineMatch::getUncertainty).
+    double getAlignUncertainty() const { return affine.getUncertainty(); }
     // Refines the warp of the key frame's picture into level 0 of a pyramid (the grey picture,
     // covering the frame from origin on), from the given warp on (AffineMatch::align).
     bool align(const cv::Mat& grey, cv::Point origin, AffineMatch::Warp& warp, double& match,
@@ -71,6 +81,7 @@ private:
     cv::Mat derivativeBuffer;
     std::vector<cv::Mat> level;
     cv::Mat keyWindow;
+    double uncertainty = std::numeric_limits<double>::quiet_NaN();
     AffineMatch affine;
     // Work areas of a frame, kept so that a frame allocates nothing.
     cv::Mat frameWindow;

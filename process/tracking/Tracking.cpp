@@ -89,7 +89,7 @@ void Tracking::process(Image& image) {
             moved = true;
     }
     const std::vector<cv::Point2f>& points = tracker.getPoints();
-    if (searching() && reacquire(image))
+    if (isSearching() && reacquire(image))
         moved = true;
     else if (points.empty())
         return;
@@ -146,7 +146,7 @@ void Tracking::stepPoint(Followed& f) {
     f.outcome = Outcome::moved;
 }
 
-bool Tracking::searching() const {
+bool Tracking::isSearching() const {
     for (const Followed& f : followed)
         if (f.lost && f.search.isActive())
             return true;
@@ -181,11 +181,13 @@ void Tracking::searchPoint(Followed& f) {
     warp.point = at;
     double match = 0.0;
     double coverage = 0.0;
+    double sigma = std::numeric_limits<double>::quiet_NaN();
     if (f.keyFrame.align(searchGrey, cv::Point(), warp, match, coverage) &&
         coverage >= lostCoverage && match >= lostMatch &&
         cv::norm(warp.point - cv::Point2d(at)) <= 1.0) {
         at = cv::Point2f(warp.point);
         score = match;
+        sigma = f.keyFrame.getAlignUncertainty();
         if (affineKeyFrameMatch)
             f.warp = warp;
     }
@@ -193,12 +195,13 @@ void Tracking::searchPoint(Followed& f) {
     f.lost = false;
     f.quality.lost = false;
     f.quality.match = score;
+    f.quality.sigma = sigma;
     f.outcome = Outcome::foundAgain;
 }
 
 cv::Rect Tracking::trackersPart(const Image& frame) const {
     // A lost point is searched for in the whole frame.
-    if (searching())
+    if (isSearching())
         return cv::Rect(cv::Point(), frame.hasData() ? frame.getROI().size() : cv::Size());
     // Every new cluster lies within its window around its moved point, which is one of the
     // points moved.
@@ -230,6 +233,8 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
         f.keyLinear = cv::Matx22d::eye();
         ++quality.keyFrame;
         quality.match = keyFrame.match(pyramid[0], origin, predicted);
+        // The point of the key frame is where it is by definition: no match measured it.
+        quality.sigma = std::numeric_limits<double>::quiet_NaN();
         // The window of a point picked on a flat patch has no look to follow.
         return quality.match >= lostMatch;
     }
@@ -255,6 +260,7 @@ bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) 
             at = found;
     }
     quality.match = keyFrame.match(pyramid[0], origin, at.toCvPoint2D32f());
+    quality.sigma = keyFrame.getUncertainty();
     if (quality.match < lostMatch)
         return false;
     if (!agreed || quality.match < renewalThreshold)
@@ -284,6 +290,7 @@ bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& ref
         // As the translation match does: the prediction stands and the key frame is renewed
         // there, unless its look is gone.
         quality.match = f.keyFrame.match(pyramid[0], origin, prediction.toCvPoint2D32f());
+        quality.sigma = f.keyFrame.getUncertainty();
         if (quality.match < lostMatch)
             return false;
         renew(f, prediction);
@@ -291,6 +298,7 @@ bool Tracking::refineAffine(Followed& f, const Point2D& prediction, Point2D& ref
         return true;
     }
     quality.match = match;
+    quality.sigma = f.keyFrame.getAlignUncertainty();
     if (match < lostMatch)
         return false;
     f.warp = warp;
@@ -316,6 +324,7 @@ void Tracking::lose(Followed& f) {
     // The point stays where it was last seen; its cluster is not seeded again.
     f.count = 0;
     f.quality.match = 0.0;
+    f.quality.sigma = std::numeric_limits<double>::quiet_NaN();
     if (f.lost)
         return;
     f.lost = true;
@@ -358,11 +367,12 @@ bool Tracking::isLost() const {
 
 void Tracking::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
-    for (const Followed& f : followed)
-        points.push_back({f.number, f.point, f.lost,
-                          keyFrameRefined && f.keyFrame.isSet()
-                              ? f.quality.match
-                              : std::numeric_limits<double>::quiet_NaN()});
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (const Followed& f : followed) {
+        const bool measured = keyFrameRefined && f.keyFrame.isSet();
+        points.push_back({f.number, f.point, f.lost, measured ? f.quality.match : none,
+                          measured ? f.quality.sigma : none});
+    }
 }
 
 bool Tracking::getWarp(unsigned number, double& rotation, double& scale) const {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -193,6 +194,10 @@ public:
         // Normalised cross-correlation of the window around the point with the key frame's
         // (1 for the same look); 0 without a key frame.
         double match = 0.0;
+        // The standard uncertainty (pixels) of the point's position against the key frame, from
+        // the match's residual and the key picture's gradients (AffineMatch::getUncertainty,
+        // KeyFrame::getUncertainty): the larger of its two directions. NaN without a measure.
+        double sigma = std::numeric_limits<double>::quiet_NaN();
         // 1 for the frame of the pick, one more with every renewal; 0 without a key frame.
         unsigned keyFrame = 0;
         bool renewed = false;
@@ -272,6 +277,8 @@ public:
     // Search lost points in the following frames (default on).
     bool isReacquiring() const { return reacquireLostPoints; }
     void setReacquiring(bool on);
+    // Whether a lost point is being searched for: it may be found again in a following frame.
+    bool isSearching() const;
     // Whether every frame is prepared whole (the default), or only the part the tracker reads
     // (Tracker::readRegion, Preparation::processPart), the rest of the frame left as it came:
     // for frames nobody sees, such as those a video plays through as fast as possible between
@@ -363,7 +370,6 @@ private:
     // Searches searchGrey for the point's key frame when it is lost and searched for; notes
     // whether it was found again. Touches nothing but the point.
     void searchPoint(Followed& followed);
-    bool searching() const;
     // refine() by the affine match.
     bool refineAffine(Followed& followed, const Point2D& prediction, Point2D& refined);
     // Renews the point's key frame with this frame at the point.

@@ -12,9 +12,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <ostream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -413,9 +413,13 @@ TEST(RecordsCsvPointsTest, TheMatchColumnsHoldEveryPointsScore) {
     analysis.setMatchesShown(true);
     const auto lines = csvLines({}, current, analysis);
     ASSERT_EQ(lines.size(), 4u);
-    ASSERT_EQ(lines[0].size(), 12u);
+    // The uncertainties follow the scores (none held here: empty cells).
+    ASSERT_EQ(lines[0].size(), 14u);
     EXPECT_EQ(lines[0][10], "P1 match");
     EXPECT_EQ(lines[0][11], "P2 match");
+    EXPECT_EQ(lines[0][12], "P1 σ [px]");
+    EXPECT_EQ(lines[0][13], "P2 σ [px]");
+    EXPECT_EQ(lines[1][12], "");
     EXPECT_EQ(lines[1][10], "0.9877"); // four decimals
     EXPECT_EQ(lines[1][11], "1");
     EXPECT_EQ(lines[2][10], "");
@@ -425,7 +429,8 @@ TEST(RecordsCsvPointsTest, TheMatchColumnsHoldEveryPointsScore) {
 
     const auto one = csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, analysis);
     EXPECT_EQ(one[0][4], "P1 x [px]");
-    EXPECT_EQ(one[0].back(), "P1 match");
+    EXPECT_EQ(one[0][one[0].size() - 2], "P1 match");
+    EXPECT_EQ(one[0].back(), "P1 σ [px]");
     // Without: as before.
     EXPECT_EQ(csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, Analysis())[0][4], "x [px]");
 }

@@ -140,6 +140,10 @@ RecordsWindow::RecordsWindow(std::function<const LengthScale&()> scale,
     orderInput->step(1);
     orderInput->tooltip("The order of the Savitzky-Golay polynomial, below the window");
     orderInput->callback(derivativesChosen, this);
+    matchesButton = new Fl_Check_Button(340, bottomRow, 90, buttonHeight, "Matches");
+    matchesButton->tooltip("Adds every point's match score against its key frame and the "
+                           "uncertainty of its position in pixels");
+    matchesButton->callback(matchesChosen, this);
     end();
     listColumns();
     resizable(table);
@@ -240,6 +244,7 @@ void RecordsWindow::listColumns() {
     derivativesButton->value(currentAnalysis().areDerivativesEnabled() ? 1 : 0);
     windowInput->value(currentAnalysis().getWindow());
     orderInput->value(currentAnalysis().getOrder());
+    matchesButton->value(currentAnalysis().areMatchesShown() ? 1 : 0);
     showChosenAxes();
 }
 
@@ -295,13 +300,31 @@ void RecordsWindow::setDerivatives(bool enabled, unsigned window, unsigned order
     Analysis changed = currentAnalysis();
     changed.setSmoothing(window, order);
     changed.setDerivativesEnabled(enabled);
+    writeAnalysis(changed);
+    derivativesButton->value(enabled ? 1 : 0);
+    windowInput->value(window);
+    orderInput->value(order);
+}
+
+void RecordsWindow::writeAnalysis(const Analysis& changed) {
     if (changeAnalysis)
         changeAnalysis(changed);
     else
         *ownAnalysis = changed;
-    derivativesButton->value(enabled ? 1 : 0);
-    windowInput->value(window);
-    orderInput->value(order);
+}
+
+void RecordsWindow::setMatchesShown(bool shown) {
+    Analysis changed = currentAnalysis();
+    changed.setMatchesShown(shown);
+    writeAnalysis(changed);
+    matchesButton->value(shown ? 1 : 0);
+}
+
+void RecordsWindow::matchesChosen(Fl_Widget*, void* window) {
+    RecordsWindow* records = static_cast<RecordsWindow*>(window);
+    const bool shown = records->matchesButton->value() != 0;
+    if (!ErrorReport::guard([records, shown] { records->setMatchesShown(shown); }))
+        records->matchesButton->value(records->currentAnalysis().areMatchesShown() ? 1 : 0);
 }
 
 void RecordsWindow::derivativesChosen(Fl_Widget*, void* window) {

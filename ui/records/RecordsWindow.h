@@ -27,7 +27,9 @@ class RecordsTable;
 // positions' unit (pixels, or length units through the scale), of the column across ("time [s]"
 // or any column) and of those up (one or more), and a check list of the finished series, of
 // which the plot draws those checked besides the series in progress; below the table a
-// "Derivatives" switch with the Savitzky-Golay window and order, and a "Save Plot..." button.
+// "Derivatives" switch with the Savitzky-Golay window and order, a "Matches" switch (every
+// point's match score and position uncertainty as columns, which the table shows and the plot can
+// draw up like any other), and a "Save Plot..." button.
 // Distances and length units come from the scale that the function given returns, as it stands
 // when the window formats them; the columns from the Analysis the other function returns.
 class RecordsWindow : public Fl_Double_Window {
@@ -74,6 +76,7 @@ public:
     Fl_Check_Button& getDerivativesButton() { return *derivativesButton; }
     Fl_Spinner& getWindowInput() { return *windowInput; }
     Fl_Spinner& getOrderInput() { return *orderInput; }
+    Fl_Check_Button& getMatchesButton() { return *matchesButton; }
     // Chooses the column across (by header; "time [s]" for the time) and those up, as the
     // controls do; headers that are not columns are left out. std::invalid_argument
     // "RecordsWindow - No such column" when the header across is none.
@@ -81,6 +84,9 @@ public:
     // Writes the Analysis with the derivatives' controls' settings, as they do; the
     // smoothing's errors pass through and change nothing.
     void setDerivatives(bool enabled, unsigned window, unsigned order);
+    // Writes the Analysis with the match columns ("P1 match", "P1 σ [px]") shown or not, as the
+    // "Matches" switch does; the window shows them from the next setRecords on.
+    void setMatchesShown(bool shown);
     // How many times setRecords changed what the window shows.
     unsigned long getUpdateCount() const { return updates; }
 
@@ -90,6 +96,9 @@ private:
     static void seriesChecked(Fl_Widget*, void* window);
     static void axesChosen(Fl_Widget*, void* window);
     static void derivativesChosen(Fl_Widget*, void* window);
+    static void matchesChosen(Fl_Widget*, void* window);
+    // Hands the changed Analysis to the function given, or to the window's own.
+    void writeAnalysis(const Analysis& changed);
     // Lists the number columns of the table's columns in the axes' controls, keeping the
     // choices whose headers are still columns.
     void listColumns();
@@ -116,6 +125,7 @@ private:
     Fl_Check_Button* derivativesButton;
     Fl_Spinner* windowInput;
     Fl_Spinner* orderInput;
+    Fl_Check_Button* matchesButton;
     // The headers of the chosen columns, across and up.
     std::string horizontalHeader = "time [s]";
     std::vector<std::string> verticalHeaders;
