@@ -104,13 +104,15 @@ TEST_F(TrackReacquireTest, ACoveredMarkerIsFoundAgainAndTheSummaryCountsIt) {
     std::string header;
     const auto rows = rowsOf(outcome.out, header);
     EXPECT_EQ(header, "series,record,time stamp,time [s],P1 x [px],P1 y [px],"
-                      "P1 distance [length unit],P1 match,P1 σ [px]");
+                      "P1 distance [length unit],P1 match,P1 σ [px],frame");
     // One row a frame the marker was seen in: frames - the lost ones, the last at the end.
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(frames - std::stoi(counts[1])));
     int after = 0;
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 9u);
+        ASSERT_EQ(row.size(), 10u);
         const int t = static_cast<int>(std::lround(std::stod(row[3]) * rate));
+        // Frames count from 1.
+        EXPECT_EQ(row[9], std::to_string(t + 1));
         EXPECT_FALSE(t >= coverFrom && t < coverFrom + coverFrames - 1) << "frame " << t;
         EXPECT_NEAR(std::stod(row[4]), pick.x + step.x * t, 0.3) << "frame " << t;
         EXPECT_NEAR(std::stod(row[5]), pick.y + step.y * t, 0.3) << "frame " << t;
@@ -134,7 +136,8 @@ TEST_F(TrackReacquireTest, WithoutReacquisitionTheRecordsEndAtTheCover) {
         outcome.err, lost,
         std::regex("odrel-track: the point was lost at frame (\\d+); the Records end there\n")))
         << outcome.err;
-    const int at = std::stoi(lost[1]);
+    // The frame counted from 1; at is the number of frames before it.
+    const int at = std::stoi(lost[1]) - 1;
     EXPECT_GE(at, coverFrom);
     EXPECT_LE(at, coverFrom + 1);
     EXPECT_NE(outcome.err.find(" frames in "), std::string::npos);
