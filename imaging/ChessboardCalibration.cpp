@@ -115,8 +115,11 @@ ChessboardCalibration::Result ChessboardCalibration::fromVideo(const std::string
     const std::string source = "\"" + path + "\"";
     std::error_code error;
     cv::VideoCapture video;
+    // Only the FFmpeg back end reads the file: the others would take a name with "%d" for a
+    // picture sequence or try the cameras and their USB devices; an absolute path always starts
+    // with "/", so no part of the name is read as a protocol.
     if (std::filesystem::is_regular_file(path, error))
-        video.open(path);
+        video.open(std::filesystem::absolute(path, error).string(), cv::CAP_FFMPEG);
     if (!video.isOpened())
         throw std::runtime_error("ChessboardCalibration - Cannot open the video " + source);
     // The size the video states is checked before a frame is decoded.

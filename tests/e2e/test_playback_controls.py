@@ -39,6 +39,12 @@ def wait_for_status(odrel, predicate, what):
                     what=what)
 
 
+def wait_for_new_status(odrel, since, predicate, what):
+    """The newest status after the first since ones that predicate takes."""
+    return wait_for(lambda: next((s for s in reversed(playback(odrel)[since:]) if predicate(s)),
+                                 None), what=what)
+
+
 def decoded(video, index, directory):
     """Frame index (from 0) of the video as a picture file."""
     path = os.path.join(directory, "frame-%d.ppm" % index)
@@ -73,10 +79,20 @@ def test(binary, data):
         wait_for_status(odrel, lambda s: s[3] == "playing", "playing")
         # The pendulum is still for the first 100 frames, so comparing there tells nothing:
         # wait until it swings.
+        # A slow build (the sanitizers' under load) plays fewer frames in that time: it plays on
+        # until the pause lies in the swing.
         time.sleep(4.5)
-        odrel.keys("space")
-        paused = wait_for_status(odrel, lambda s: s[3] == "paused", "the pause")
-        number = paused[0]
+        for attempt in range(8):
+            since = len(playback(odrel))
+            odrel.keys("space")
+            paused = wait_for_new_status(odrel, since, lambda s: s[3] == "paused", "the pause")
+            number = paused[0]
+            if number > 100:
+                break
+            since = len(playback(odrel))
+            odrel.keys("space")
+            wait_for_new_status(odrel, since, lambda s: s[3] == "playing", "playing on")
+            time.sleep(1.0)
         check(paused[1] == FRAMES and 100 < number < FRAMES - 10, "paused at %s" % (paused,))
         print("paused at frame %d" % number)
         # Nothing moves while paused.
@@ -97,8 +113,10 @@ def test(binary, data):
         check(back == (number + 2, FRAMES, "%.3f" % ((number + 1) / 25.0), "paused"),
               "after a step back: %s" % (back,))
         check_view_shows(odrel, video, number + 2, scratch)
+        # The status of frame 1 when playing started is older; only a new one is the answer.
+        since = len(playback(odrel))
         odrel.keys("Home")
-        first = wait_for_status(odrel, lambda s: s[0] == 1, "the first frame")
+        first = wait_for_new_status(odrel, since, lambda s: s[0] == 1, "the first frame")
         check(first == (1, FRAMES, "0.000", "paused"), "at the start: %s" % (first,))
         odrel.keys("End")
         last = wait_for_status(odrel, lambda s: s[0] == FRAMES, "the last frame")

@@ -276,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"CornersNotWhole", "good", "9", "6.5", "25",
                 "The inner corners across and down must be whole"},
         Hostile{"SquareZero", "good", "9", "6", "0", "The square size must be a number above 0."},
-        Hostile{"SquareEmpty", "good", "9", "6", "", "The square size must be a number above 0."}));
+        Hostile{"SquareEmpty", "good", "9", "6", "", "The square size must be a number above 0."}),
+    [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.test); });
 
 TEST_F(CameraCalibrationDialogTest, ADamagedCameraFileIsRefused) {
     const std::string path = directory.path("camera.yml");
