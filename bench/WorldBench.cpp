@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,9 +137,20 @@ void WorldBench::measure(std::ostream& out) const {
         std::filesystem::temp_directory_path() / ("odrel-world-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     std::vector<std::string> paths;
+    // How far the views' corners reach: beyond them the lens model is extrapolated.
+    double left = pictureSize.width;
+    double top = pictureSize.height;
+    double right = 0;
+    double bottom = 0;
     for (const auto& pose : renderer.poses(40, 900.0)) {
         paths.push_back((directory / ("view" + std::to_string(paths.size()) + ".png")).string());
         cv::imwrite(paths.back(), renderer.render(pose, 1.0));
+        for (const cv::Point2d& p : renderer.corners(pose)) {
+            left = std::min(left, p.x);
+            top = std::min(top, p.y);
+            right = std::max(right, p.x);
+            bottom = std::max(bottom, p.y);
+        }
     }
     ChessboardCalibration::Result result;
     try {
@@ -155,6 +167,11 @@ void WorldBench::measure(std::ostream& out) const {
                   "k3 %.4f\n",
                   result.used, result.skipped(), result.rms, lens.fx(), lens.cx(), lens.cy(),
                   lens.distortion().k1, lens.distortion().k2, lens.distortion().k3);
+    out << line;
+    std::snprintf(line, sizeof line,
+                  "  the views' corners reach x %.0f to %.0f, y %.0f to %.0f of the picture's 0 "
+                  "to %d, 0 to %d\n",
+                  left, right, top, bottom, pictureSize.width - 1, pictureSize.height - 1);
     out << line;
 
     // The rectangle on the plane: 200 x 150 mm around the plane's 0.

@@ -26,6 +26,21 @@ ChessboardCalibration::ChessboardCalibration(cv::Size innerCorners, double squar
         throw std::invalid_argument("ChessboardCalibration - View count out of range");
 }
 
+double ChessboardCalibration::spacing(const std::vector<cv::Point2f>& corners) const {
+    const auto at = [&](int row, int column) {
+        return corners[static_cast<std::size_t>(row * pattern.width + column)];
+    };
+    double smallest = DBL_MAX;
+    for (int row = 0; row < pattern.height; ++row)
+        for (int column = 0; column < pattern.width; ++column) {
+            if (column + 1 < pattern.width)
+                smallest = std::min(smallest, cv::norm(at(row, column + 1) - at(row, column)));
+            if (row + 1 < pattern.height)
+                smallest = std::min(smallest, cv::norm(at(row + 1, column) - at(row, column)));
+        }
+    return smallest;
+}
+
 void ChessboardCalibration::examine(const cv::Mat& picture, Views& views) const {
     ++views.examined;
     if (views.size.empty())
@@ -41,15 +56,23 @@ void ChessboardCalibration::examine(const cv::Mat& picture, Views& views) const 
         cv::cvtColor(picture, grey,
                      picture.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     std::vector<cv::Point2f> corners;
-    // The classic detector and the saddle refinement: several times faster than the sector
-    // based detector at the same accuracy on sharp views, which are the only ones kept.
+    // The classic detector and the saddle refinement: on the benchmark's rendered views about a
+    // hundred times faster than the sector based detector (findChessboardCornersSB with
+    // CALIB_CB_ACCURACY), and its corners several times nearer the true ones.
     if (!cv::findChessboardCorners(grey, pattern, corners,
                                    cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE |
                                        cv::CALIB_CB_FAST_CHECK)) {
         ++views.counts.notFound;
         return;
     }
-    cv::cornerSubPix(grey, corners, cv::Size(7, 7), cv::Size(-1, -1),
+    // The refinement averages the gradients of the window around each corner: the wider the
+    // window, the less a pixel's noise or an edge's aliasing moves the corner, but a window that
+    // reaches a neighbouring corner is pulled towards it. So the window's half side is a fixed
+    // part of the board's smallest spacing in this view: the neighbours stay out of it however
+    // near or far, tilted or distorted the board is.
+    const int half =
+        std::clamp(static_cast<int>(windowPart * spacing(corners)), minHalfWindow, maxHalfWindow);
+    cv::cornerSubPix(grey, corners, cv::Size(half, half), cv::Size(-1, -1),
                      cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 50, 1e-4));
     const cv::Scalar sharpness = cv::estimateChessboardSharpness(grey, pattern, corners);
     if (!(sharpness[0] <= maxEdgeWidth)) {

@@ -10,10 +10,11 @@
 
 // Calibrates a lens from views of a printed chessboard: a video or a list of pictures. Finds the
 // board's inner corners in each view (the imaging library's findChessboardCorners, refined
-// with cornerSubPix to a few hundredths of a pixel), skips views where the board is not found or is
-// too blurred (its edges, measured by estimateChessboardSharpness, rise over more than maxEdgeWidth
-// pixels), uses at most maxViews of the rest, evenly spread, and fits the camera matrix and five
-// distortion coefficients (k1, k2, p1, p2, k3) with calibrateCamera.
+// with cornerSubPix to a few hundredths of a pixel in a window of half side windowPart of the
+// view's smallest corner spacing, minHalfWindow to maxHalfWindow pixels), skips views where the
+// board is not found or is too blurred (its edges, measured by estimateChessboardSharpness, rise
+// over more than maxEdgeWidth pixels), uses at most maxViews of the rest, evenly spread, and fits
+// the camera matrix and five distortion coefficients (k1, k2, p1, p2, k3) with calibrateCamera.
 class ChessboardCalibration {
 public:
     struct Result {
@@ -41,6 +42,9 @@ public:
     static constexpr long long maxFramesRead = 100000; // frames read from a video
     static constexpr long long maxPixels = 1LL << 24;  // of a view
     static constexpr double maxEdgeWidth = 5.0;
+    static constexpr double windowPart = 0.45;
+    static constexpr int minHalfWindow = 2;
+    static constexpr int maxHalfWindow = 30;
 
     // innerCorners: the board's inner corners along a row (width) and a column (height), 2 to
     // maxCorners each; squareSize in the unit the model's positions are wanted in (above 0);
@@ -68,6 +72,8 @@ private:
         Result counts;
     };
     void examine(const cv::Mat& picture, Views& views) const;
+    // The shortest distance between neighbouring corners along a row or a column, pixels.
+    double spacing(const std::vector<cv::Point2f>& corners) const;
     Result calibrate(Views& views, const std::string& source) const;
 
     cv::Size pattern;
