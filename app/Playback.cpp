@@ -425,7 +425,10 @@ void Playback::redrawWindow(bool liveSource) {
     if (wait <= 0) {
         lastRedraw = redraws->now();
         display.redraw();
-        showStatus();
+        // At the video's pace the frame's status follows from showNextFrame; as fast as
+        // possible it is shown with the frames drawn only.
+        if (asFastAsPossible)
+            showStatus();
         return;
     }
     redrawPending = true;
