@@ -115,6 +115,7 @@ struct PacedBench::Usage {
         result.userSeconds = seconds(processNow.ru_utime) - seconds(process.ru_utime);
         result.systemSeconds = seconds(processNow.ru_stime) - seconds(process.ru_stime);
         result.wakeUps = threadNow.ru_nvcsw - thread.ru_nvcsw;
+        result.faults = processNow.ru_minflt - process.ru_minflt;
         result.requests = static_cast<long>(NextRequest(fl_display) - request);
         return result;
     }
@@ -203,14 +204,15 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
     ErrorReport::setAlert(nullptr);
 
     struct Figures {
-        double cpu = 0, user = 0, system = 0, wall = 0, rounds = 0, wakeUps = 0, requests = 0;
+        double cpu = 0, user = 0, system = 0, wall = 0, rounds = 0, wakeUps = 0, requests = 0,
+               faults = 0;
         long frames = 0;
     };
     const auto figuresOf = [](const std::vector<Run>& runs) {
         Figures f;
         if (runs.empty())
             return f;
-        std::vector<double> cpu, user, system, wall, rounds, wakeUps, requests;
+        std::vector<double> cpu, user, system, wall, rounds, wakeUps, requests, faults;
         for (const Run& run : runs) {
             const double n = static_cast<double>(run.frames);
             cpu.push_back((run.userSeconds + run.systemSeconds) * 1e3 / n);
@@ -220,9 +222,10 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
             rounds.push_back(run.rounds / n);
             wakeUps.push_back(run.wakeUps / n);
             requests.push_back(run.requests / n);
+            faults.push_back(run.faults / n);
         }
-        f = {median(cpu),    median(user),    median(system),   median(wall),
-             median(rounds), median(wakeUps), median(requests), runs.front().frames};
+        f = {median(cpu),     median(user),     median(system), median(wall),       median(rounds),
+             median(wakeUps), median(requests), median(faults), runs.front().frames};
         return f;
     };
     const Figures program = figuresOf(programRuns);
@@ -235,14 +238,15 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
            "calls, fl_draw_image; one thread), 640x480 MJPG, 30 fps, in turns; per frame: CPU of "
            "the whole process in ms, the interface thread's wake-ups (loop wakes: rounds of its "
            "event loop, or its sleeps; blocked: its voluntary context switches, X socket writes "
-           "and locks included) and its X requests\n";
+           "and locks included), its X requests and the process's page faults\n";
     out << "  side      frames  cpu ms  user ms  system ms  wall ms  loop wakes  blocked"
-           "  X requests\n";
+           "  X requests  faults\n";
     const auto line = [&out](const char* name, const Figures& f) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "  %-8s  %6ld  %6.3f  %7.3f  %9.3f  %7.2f  %10.2f  %7.2f  %10.1f\n", name,
-                      f.frames, f.cpu, f.user, f.system, f.wall, f.rounds, f.wakeUps, f.requests);
+                      "  %-8s  %6ld  %6.3f  %7.3f  %9.3f  %7.2f  %10.2f  %7.2f  %10.1f  %6.1f\n",
+                      name, f.frames, f.cpu, f.user, f.system, f.wall, f.rounds, f.wakeUps,
+                      f.requests, f.faults);
         out << text;
     };
     if (!programRuns.empty())

@@ -12,8 +12,9 @@
 // plain window with fl_draw_image. In turns in the same run. Per frame: the process's user and
 // system CPU time (all threads), the interface thread's wake-ups (the rounds of its event loop,
 // and its voluntary context switches: every time it blocked, on a timer, a lock or a write to
-// the X server), and the requests sent to the X server. The program's event loop runs as the
-// program's own does (Fl::wait without a short bound), so that the benchmark adds no wake-ups.
+// the X server), the requests sent to the X server and the process's page faults. The program's
+// event loop runs as the program's own does (Fl::wait without a short bound), so that the benchmark
+// adds no wake-ups.
 class PacedBench {
 public:
     // Which side runs: both in turns, or one of them alone (to count its system calls with
@@ -42,6 +43,8 @@ private:
         long rounds = 0;
         long wakeUps = 0;
         long requests = 0;
+        // The process's minor page faults (memory touched for the first time).
+        long faults = 0;
     };
     struct Usage;
     class LoopWindow;
