@@ -132,7 +132,8 @@ void Playback::frameDue(void* data) {
     Playback* playback = static_cast<Playback*>(data);
     if (!playback || !playback->isPlaying())
         return;
-    // The toolkit's timer may fire a little early; the frame is never shown before its time.
+    // A timer that fires early (the program's does not) waits the rest again: the frame is
+    // never shown before its time.
     const std::chrono::duration<double> early = playback->pacer->timeUntilDue(playback->now());
     if (early.count() > 0)
         playback->frames.add(early.count(), frameDue, data);
@@ -425,7 +426,10 @@ void Playback::redrawWindow(bool liveSource) {
     if (wait <= 0) {
         lastRedraw = redraws->now();
         display.redraw();
-        showStatus();
+        // At the video's pace the frame's status follows from showNextFrame; as fast as
+        // possible it is shown with the frames drawn only.
+        if (asFastAsPossible)
+            showStatus();
         return;
     }
     redrawPending = true;

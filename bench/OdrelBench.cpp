@@ -24,6 +24,7 @@
 #include "bench/FrameRing.h"
 #include "bench/JournalBench.h"
 #include "bench/KeyFrameBench.h"
+#include "bench/PacedBench.h"
 #include "bench/PlaybackBench.h"
 #include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
@@ -300,6 +301,27 @@ int takeCount(int& argc, char** argv, const char* name, int fallback) {
     return value;
 }
 
+// The program at its pace against the paced minimal loop; it needs a display.
+void measurePaced(std::ostream& out, char** argv, int repetitions, PacedBench::Side side,
+                  bool display) {
+    if (!display) {
+        std::cerr << "No display: the paced program is not measured (scripts/bench runs it "
+                     "under Xvfb)\n";
+        return;
+    }
+    useThreads(1);
+    const std::filesystem::path videos =
+        std::filesystem::temp_directory_path() / ("odrel-paced-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(videos);
+    try {
+        PacedBench(viewSize, videos.string()).measure(out, 1, argv, repetitions, side);
+    } catch (...) {
+        std::filesystem::remove_all(videos);
+        throw;
+    }
+    std::filesystem::remove_all(videos);
+}
+
 int run(int argc, char** argv) {
     const std::string json = takeOption(argc, argv, "json", "bench.json");
     const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
@@ -320,9 +342,13 @@ int run(int argc, char** argv) {
     // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
     // the points and odrel-track on several threads.
     const std::string only = takeOption(argc, argv, "only", "");
+    // "--only=paced" the program at its pace against the paced minimal loop; "--paced-side"
+    // runs one of the two alone, to count its system calls from outside.
+    const PacedBench::Side pacedSide =
+        PacedBench::sideOf(takeOption(argc, argv, "paced-side", "both"));
     const std::vector<std::string> parts{"playback", "program",  "records",     "track",
                                          "points",   "world",    "derivatives", "journal",
-                                         "accuracy", "keyframe", "threads"};
+                                         "accuracy", "keyframe", "threads",     "paced"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -454,6 +480,8 @@ int run(int argc, char** argv) {
     }
 
     report.printTable(out);
+    if ((everything || only == "paced") && programRepetitions > 0)
+        measurePaced(out, argv, programRepetitions, pacedSide, display);
     if (everything || only == "keyframe")
         KeyFrameBench().measure(out);
     if (everything || only == "points")

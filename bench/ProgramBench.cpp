@@ -142,6 +142,8 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const std:
         Fl::wait(0.001);
     const Image& first = window.getImage();
     application.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+    // A video opens paused on its first frame; the user plays it after the pick.
+    application.getPlayback().resumePlayback();
     // Short waits: a wait that outlasts the last frame would count as the program's time
     // (a wait of a second, when nothing wakes the event loop after the end of the video).
     while (application.getPlayback().isPlaying() && secondsSince(start) < longestRunSeconds)
