@@ -3,12 +3,12 @@
 #include <ostream>
 
 // The chain of a shown frame at 1920 x 1080, as the window runs it for a camera that has every
-// frame drawn: each step alone (the frame's copy, the preparation's Threshold and Erode, alone and one
-// after the other, the preparation as one stage (one pass of bands), the view's resize and its conversion into the server's layout) and
-// the whole chain through BenchHost (tracking included), with one and with four library threads.
-// Per frame: wall time, processor time of all threads, and the part of it spent outside the
-// calling thread (the library's workers, waking and waiting included). The cases in turn, the best
-// of three rounds each. Prints its rows to out.
+// frame drawn: each step alone (the frame's copy, the preparation's Threshold and Erode, alone and
+// one after the other, the preparation as one stage (one pass of bands), the view's resize and its
+// conversion into the server's layout) and the whole chain through BenchHost (tracking included),
+// with one and with four library threads. Per frame: wall time, processor time of all threads, and
+// the part of it spent outside the calling thread (the library's workers, waking and waiting
+// included). The cases in turn, the best of three rounds each. Prints its rows to out.
 class ShownFrameBench {
 public:
     void measure(std::ostream& out) const;

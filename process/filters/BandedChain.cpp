@@ -49,25 +49,38 @@ bool BandedChain::run(Filter* const* filters, int count, Image& image) {
 }
 
 void BandedChain::runBand(cv::Range rows, int band, const cv::Mat& frame, const cv::Mat& target) {
-    cv::Mat own = target.rowRange(rows);
     if (stepCount == 1) {
+        cv::Mat own = target.rowRange(rows);
         steps[0].filter->applyToPart(frame.rowRange(rows), own);
         return;
     }
-    // The band's buffer holds the rows the second filter reads: the band widened by the first
+    // The band is worked on a few rows at a time, so that what the first filter writes is still
+    // in the core's cache when the next filters read it; the rows around each piece that the
+    // later filters read are filtered once more for it.
+    const std::size_t rowBytes = frame.elemSize() * static_cast<std::size_t>(frame.cols);
+    const int pieceRows = std::max(
+        2 * steps[0].margin + 1, static_cast<int>(pieceBytes / std::max<std::size_t>(1, rowBytes)));
+    cv::Mat& buffer = parts[static_cast<std::size_t>(band)];
+    const std::size_t bytes =
+        rowBytes * static_cast<std::size_t>(std::min(rows.size(), pieceRows) + 2 * steps[0].margin);
+    if (buffer.empty() || buffer.total() * buffer.elemSize() < bytes)
+        buffer.create(1, static_cast<int>(bytes), CV_8U);
+    for (int start = rows.start; start < rows.end; start += pieceRows)
+        runPiece(cv::Range(start, std::min(rows.end, start + pieceRows)), buffer, frame, target);
+}
+
+void BandedChain::runPiece(cv::Range rows, const cv::Mat& buffer, const cv::Mat& frame,
+                           const cv::Mat& target) const {
+    // The buffer holds the rows the second filter reads: the piece widened by the first
     // filter's margin, within the frame. A header of exactly those rows, so that the library
     // sees the frame's edges where the buffer ends at them.
     const auto widened = [&rows, &frame](int margin) {
         return cv::Range(std::max(0, rows.start - margin), std::min(frame.rows, rows.end + margin));
     };
     const cv::Range first = widened(steps[0].margin);
-    cv::Mat& buffer = parts[static_cast<std::size_t>(band)];
-    const std::size_t bytes = frame.elemSize() * static_cast<std::size_t>(frame.cols) *
-                              static_cast<std::size_t>(first.size());
-    if (buffer.empty() || buffer.total() * buffer.elemSize() < bytes)
-        buffer.create(1, static_cast<int>(bytes), CV_8U);
     cv::Mat part(first.size(), frame.cols, frame.type(), buffer.data);
     steps[0].filter->applyToPart(frame.rowRange(first), part);
+    cv::Mat own = target.rowRange(rows);
     for (int index = 1; index < stepCount; ++index) {
         const cv::Range wanted = widened(steps[index].margin);
         const cv::Mat source = part.rowRange(wanted.start - first.start, wanted.end - first.start);
