@@ -8,7 +8,9 @@
 // conversion into the server's layout) and the whole chain through BenchHost (tracking included),
 // with one and with four library threads. Per frame: wall time, processor time of all threads, and
 // the part of it spent outside the calling thread (the library's workers, waking and waiting
-// included). The cases in turn, the best of three rounds each. Prints its rows to out.
+// included). Each step with one thread, then with four, the best of three rounds of 200 frames
+// each. The drawing itself (XPutImage) needs a display and is not measured here. Prints its rows to
+// out.
 class ShownFrameBench {
 public:
     void measure(std::ostream& out) const;
