@@ -32,6 +32,7 @@
 #include "bench/RecordsWindowBench.h"
 #include "bench/ReferenceLoop.h"
 #include "bench/RunCollector.h"
+#include "bench/ShownFrameBench.h"
 #include "bench/ThreadsBench.h"
 #include "bench/TrackBench.h"
 #include "bench/WorldBench.h"
@@ -340,7 +341,8 @@ int run(int argc, char** argv) {
     // "--only=world" measuring in the world (lens, perspective), "--only=journal" the journal of
     // the Records, "--only=accuracy" the accuracy on sequences of known motion,
     // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
-    // the points and odrel-track on several threads.
+    // the points and odrel-track on several threads, "--only=shown" the steps of a shown 1080p
+    // frame on one and four threads.
     const std::string only = takeOption(argc, argv, "only", "");
     // "--only=paced" the program at its pace against the paced minimal loop; "--paced-side"
     // runs one of the two alone, to count its system calls from outside.
@@ -348,7 +350,8 @@ int run(int argc, char** argv) {
         PacedBench::sideOf(takeOption(argc, argv, "paced-side", "both"));
     const std::vector<std::string> parts{"playback", "program",  "records",     "track",
                                          "points",   "world",    "derivatives", "journal",
-                                         "accuracy", "keyframe", "threads",     "paced"};
+                                         "accuracy", "keyframe", "threads",     "paced",
+                                         "shown"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -498,6 +501,8 @@ int run(int argc, char** argv) {
         }
         std::filesystem::remove_all(videos);
     }
+    if (everything || only == "shown")
+        ShownFrameBench().measure(out);
     if (everything || only == "derivatives")
         DerivativesBench().measure(out);
     if (everything || only == "world")

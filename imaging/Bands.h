@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
+#include <type_traits>
+
 // Horizontal bands of a picture's rows, worked on at once by the imaging library's threads
 // (cv::parallel_for_, one band per thread of cv::getNumThreads()). A picture below
 // minimumPixels, or any picture while the library has one thread, is one band, worked on
@@ -20,11 +22,13 @@ public:
     // every row once, their heights differing by one at most.
     static cv::Range rowsOf(int index, int bands, int rows);
 
-    // Calls work(cv::Range rows) once for each of bands bands over rows rows, at once on the
-    // library's threads, and returns when every band is done. One band is worked on directly.
+    // Calls work(cv::Range rows), or work(cv::Range rows, int index) with the band's index,
+    // once for each of bands bands over rows rows, at once on the library's threads, and returns
+    // when every band is done. One band is worked on directly. The library runs its own calls
+    // inside a band on that band's thread.
     template <class Work> static void run(int rows, int bands, const Work& work) {
         if (bands <= 1) {
-            work(cv::Range(0, rows));
+            call(work, cv::Range(0, rows), 0);
             return;
         }
         const Body<Work> body(work, bands, rows);
@@ -32,12 +36,19 @@ public:
     }
 
 private:
+    template <class Work> static void call(const Work& work, cv::Range rows, int index) {
+        if constexpr (std::is_invocable_v<const Work&, cv::Range, int>)
+            work(rows, index);
+        else
+            work(rows);
+    }
+
     template <class Work> class Body : public cv::ParallelLoopBody {
     public:
         Body(const Work& work, int bands, int rows) : work(work), bands(bands), rows(rows) {}
         void operator()(const cv::Range& range) const override {
             for (int index = range.start; index < range.end; ++index)
-                work(rowsOf(index, bands, rows));
+                call(work, rowsOf(index, bands, rows), index);
         }
 
     private:

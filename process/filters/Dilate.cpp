@@ -7,14 +7,16 @@
 Image& Dilate::apply(Image& image) {
     if (!image.hasData())
         return image;
-    const int times = static_cast<int>(iterations);
-    inPlace(image, work, [this, times](cv::Mat& region) {
-        inBands(region, banded, [times](const cv::Mat& source, cv::Mat& target) {
-            // An empty kernel selects the library's 3x3 rectangle anchored at its centre.
-            cv::dilate(source, target, cv::Mat(), cv::Point(-1, -1), times);
-        });
+    inPlace(image, work, [this](cv::Mat& region) {
+        inBands(region, banded,
+                [this](const cv::Mat& source, cv::Mat& target) { applyToPart(source, target); });
     });
     return image;
+}
+
+void Dilate::applyToPart(const cv::Mat& source, cv::Mat& target) const {
+    // An empty kernel selects the library's 3x3 rectangle anchored at its centre.
+    cv::dilate(source, target, cv::Mat(), cv::Point(-1, -1), static_cast<int>(iterations));
 }
 
 template <class Archive> void Dilate::serialize(Archive& archive, unsigned) {

@@ -29,6 +29,7 @@ public:
 
     Erode* clone() const override { return new Erode(*this); }
     Image& apply(Image& image) override;
+    void applyToPart(const cv::Mat& source, cv::Mat& target) const override;
     // One pixel per iteration of the 3x3 rectangle.
     int reach() const override { return static_cast<int>(iterations); }
 

@@ -5,11 +5,17 @@
 
 #include <boost/serialization/string.hpp>
 
+#include <stdexcept>
+
 Filter::Channels Filter::chosenChannels(const Image& image) {
     const int channel = image.getCOI();
     if (channel != 0)
         return {static_cast<unsigned>(channel), static_cast<unsigned>(channel)};
     return {1, static_cast<unsigned>(image.getNChannels())};
+}
+
+void Filter::applyToPart(const cv::Mat&, cv::Mat&) const {
+    throw std::logic_error("Filter::applyToPart - Unbounded reach");
 }
 
 template <class Archive> void Filter::serialize(Archive& archive, unsigned) {

@@ -26,6 +26,12 @@ public:
     // a part of the frame is that of the whole frame when the filter runs on the part widened
     // by this much on every side. unbounded when no widening is enough.
     virtual int reach() const = 0;
+    // For a filter of bounded reach: writes into target (source's size and type, or source
+    // itself) what apply() makes of source without a channel of interest, reading source's
+    // surroundings up to reach() pixels away as one call on the whole picture does. Keeps no
+    // state and splits nothing, so that several bands of a frame may call it at once. A filter of
+    // unbounded reach throws std::logic_error "Filter::applyToPart - Unbounded reach".
+    virtual void applyToPart(const cv::Mat& source, cv::Mat& target) const;
 
     const std::string& getName() const { return name; }
 

@@ -3,6 +3,7 @@
 #include "imaging/Image.h"
 #include "imaging/LoadedObjects.h"
 #include "imaging/Serialization.h"
+#include "process/filters/BandedChain.h"
 #include "process/filters/Filter.h"
 #include "process/filters/FilterRegistry.h"
 
@@ -247,7 +248,7 @@ private:
 
 } // namespace
 
-Preparation::Preparation() : Process("Preparation") {
+Preparation::Preparation() : Process("Preparation"), banded(std::make_unique<BandedChain>()) {
     for (auto& set : filterSets)
         set = defaultSet();
     filters = {findIn(*filterSets[0], "Threshold"), findIn(*filterSets[1], "Erode"),
@@ -346,6 +347,8 @@ void Preparation::applyFilters(Image& image) {
     // after it is saved and read again.
     if (hasChannel(image, channel))
         image.setCOI(image.GetChannel(channel));
+    if (banded->run(filters.data(), slots, image))
+        return;
     for (Filter* filter : filters)
         filter->apply(image);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class BandedChain;
 class Filter;
 struct FilterMap;
 
@@ -75,4 +76,6 @@ private:
     // Each points at a filter of the set of its slot.
     std::array<Filter*, slots> filters{};
     unsigned generation = 0;
+    // The filters of a large frame in one pass of bands, where that applies.
+    std::unique_ptr<BandedChain> banded;
 };

@@ -31,9 +31,12 @@ Threshold::Threshold(double threshold, int type)
 Image& Threshold::apply(Image& image) {
     if (!image.hasData())
         return image;
-    inPlace(image, work,
-            [this](cv::Mat& region) { cv::threshold(region, region, threshold, 255.0, type); });
+    inPlace(image, work, [this](cv::Mat& region) { applyToPart(region, region); });
     return image;
+}
+
+void Threshold::applyToPart(const cv::Mat& source, cv::Mat& target) const {
+    cv::threshold(source, target, threshold, 255.0, type);
 }
 
 bool Threshold::typeName(int code, std::string& name) {

@@ -32,6 +32,7 @@ public:
 
     Threshold* clone() const override { return new Threshold(*this); }
     Image& apply(Image& image) override;
+    void applyToPart(const cv::Mat& source, cv::Mat& target) const override;
     // Each pixel by itself.
     int reach() const override { return 0; }
 
