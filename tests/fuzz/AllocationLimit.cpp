@@ -7,6 +7,9 @@
 // replaced, so that memory from this new is never given to the sanitizer's delete: the sanitizer
 // still checks every access and every free through malloc and free, but not whether the form of
 // delete matches the form of new (the sanitizer build of the tests does).
+// While an AllocationLimit scope lasts, the bound is lower (AllocationLimit.h).
+
+#include "AllocationLimit.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -17,8 +20,11 @@ namespace {
 // Far above what the three small frames of the rehearsal and a project's items need.
 constexpr std::size_t largest = std::size_t{256} << 20;
 
+// The bound in force: largest, or that of the innermost AllocationLimit scope.
+std::size_t bound = largest;
+
 void* allocate(std::size_t size, std::size_t alignment = 0) noexcept {
-    if (size > largest)
+    if (size > bound)
         return nullptr;
     if (size == 0)
         size = 1;
@@ -36,6 +42,14 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment = 0) {
 }
 
 } // namespace
+
+AllocationLimit::AllocationLimit(std::size_t limit) : previous(bound) {
+    bound = limit < bound ? limit : bound;
+}
+
+AllocationLimit::~AllocationLimit() {
+    bound = previous;
+}
 
 void* operator new(std::size_t size) {
     return allocateOrThrow(size);

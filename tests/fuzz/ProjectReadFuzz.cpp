@@ -11,6 +11,7 @@
 // so is a loaded project whose save cannot be read back or reads back as another project: a
 // user would lose it at the next start.
 
+#include "AllocationLimit.h"
 #include "TestHost.h"
 #include "app/Project.h"
 #include "geometry/Point2D.h"
@@ -30,6 +31,16 @@ namespace {
 // In the order of the extensions of FuzzInput.h: the first byte modulo 3 chooses.
 const ProjectFile::Kind kinds[] = {ProjectFile::Kind::Xml, ProjectFile::Kind::Text,
                                    ProjectFile::Kind::Binary};
+
+// The most a read of that many bytes can fill: an archive allocates a string or a list at the
+// length it states before it reads the items, and must then read them from the input, a character
+// of a string from a byte, an item of a list (none is larger than 1 kB) from one byte at least;
+// above that, the project's own parts, which take well under a megabyte. A larger allocation can
+// only end in a refused read, so it is refused at once: writing it would cost up to 256 MB of
+// memory an input, for the same refusal.
+std::size_t readable(std::size_t bytes) {
+    return (std::size_t{1} << 20) + 1024 * bytes;
+}
 
 [[noreturn]] void fail(const char* what, ProjectFile::Kind kind, const std::string& detail) {
     std::fprintf(stderr, "ProjectReadFuzz: %s (kind %d): %s\n", what, static_cast<int>(kind),
@@ -86,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<Project> project;
     __lsan_disable();
     try {
+        const AllocationLimit limit(readable(bytes.size()));
         project = Project::read(bytes, kind);
     } catch (const std::exception&) {
     }
