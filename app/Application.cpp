@@ -254,28 +254,17 @@ void Application::showMeasureStatus() {
     }
     char text[128];
     const Calibration& calibration = session.getProject().calibration;
+    // The Output's value is the drawn one, which is the CSV's; a distance in the world names the
+    // world's unit.
+    const double value = session.getOutput().getMeasureValue(index);
     if (statusMeasure.getKind() == Measure::Kind::Distance &&
-        RecordColumns::hasWorld(calibration)) {
-        // A distance in the world: the same on the plane whatever the frame's axes, so the
-        // plane positions of the points followed now are enough.
-        session.getOutput().getPoints(statusPoints);
-        for (FollowedPoint& point : statusPoints) {
-            const Vector2D plane =
-                calibration.toPlane(Vector2D(point.position), session.getScale());
-            point.position = Point2D(plane[0], plane[1]);
-        }
-        Measure::positionsOf(statusPoints, statusPositions);
-        const double value = statusMeasure.value(statusPositions, Measure::Context());
-        if (std::isfinite(value))
-            std::snprintf(text, sizeof text, "%s %.4g %s", statusName.c_str(), value,
-                          calibration.frame().getUnit().c_str());
-        else
-            std::snprintf(text, sizeof text, "%s ?", statusName.c_str());
-    } else {
+        RecordColumns::hasWorld(calibration) && std::isfinite(value))
+        std::snprintf(text, sizeof text, "%s %.4g %s", statusName.c_str(), value,
+                      calibration.frame().getUnit().c_str());
+    else
         formatMeasureStatus(statusName, statusMeasure,
-                            session.getProject().analysis.getStrainUnit(),
-                            session.getOutput().getMeasureValue(index), text, sizeof text);
-    }
+                            session.getProject().analysis.getStrainUnit(), value, text,
+                            sizeof text);
     if (window->getMeasureStatus() != text)
         window->setMeasureStatus(text);
 }

@@ -274,9 +274,6 @@ private:
     // frame costs no new text.
     Measure statusMeasure;
     std::string statusName;
-    // The points a world distance of the status line is measured from, kept from frame to frame.
-    std::vector<FollowedPoint> statusPoints;
-    Measure::Positions statusPositions;
     RecordsFeed records;
     FileChoosers choosers;
     std::string startFile;

@@ -179,16 +179,21 @@ void Output::drawMeasuresOnto(Image& image) {
         lastAngles.assign(measures.size(), notANumber);
         texts.resize(measures.size());
     }
+    // With a calibration that measures in the world the values are taken as the CSV takes them,
+    // so that the picture and the file give the same numbers.
+    const bool world = calibration && RecordColumns::hasWorld(*calibration);
     Measure::positionsOf(followed, positions);
+    if (world)
+        Measure::worldPositionsOf(positions, *calibration, *lengthScale, worldPositions);
     Measure::Context context;
-    context.lengthPerPixel = lengthScale->scaleToWCS(Vector2D(1, 0)).length();
+    context.lengthPerPixel = world ? 1.0 : lengthScale->scaleToWCS(Vector2D(1, 0)).length();
     context.strainUnit = analysis->getStrainUnit();
     char text[32];
     for (std::size_t i = 0; i < measures.size(); ++i) {
         const Measure& measure = measures[i];
         if (measure.getKind() == Measure::Kind::Strain && !measure.getGaugeLength())
-            context.firstPixelLength = firstPixelLength(measure);
-        double value = measure.value(positions, context);
+            context.firstPixelLength = firstLength(measure, world);
+        double value = measure.value(world ? worldPositions : positions, context);
         // A missing point keeps the last angle to continue from when it comes back.
         if (measure.isAngle() && std::isfinite(value)) {
             value = Measure::continueAngle(lastAngles[i], value);
@@ -201,13 +206,15 @@ void Output::drawMeasuresOnto(Image& image) {
     }
 }
 
-double Output::firstPixelLength(const Measure& measure) {
+double Output::firstLength(const Measure& measure, bool world) {
     const Recording::Series& series = recording.getCurrentSeries();
     if (series.empty())
         return 0.0;
     series.front().getPoints(firstPoints);
     Measure::positionsOf(firstPoints, firstPositions);
-    const double length = measure.pixelLength(firstPositions);
+    if (world)
+        Measure::worldPositionsOf(firstPositions, *calibration, *lengthScale, firstWorldPositions);
+    const double length = measure.pixelLength(world ? firstWorldPositions : firstPositions);
     return std::isfinite(length) ? length : 0.0;
 }
 

@@ -94,8 +94,11 @@ public:
     // The measures drawn over every frame with their values (MeasureDrawing): a distance in the
     // scale's length unit, a strain against the distance in the series' first Record (or its
     // gauge length) in the analysis' unit, an angle in degrees, continued across +-180 degrees
-    // along the series. Not owned; it must outlive its use here. Null (the default) for none.
-    // With measures to draw and no scale set, process() throws "Output - No scale".
+    // along the series. With a calibration that measures in the world (RecordColumns::hasWorld)
+    // the values are the CSV's: taken from the points' world positions
+    // (Measure::worldPositionsOf), a distance in the world's unit, an angle in the frame's sense.
+    // Not owned; it must outlive its use here. Null (the default) for none. With measures to
+    // draw and no scale set, process() throws "Output - No scale".
     void setAnalysis(const Analysis* measures) { analysis = measures; }
     // The calibration the world axes and the scale bar are drawn with (see the class comment).
     // Not owned; it must outlive its use here. Null (the default) for none: the picture's own
@@ -163,8 +166,9 @@ private:
                    const cv::Scalar& colour);
     // Measures and draws the analysis' measures over the frame's points.
     void drawMeasuresOnto(Image& image);
-    // The distance Pi-Pj in the series' first Record in pixels, for a strain; 0 without one.
-    double firstPixelLength(const Measure& measure);
+    // The distance Pi-Pj in the series' first Record, for a strain: in pixels, or in the world
+    // with world on; 0 without one.
+    double firstLength(const Measure& measure, bool world);
     // Forgets the last angles, which a new series does not continue.
     void forgetAngles();
     void toColour(Image& image);
@@ -190,13 +194,16 @@ private:
     // The frame as it came, while the original is shown.
     Image original;
     // What the measures are drawn with, kept from frame to frame so that a fixed set of measures
-    // allocates nothing: the positions of this frame's points and of the series' first Record,
-    // the measures the values belong to, their values, the last angle of each (NaN before the
-    // first) and their texts.
+    // allocates nothing: the positions of this frame's points and of the series' first Record
+    // (in pixels, and in the world with a calibration that measures there), the measures the
+    // values belong to, their values, the last angle of each (NaN before the first) and their
+    // texts.
     MeasureDrawing measureDrawing;
     Measure::Positions positions;
+    Measure::Positions worldPositions;
     std::vector<FollowedPoint> firstPoints;
     Measure::Positions firstPositions;
+    Measure::Positions firstWorldPositions;
     std::vector<Measure> measured;
     std::vector<double> values;
     std::vector<double> lastAngles;

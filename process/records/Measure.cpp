@@ -1,5 +1,7 @@
 #include "process/records/Measure.h"
 
+#include "geometry/Calibration.h"
+#include "geometry/LengthScale.h"
 #include "imaging/Serialization.h"
 
 #include <cmath>
@@ -177,6 +179,17 @@ void Measure::positionsOf(const std::vector<FollowedPoint>& points, Positions& p
     for (const FollowedPoint& point : points)
         if (isPointNumber(point.number) && !point.lost)
             positions[point.number - 1] = point.position;
+}
+
+void Measure::worldPositionsOf(const Positions& picture, const Calibration& calibration,
+                               const LengthScale& scale, Positions& world) {
+    world.assign(picture.size(), std::nullopt);
+    for (std::size_t k = 0; k < picture.size(); ++k)
+        if (picture[k]) {
+            const Vector2D turned = calibration.frame().vectorToWorld(
+                calibration.toPlane(Vector2D(*picture[k]), scale));
+            world[k] = Point2D(turned[0], -turned[1]);
+        }
 }
 
 bool Measure::operator==(const Measure& other) const {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+class Calibration;
+class LengthScale;
+
 // One quantity measured between followed points, named by their numbers (P1, P2, ...):
 // - Distance Pi-Pj, in pixels and in the scale's length unit;
 // - Strain of Pi-Pj, (L - L0) / L0, with L0 the distance in the series' first Record or a gauge
@@ -30,7 +33,8 @@ public:
 
     // What converts positions into values: the scale's length units per pixel (values in length
     // units are NaN unless it is above 0 and finite) and, for a strain without a gauge length,
-    // the distance Pi-Pj in the series' first Record in pixels (pixelLength of that Record).
+    // the distance Pi-Pj in the series' first Record (pixelLength of that Record's positions: in
+    // pixels, or in the world for values from worldPositionsOf).
     struct Context {
         double lengthPerPixel = 1.0;
         double firstPixelLength = 0.0;
@@ -88,6 +92,16 @@ public:
     // Fills positions from the points a stage follows (a lost point is missing), reusing its
     // storage. Numbers outside 1 to maxPoint are left out.
     static void positionsOf(const std::vector<FollowedPoint>& points, Positions& positions);
+    // Fills world with the positions a measure takes to give its values in the world (with a
+    // length per pixel of 1 and a strain's first length taken from such positions too): every
+    // picture position taken onto the plane of motion (the lens, then the perspective or the
+    // scale) and turned into the world frame's axes but not moved, its y mirrored. Lengths and
+    // angles do not depend on the origin, so no followed origin is needed; the mirror makes
+    // value(), which reads y down and turns counter-clockwise as seen, give angles in the frame's
+    // own sense, counted from its x axis. A missing point stays missing; world's storage is
+    // reused.
+    static void worldPositionsOf(const Positions& picture, const Calibration& calibration,
+                                 const LengthScale& scale, Positions& world);
 
     bool operator==(const Measure& other) const;
     bool operator!=(const Measure& other) const { return !(*this == other); }

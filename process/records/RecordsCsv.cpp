@@ -208,20 +208,10 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             return Vector2D(notANumber, notANumber);
         return calibration.toWorld(Vector2D(picture), *origin, scale);
     };
-    // The measures take world positions turned and flipped into the frame's axes but not moved:
-    // lengths and angles do not depend on the origin, so a measure does not need the followed
-    // origin in its Record. The y is mirrored because a measure reads its positions with y down
-    // and gives angles counter-clockwise as seen, so that its angles come out in the frame's own
-    // sense, counted from the frame's x axis.
+    // The measures take the positions in the world as Measure::worldPositionsOf gives them.
     Measure::Positions measured;
     const auto measuredOf = [&]() {
-        measured.assign(Measure::maxPoint, std::nullopt);
-        for (std::size_t k = 0; k < positions.size(); ++k)
-            if (positions[k]) {
-                const Vector2D turned = calibration.frame().vectorToWorld(
-                    calibration.toPlane(Vector2D(*positions[k]), scale));
-                measured[k] = Point2D(turned[0], -turned[1]);
-            }
+        Measure::worldPositionsOf(positions, calibration, scale, measured);
     };
     // Every point's position in the first Record of the series that holds it: in pixels, and in
     // world coordinates with that Record's origin.

@@ -18,8 +18,10 @@
 #include "process/filters/Preparation.h"
 #include "process/records/Analysis.h"
 #include "process/records/Record.h"
+#include "process/records/RecordColumns.h"
 #include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
+#include "process/records/RecordsCsv.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/dialogs/CalibrationDialog.h"
@@ -52,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1915,6 +1918,49 @@ TEST_F(ApplicationCalibrationTest, TheStatusLineGivesADistanceInTheWorldsUnit) {
     application.getSession().getProject().calibration.frame().setUnit("cm");
     application.processImage();
     EXPECT_EQ(application.getWindow().getMeasureStatus(), name + " 3 cm");
+}
+
+// With a perspective and the y axis up, the status line tells every kind of measure with the
+// value of its CSV column for the Record shown.
+TEST_F(ApplicationCalibrationTest, WithAPerspectiveTheStatusLineTellsTheCsvsValue) {
+    Calibration& calibration = application.getSession().getProject().calibration;
+    calibration.setPlane(
+        {Vector2D(20, 20), Vector2D(300, 40), Vector2D(310, 230), Vector2D(10, 200)}, 30, 20);
+    calibration.frame().setUnit("cm");
+    calibration.frame().setYUp(true);
+    click(100, 100);
+    click(170, 120, true);
+    click(130, 50, true);
+    ASSERT_EQ(numbers(), (std::vector<unsigned>{1, 2, 3}));
+    struct Case {
+        Measure measure;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {Measure(Measure::Kind::Distance, 1, 2), "%s %.4g cm"},
+        {Measure(Measure::Kind::Strain, 1, 2, 0, 4.0), "%s %.0f \xc2\xb5\xce\xb5"},
+        {Measure(Measure::Kind::Angle, 1, 2, 3), "%s %.1f\xc2\xb0"},
+        {Measure(Measure::Kind::Inclination, 3, 1), "%s %.1f\xc2\xb0"},
+    };
+    Analysis& analysis = application.getSession().getProject().analysis;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measure.name());
+        analysis.setMeasures({c.measure});
+        application.processImage();
+        const Recording::Series& series =
+            application.getSession().getOutput().getRecording().getCurrentSeries();
+        ASSERT_FALSE(series.empty());
+        const RecordColumns columns({1, 2, 3}, analysis, calibration);
+        std::vector<RecordRow> rows;
+        RecordsCsv::addRows(rows, 1, series, 0, application.getSession().getScale(), columns);
+        const std::size_t at =
+            columns.measureValue(0) + c.measure.columnHeaders(analysis.getStrainUnit()).size() - 1;
+        const double csv = rows.back().values[at];
+        ASSERT_TRUE(std::isfinite(csv));
+        char text[128];
+        std::snprintf(text, sizeof text, c.format, c.measure.name().c_str(), csv);
+        EXPECT_EQ(application.getWindow().getMeasureStatus(), text);
+    }
 }
 
 // An open calibration dialog edits the project opened since, not the one it was loaded from.

@@ -6,11 +6,14 @@
 #include "MovingTexture.h"
 #include "PictureTesting.h"
 #include "TestHost.h"
+#include "geometry/Calibration.h"
 #include "geometry/LengthScale.h"
 #include "geometry/Point2D.h"
 #include "imaging/Image.h"
 #include "process/records/Analysis.h"
 #include "process/records/Record.h"
+#include "process/records/RecordColumns.h"
+#include "process/records/RecordsCsv.h"
 #include "process/tracking/Tracking.h"
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
@@ -18,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -710,6 +715,82 @@ TEST_F(OutputMeasuresTest, AnAngleGoesOnPastHalfATurnAlongTheSeries) {
     source.points.push_back({2, Point2D(100, 121), false});
     frame();
     EXPECT_NEAR(output.getMeasureValue(0), -179.43, 0.01);
+}
+
+// With a perspective and a world frame turned y up, every measure drawn has the value of its
+// CSV column for the same Record, and its text is that value; the pixels through the scale would
+// give another one.
+TEST_F(OutputMeasuresTest, WithAPerspectiveTheDrawnValuesAreTheCsvs) {
+    struct Case {
+        Measure measure;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {Measure(Measure::Kind::Distance, 1, 2), "%.4g"},
+        {Measure(Measure::Kind::Strain, 1, 2), "%.0f ue"},
+        {Measure(Measure::Kind::Strain, 2, 3, 0, 4.0), "%.0f ue"},
+        {Measure(Measure::Kind::Angle, 1, 2, 3), "%.1f deg"},
+        {Measure(Measure::Kind::Inclination, 3, 1), "%.1f deg"},
+    };
+    std::vector<Measure> measures;
+    for (const Case& c : cases)
+        measures.push_back(c.measure);
+    analysis.setMeasures(measures);
+    Calibration calibration;
+    calibration.setPlane(
+        {Vector2D(20, 20), Vector2D(300, 40), Vector2D(310, 230), Vector2D(10, 200)}, 30, 20);
+    calibration.frame().setUnit("cm");
+    calibration.frame().setYUp(true);
+    output.setCalibration(&calibration);
+    frame();
+    // A frame an hour after the first Record, so that it is recorded whatever the frequency.
+    source.at(2).position = Point2D(262, 131);
+    source.at(3).position = Point2D(228, 52);
+    Image later = blackPicture(320, 240);
+    later.setTime(Record::now() + boost::posix_time::hours(1));
+    output.process(later);
+
+    const Recording::Series& series = output.getRecording().getCurrentSeries();
+    const RecordColumns columns({1, 2, 3}, analysis, calibration);
+    std::vector<RecordRow> rows;
+    RecordsCsv::addRows(rows, 1, series, 0, scale, columns);
+    ASSERT_FALSE(rows.empty());
+    const RecordRow& last = rows.back();
+    ASSERT_DOUBLE_EQ(last.values[columns.pointValue(1)], 262.0);
+    Measure::Positions pixels;
+    std::vector<FollowedPoint> points;
+    output.getPoints(points);
+    Measure::positionsOf(points, pixels);
+    Measure::Context pixelContext;
+    pixelContext.lengthPerPixel = scale.m / scale.n;
+    pixelContext.firstPixelLength = 200.0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Measure& measure = cases[i].measure;
+        SCOPED_TRACE(measure.name());
+        const std::size_t at =
+            columns.measureValue(i) + measure.columnHeaders(analysis.getStrainUnit()).size() - 1;
+        const double csv = last.values[at];
+        ASSERT_TRUE(std::isfinite(csv));
+        EXPECT_NEAR(output.getMeasureValue(i), csv, 1e-9 * std::max(1.0, std::abs(csv)));
+        char text[32];
+        std::snprintf(text, sizeof text, cases[i].format, csv);
+        EXPECT_EQ(output.getMeasureText(i), text);
+        EXPECT_GT(std::abs(measure.value(pixels, pixelContext) - csv), 1e-3);
+    }
+}
+
+// Without a calibration that measures in the world (none, or the default one) the values are
+// the pixels' through the scale, as they have always been drawn.
+TEST_F(OutputMeasuresTest, WithoutAWorldTheValuesAreThePixelsThroughTheScale) {
+    const Calibration plain;
+    for (const Calibration* calibration : {static_cast<const Calibration*>(nullptr), &plain}) {
+        output.setCalibration(calibration);
+        frame();
+        EXPECT_DOUBLE_EQ(output.getMeasureValue(0), 100.0);
+        EXPECT_EQ(output.getMeasureText(0), "100");
+        EXPECT_EQ(output.getMeasureText(1), "0 ue");
+        EXPECT_EQ(output.getMeasureText(2), "-90.0 deg");
+    }
 }
 
 TEST_F(OutputMeasuresTest, MeasuresNeedTheScale) {
