@@ -192,7 +192,7 @@ void Output::drawMeasuresOnto(Image& image) {
     for (std::size_t i = 0; i < measures.size(); ++i) {
         const Measure& measure = measures[i];
         if (measure.getKind() == Measure::Kind::Strain && !measure.getGaugeLength())
-            context.firstPixelLength = firstLength(measure, world);
+            context.firstLength = firstLength(measure, world);
         double value = measure.value(world ? worldPositions : positions, context);
         // A missing point keeps the last angle to continue from when it comes back.
         if (measure.isAngle() && std::isfinite(value)) {

@@ -119,7 +119,7 @@ double Measure::value(const Positions& positions, const Context& context) const 
         // pixels, so that the scale need not be set for a strain.
         const double length =
             gaugeLength ? pixelLength(positions) * lengthPerPixel : pixelLength(positions);
-        const double reference = gaugeLength ? *gaugeLength : context.firstPixelLength;
+        const double reference = gaugeLength ? *gaugeLength : context.firstLength;
         if (!(reference > 0))
             return notANumber;
         const double factor = context.strainUnit == StrainUnit::Percent ? 1e2 : 1e6;

@@ -37,7 +37,7 @@ public:
     // pixels, or in the world for values from worldPositionsOf).
     struct Context {
         double lengthPerPixel = 1.0;
-        double firstPixelLength = 0.0;
+        double firstLength = 0.0;
         StrainUnit strainUnit = StrainUnit::Microstrain;
     };
 

@@ -290,7 +290,7 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             if (world)
                 measuredOf();
             for (std::size_t m = 0; m < measures.size(); ++m) {
-                context.firstPixelLength = firstLengths[m];
+                context.firstLength = firstLengths[m];
                 std::vector<double> values =
                     measures[m].columnValues(world ? measured : positions, context);
                 // A distance's first column stays in pixels of the picture.

@@ -96,7 +96,7 @@ TEST(MeasureTest, DistanceAndStrainValues) {
     const Measure::Positions positions = at({Point2D(10, 10), Point2D(13, 14)});
     Measure::Context context;
     context.lengthPerPixel = 0.5;
-    context.firstPixelLength = 4.0;
+    context.firstLength = 4.0;
     const Measure distance(Measure::Kind::Distance, 1, 2);
     EXPECT_EQ(distance.columnValues(positions, context), (std::vector<double>{5.0, 2.5}));
     EXPECT_DOUBLE_EQ(distance.pixelLength(positions), 5.0);
@@ -113,7 +113,7 @@ TEST(MeasureTest, DistanceAndStrainValues) {
     EXPECT_TRUE(std::isnan(gauged.value(positions, context)));
     EXPECT_TRUE(std::isnan(distance.value(positions, context)));
     EXPECT_DOUBLE_EQ(strain.value(positions, context), 25.0);
-    context.firstPixelLength = nan;
+    context.firstLength = nan;
     EXPECT_TRUE(std::isnan(strain.value(positions, context)));
 }
 
@@ -151,7 +151,7 @@ TEST(MeasureTest, AMissingPointGivesNoValue) {
         // P4 is past the end of the positions.
         Measure(Measure::Kind::Distance, 1, 4)};
     Measure::Context context;
-    context.firstPixelLength = 1.0;
+    context.firstLength = 1.0;
     for (const Measure& measure : measures)
         for (double value : measure.columnValues(positions, context))
             EXPECT_TRUE(std::isnan(value)) << measure.name();

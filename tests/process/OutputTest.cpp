@@ -763,7 +763,7 @@ TEST_F(OutputMeasuresTest, WithAPerspectiveTheDrawnValuesAreTheCsvs) {
     Measure::positionsOf(points, pixels);
     Measure::Context pixelContext;
     pixelContext.lengthPerPixel = scale.m / scale.n;
-    pixelContext.firstPixelLength = 200.0;
+    pixelContext.firstLength = 200.0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Measure& measure = cases[i].measure;
         SCOPED_TRACE(measure.name());
