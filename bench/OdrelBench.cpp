@@ -33,6 +33,7 @@
 #include "bench/RunCollector.h"
 #include "bench/ThreadsBench.h"
 #include "bench/TrackBench.h"
+#include "bench/TrackRateBench.h"
 #include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
@@ -301,6 +302,12 @@ int takeCount(int& argc, char** argv, const char* name, int fallback) {
 }
 
 int run(int argc, char** argv) {
+    // Decoding alone as a process of its own, started by the odrel-track rows.
+    const std::string decodeOnly = takeOption(argc, argv, "decode-only", "");
+    if (!decodeOnly.empty()) {
+        TrackRateBench::decodeOnly(decodeOnly);
+        return 0;
+    }
     const std::string json = takeOption(argc, argv, "json", "bench.json");
     const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
     const int accuracyScenes = std::max(1, takeCount(argc, argv, "accuracy-scenes", 3));
@@ -312,17 +319,21 @@ int run(int argc, char** argv) {
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     const int journalFrames = takeCount(argc, argv, "journal-frames", 300);
+    // Another build of odrel-track that --only=trackrate measures beside this one.
+    const std::string trackBaseline = takeOption(argc, argv, "track-baseline", "");
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
     // several points followed at once, "--only=derivatives" the accelerations of a free fall,
     // "--only=world" measuring in the world (lens, perspective), "--only=journal" the journal of
     // the Records, "--only=accuracy" the accuracy on sequences of known motion,
     // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
-    // the points and odrel-track on several threads.
+    // the points and odrel-track on several threads, "--only=trackrate" odrel-track against
+    // decoding alone by size and codec, "--only=parallel" several odrel-tracks under GNU
+    // parallel.
     const std::string only = takeOption(argc, argv, "only", "");
-    const std::vector<std::string> parts{"playback", "program",  "records",     "track",
-                                         "points",   "world",    "derivatives", "journal",
-                                         "accuracy", "keyframe", "threads"};
+    const std::vector<std::string> parts{
+        "playback", "program",  "records",  "track",   "points",    "world",   "derivatives",
+        "journal",  "accuracy", "keyframe", "threads", "trackrate", "parallel"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -480,6 +491,24 @@ int run(int argc, char** argv) {
             work();
             return count.value();
         }).measure(out, journalFrames);
+    if (everything || only == "trackrate" || only == "parallel") {
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-rate-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            const TrackRateBench bench(ODREL_TRACK_PROGRAM,
+                                       std::filesystem::read_symlink("/proc/self/exe").string(),
+                                       videos.string(), trackBaseline);
+            if (trackRepetitions > 0 && only != "parallel")
+                bench.measure(out, trackRepetitions);
+            if (trackRepetitions > 0 && only != "trackrate")
+                bench.measureParallel(out, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
     std::ofstream file(json);
     report.writeJson(file);
     file.close();
