@@ -66,6 +66,17 @@ double loadAverage() {
     return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
+// The idle processor seconds of the whole machine so far, all cores together (/proc/stat's idle
+// and iowait); 0 where it cannot be read.
+double idleSecondsOfTheMachine() {
+    std::ifstream stat("/proc/stat");
+    std::string name;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0;
+    if (!(stat >> name >> user >> nice >> system >> idle >> iowait) || name != "cpu")
+        return 0.0;
+    return (idle + iowait) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 } // namespace
 
 TrackRateBench::TrackRateBench(std::string program, std::string decoder, std::string directory,
@@ -150,7 +161,7 @@ void TrackRateBench::measureParallel(std::ostream& out, int repetitions) const {
         std::to_string(parallelSize.width / 2) + "," + std::to_string(parallelSize.height / 2);
     const std::string command = program + " --quiet --every-frame --point " + point + " -o " +
                                 directory + "/parallel-{#}.csv {}";
-    std::vector<std::vector<double>> wall(jobs.size()), cpu(jobs.size());
+    std::vector<std::vector<double>> wall(jobs.size()), cpu(jobs.size()), free(jobs.size());
     const double load = loadAverage();
     for (int r = 0; r < repetitions; ++r)
         for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -158,21 +169,27 @@ void TrackRateBench::measureParallel(std::ostream& out, int repetitions) const {
                 "/usr/bin/env",          "parallel", "--will-cite", "--halt", "now,fail=1", "-j",
                 std::to_string(jobs[j]), command,    ":::"};
             arguments.insert(arguments.end(), files.begin(), files.end());
+            const double idleBefore = idleSecondsOfTheMachine();
             const Run run = spawn(arguments);
+            const double idle = idleSecondsOfTheMachine() - idleBefore;
             for (int i = 1; i <= parallelVideos; ++i)
                 if (linesOf(directory + "/parallel-" + std::to_string(i) + ".csv") !=
                     generatedFrames + 1)
                     throw std::runtime_error("TrackRateBench - a job of parallel lost its point");
             wall[j].push_back(run.wall);
             cpu[j].push_back(run.cpu);
+            // The cores the run had or could have had: its own processor time and what the
+            // machine left idle meanwhile, over its wall time.
+            free[j].push_back(std::min<double>(cores, (run.cpu + idle) / run.wall));
         }
     out << "\nGNU parallel, " << parallelVideos << " videos (" << parallelSize.width << "x"
         << parallelSize.height << " H.264, " << generatedFrames
         << " frames each), one odrel-track a video; " << cores << " usable cores; median of "
         << repetitions << " in turns; load " << load << " before\n";
     char line[240];
-    std::snprintf(line, sizeof line, "  %-6s %8s %8s %9s %10s %10s %7s\n", "jobs", "wall s",
-                  "cpu s", "speed-up", "ideal wall", "ideal up", "share");
+    std::snprintf(line, sizeof line, "  %-6s %8s %8s %9s %10s %10s %7s %7s %9s %7s\n", "jobs",
+                  "wall s", "cpu s", "speed-up", "ideal wall", "ideal up", "share", "free",
+                  "free up", "share");
     out << line;
     const double wallOfOne = median(wall[0]);
     for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -185,13 +202,21 @@ void TrackRateBench::measureParallel(std::ostream& out, int repetitions) const {
             std::max(wallOfOne * rounds / parallelVideos, c / static_cast<double>(cores));
         const double speedUp = wallOfOne / w;
         const double idealUp = wallOfOne / idealWall;
-        std::snprintf(line, sizeof line, "  -j%-4d %8.2f %8.2f %9.2f %10.2f %10.2f %7.2f\n",
-                      jobs[j], w, c, speedUp, idealWall, idealUp, speedUp / idealUp);
+        // The same with the cores the shared machine left free instead of all of them.
+        const double f = median(free[j]);
+        const double freeUp =
+            wallOfOne / std::max(wallOfOne * rounds / parallelVideos, c / std::max(1.0, f));
+        std::snprintf(line, sizeof line,
+                      "  -j%-4d %8.2f %8.2f %9.2f %10.2f %10.2f %7.2f %7.1f %9.2f %7.2f\n", jobs[j],
+                      w, c, speedUp, idealWall, idealUp, speedUp / idealUp, f, freeUp,
+                      speedUp / freeUp);
         out << line;
     }
     out << "  (cpu: the processor time of all jobs and parallel itself; ideal wall: the larger of "
            "-j1's wall * ceil(videos / jobs) / videos and cpu / cores; ideal up: -j1's wall over "
-           "it; share: speed-up / ideal up)\n";
+           "it; share: speed-up / ideal up; free: the cores the run used or the machine left "
+           "idle, (cpu + idle) / wall; free up and its share: the same with free cores instead "
+           "of all)\n";
 }
 
 TrackRateBench::Run TrackRateBench::spawn(std::vector<std::string> arguments) const {

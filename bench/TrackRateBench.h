@@ -20,7 +20,9 @@
 // wall time of -j1, the ideal wall time of -jJ is the larger of W1 split into rounds of J jobs
 // (W1 * ceil(8 / J) / 8: the jobs as fast as alone, J at a time) and the processor time of all
 // its jobs (their sum, from the children's rusage) spread over the N cores. The ideal
-// speed-up is W1 over the ideal wall; the share is the speed-up reached over the ideal one.
+// speed-up is W1 over the ideal wall; the share is the speed-up reached over the ideal one. On a
+// shared machine the same is given with the cores the run had or found idle (its processor time
+// plus the machine's idle time during it, over its wall) in place of all N.
 class TrackRateBench {
 public:
     // program: the odrel-track binary; decoder: the benchmark program, started with
