@@ -322,6 +322,10 @@ void TrackAnalysis::noteFrame() {
 void TrackAnalysis::takeFrame(Image& frame) {
     const boost::posix_time::ptime time = frame.getTime();
     host->getImage().swap(frame);
+    // The frame before goes back to the reader, which decodes a later one into its pixels:
+    // otherwise every frame costs a fresh picture and the kernel's fresh pages for it.
+    if (video)
+        video->recycle(frame);
     // A frame where points are picked is processed as shown first, then clicked on; the others
     // where nothing processes them again.
     const bool picks =

@@ -35,6 +35,7 @@
 #include "bench/ShownFrameBench.h"
 #include "bench/ThreadsBench.h"
 #include "bench/TrackBench.h"
+#include "bench/TrackRateBench.h"
 #include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
@@ -324,6 +325,12 @@ void measurePaced(std::ostream& out, char** argv, int repetitions, PacedBench::S
 }
 
 int run(int argc, char** argv) {
+    // Decoding alone as a process of its own, started by the odrel-track rows.
+    const std::string decodeOnly = takeOption(argc, argv, "decode-only", "");
+    if (!decodeOnly.empty()) {
+        TrackRateBench::decodeOnly(decodeOnly);
+        return 0;
+    }
     const std::string json = takeOption(argc, argv, "json", "bench.json");
     const int accuracyFrames = takeCount(argc, argv, "accuracy-frames", 1000);
     const int accuracyScenes = std::max(1, takeCount(argc, argv, "accuracy-scenes", 3));
@@ -335,6 +342,8 @@ int run(int argc, char** argv) {
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     const int journalFrames = takeCount(argc, argv, "journal-frames", 300);
+    // Another build of odrel-track that --only=trackrate measures beside this one.
+    const std::string trackBaseline = takeOption(argc, argv, "track-baseline", "");
     // "--only=playback" runs the video analysis alone, "--only=program" the whole program,
     // "--only=records" the Records window, "--only=track" odrel-track, "--only=points" the
     // several points followed at once, "--only=derivatives" the accelerations of a free fall,
@@ -342,16 +351,17 @@ int run(int argc, char** argv) {
     // the Records, "--only=accuracy" the accuracy on sequences of known motion,
     // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
     // the points and odrel-track on several threads, "--only=shown" the steps of a shown 1080p
-    // frame on one and four threads.
+    // frame on one and four threads, "--only=trackrate" odrel-track against decoding alone by
+    // size and codec, "--only=parallel" several odrel-tracks under GNU parallel.
     const std::string only = takeOption(argc, argv, "only", "");
     // "--only=paced" the program at its pace against the paced minimal loop; "--paced-side"
     // runs one of the two alone, to count its system calls from outside.
     const PacedBench::Side pacedSide =
         PacedBench::sideOf(takeOption(argc, argv, "paced-side", "both"));
-    const std::vector<std::string> parts{"playback", "program",  "records",     "track",
-                                         "points",   "world",    "derivatives", "journal",
-                                         "accuracy", "keyframe", "threads",     "paced",
-                                         "shown"};
+    const std::vector<std::string> parts{
+        "playback", "program",  "records",  "track",   "points",    "world",    "derivatives",
+        "journal",  "accuracy", "keyframe", "threads", "trackrate", "parallel", "paced",
+        "shown"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -513,6 +523,24 @@ int run(int argc, char** argv) {
             work();
             return count.value();
         }).measure(out, journalFrames);
+    if (everything || only == "trackrate" || only == "parallel") {
+        const std::filesystem::path videos =
+            std::filesystem::temp_directory_path() / ("odrel-rate-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            const TrackRateBench bench(ODREL_TRACK_PROGRAM,
+                                       std::filesystem::read_symlink("/proc/self/exe").string(),
+                                       videos.string(), trackBaseline);
+            if (trackRepetitions > 0 && only != "parallel")
+                bench.measure(out, trackRepetitions);
+            if (trackRepetitions > 0 && only != "trackrate")
+                bench.measureParallel(out, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
     std::ofstream file(json);
     report.writeJson(file);
     file.close();
