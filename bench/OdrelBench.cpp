@@ -358,10 +358,10 @@ int run(int argc, char** argv) {
     // runs one of the two alone, to count its system calls from outside.
     const PacedBench::Side pacedSide =
         PacedBench::sideOf(takeOption(argc, argv, "paced-side", "both"));
-    const std::vector<std::string> parts{
-        "playback", "program",  "records",  "track",   "points",    "world",    "derivatives",
-        "journal",  "accuracy", "keyframe", "threads", "trackrate", "parallel", "paced",
-        "shown"};
+    const std::vector<std::string> parts{"playback", "program",  "records",     "track",
+                                         "points",   "world",    "derivatives", "journal",
+                                         "accuracy", "keyframe", "threads",     "trackrate",
+                                         "parallel", "paced",    "shown"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
