@@ -39,7 +39,8 @@ Record::Record(const std::vector<FollowedPoint>& points, const boost::posix_time
     : timeStamp(boost::posix_time::to_iso_string(time)), firstNumber(0) {
     for (const FollowedPoint& followed : points)
         if (!followed.lost)
-            setPoint(followed.number, followed.position, followed.match, followed.sigma);
+            setPoint(followed.number, followed.position, followed.match, followed.sigma,
+                     followed.rotation, followed.scale);
 }
 
 bool Record::findPoint(unsigned number, Point2D& position) const {
@@ -75,41 +76,63 @@ double Record::findSigma(unsigned number) const {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+bool Record::findWarp(unsigned number, double& rotation, double& scale) const {
+    if (number != 0 && number == firstNumber) {
+        rotation = firstRotation;
+        scale = firstScale;
+        return true;
+    }
+    for (const Other& other : others)
+        if (other.number == number) {
+            rotation = other.rotation;
+            scale = other.scale;
+            return true;
+        }
+    return false;
+}
+
 void Record::getPoints(std::vector<FollowedPoint>& points) const {
     points.clear();
     if (firstNumber != 0)
-        points.push_back({firstNumber, point, false, firstMatch, firstSigma});
+        points.push_back(
+            {firstNumber, point, false, firstMatch, firstSigma, firstRotation, firstScale});
     for (const Other& other : others)
-        points.push_back({other.number, other.position, false, other.match, other.sigma});
+        points.push_back({other.number, other.position, false, other.match, other.sigma,
+                          other.rotation, other.scale});
 }
 
-void Record::setPoint(unsigned number, const Point2D& position, double match, double sigma) {
+void Record::setPoint(unsigned number, const Point2D& position, double match, double sigma,
+                      double rotation, double scale) {
     if (number == 0)
         return;
-    if (firstNumber == 0 || number == firstNumber) {
+    const auto setFirst = [&] {
         firstNumber = number;
         point = position;
         firstMatch = match;
         firstSigma = sigma;
+        firstRotation = rotation;
+        firstScale = scale;
+    };
+    if (firstNumber == 0 || number == firstNumber) {
+        setFirst();
         return;
     }
     // The first point is the lowest-numbered one: a lower number takes its place and the first
     // moves to the others.
     if (number < firstNumber) {
-        others.insert(others.begin(), Other{firstNumber, point, firstMatch, firstSigma});
-        firstNumber = number;
-        point = position;
-        firstMatch = match;
-        firstSigma = sigma;
+        others.insert(others.begin(),
+                      Other{firstNumber, point, firstMatch, firstSigma, firstRotation, firstScale});
+        setFirst();
         return;
     }
     auto at = others.begin();
     while (at != others.end() && at->number < number)
         ++at;
+    const Other other{number, position, match, sigma, rotation, scale};
     if (at != others.end() && at->number == number)
-        *at = Other{number, position, match, sigma};
+        *at = other;
     else
-        others.insert(at, Other{number, position, match, sigma});
+        others.insert(at, other);
 }
 
 void Record::removePoint(unsigned number) {
@@ -119,12 +142,16 @@ void Record::removePoint(unsigned number) {
             point = Point2D();
             firstMatch = std::numeric_limits<double>::quiet_NaN();
             firstSigma = std::numeric_limits<double>::quiet_NaN();
+            firstRotation = std::numeric_limits<double>::quiet_NaN();
+            firstScale = std::numeric_limits<double>::quiet_NaN();
             return;
         }
         firstNumber = others.front().number;
         point = others.front().position;
         firstMatch = others.front().match;
         firstSigma = others.front().sigma;
+        firstRotation = others.front().rotation;
+        firstScale = others.front().scale;
         others.erase(others.begin());
         return;
     }
@@ -162,6 +189,16 @@ bool isTimeStamp(const std::string& stamp) {
     }
 }
 
+// Whether a turn and a scale are ones a stored Record may hold; negated comparisons, so that a
+// value that is not a number is refused too.
+bool isStoredRotation(double rotation) {
+    return rotation >= -Record::maxRotation && rotation <= Record::maxRotation;
+}
+
+bool isStoredScale(double scale) {
+    return scale > 0 && scale <= Record::maxScale;
+}
+
 } // namespace
 
 template <class Archive> void Record::serialize(Archive& archive, unsigned version) {
@@ -182,6 +219,8 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             firstNumber = 1;
             firstMatch = std::numeric_limits<double>::quiet_NaN();
             firstSigma = std::numeric_limits<double>::quiet_NaN();
+            firstRotation = std::numeric_limits<double>::quiet_NaN();
+            firstScale = std::numeric_limits<double>::quiet_NaN();
             others.clear();
         }
         return;
@@ -216,6 +255,21 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             for (const Other& other : others)
                 archive << make_nvp("Sigma", other.sigma);
         }
+        // Stored only when every point has one its reading takes back, so that a file this
+        // program writes always loads.
+        bool warps =
+            firstNumber != 0 && isStoredRotation(firstRotation) && isStoredScale(firstScale);
+        for (const Other& other : others)
+            warps = warps && isStoredRotation(other.rotation) && isStoredScale(other.scale);
+        rangedNvp(archive, "Record", "Warps", warps);
+        if (warps) {
+            archive << make_nvp("Rotation", firstRotation);
+            archive << make_nvp("Scale", firstScale);
+            for (const Other& other : others) {
+                archive << make_nvp("Rotation", other.rotation);
+                archive << make_nvp("Scale", other.scale);
+            }
+        }
     } else {
         const auto outOfRange = [](const char* item) {
             return std::runtime_error(std::string("Record::serialize - ") + item + " out of range");
@@ -243,8 +297,8 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             previous = other;
             // Read in its place, which the reserve keeps, so that the archive's record of
             // where it put the point stays true.
-            others.push_back(Other{other, Point2D(), std::numeric_limits<double>::quiet_NaN(),
-                                   std::numeric_limits<double>::quiet_NaN()});
+            const double none = std::numeric_limits<double>::quiet_NaN();
+            others.push_back(Other{other, Point2D(), none, none, none, none});
             archive >> make_nvp("Point", others.back().position);
         }
         firstMatch = std::numeric_limits<double>::quiet_NaN();
@@ -265,8 +319,10 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             for (Other& other : others)
                 readMatch(other.match);
         }
-        // Older Records hold no uncertainty: it is unknown.
+        // Older Records hold no uncertainty and no warp: they are unknown.
         firstSigma = std::numeric_limits<double>::quiet_NaN();
+        firstRotation = std::numeric_limits<double>::quiet_NaN();
+        firstScale = std::numeric_limits<double>::quiet_NaN();
         if (version < 2)
             return;
         bool sigmas = false;
@@ -285,6 +341,26 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             readSigma(firstSigma);
             for (Other& other : others)
                 readSigma(other.sigma);
+        }
+        bool warps = false;
+        rangedNvp(archive, "Record", "Warps", warps);
+        if (warps && number == 0)
+            throw outOfRange("Warps");
+        if (warps) {
+            const auto readWarp = [&archive, &outOfRange](double& rotation, double& scale) {
+                double stored = 0;
+                archive >> make_nvp("Rotation", stored);
+                if (!isStoredRotation(stored))
+                    throw outOfRange("Rotation");
+                rotation = stored;
+                archive >> make_nvp("Scale", stored);
+                if (!isStoredScale(stored))
+                    throw outOfRange("Scale");
+                scale = stored;
+            };
+            readWarp(firstRotation, firstScale);
+            for (Other& other : others)
+                readWarp(other.rotation, other.scale);
         }
     }
 }

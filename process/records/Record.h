@@ -49,16 +49,22 @@ public:
     // The position's standard uncertainty in pixels of the point with that number
     // (FollowedPoint::sigma); NaN when the Record does not hold the point or holds none for it.
     double findSigma(unsigned number) const;
+    // The warp since its pick of the point with that number (FollowedPoint::rotation and scale):
+    // false, values unchanged, when the Record does not hold the point; otherwise true, with NaN
+    // for a warp it does not hold.
+    bool findWarp(unsigned number, double& rotation, double& scale) const;
     // The number of points held.
     std::size_t getPointCount() const { return (firstNumber != 0 ? 1 : 0) + others.size(); }
     // Fills points with the points held, by increasing number (none of them lost), with their
-    // match scores and uncertainties.
+    // match scores, uncertainties and warps.
     void getPoints(std::vector<FollowedPoint>& points) const;
-    // Holds the point with that number at position, with that match score and uncertainty (NaN:
-    // none), in place of the one held under it.
+    // Holds the point with that number at position, with that match score, uncertainty, turn
+    // and scale (NaN: none), in place of the one held under it.
     void setPoint(unsigned number, const Point2D& position,
                   double match = std::numeric_limits<double>::quiet_NaN(),
-                  double sigma = std::numeric_limits<double>::quiet_NaN());
+                  double sigma = std::numeric_limits<double>::quiet_NaN(),
+                  double rotation = std::numeric_limits<double>::quiet_NaN(),
+                  double scale = std::numeric_limits<double>::quiet_NaN());
     // Holds the point with that number no more.
     void removePoint(unsigned number);
     // The time stamp read back into a time value.
@@ -73,6 +79,10 @@ public:
     static constexpr unsigned maxNumber = 65535;
     // The largest uncertainty (pixels) a stored Record may hold: beyond any frame's size.
     static constexpr double maxSigma = 1e5;
+    // The largest turn (degrees, either way) and scale a stored Record may hold: a turn may be
+    // counted on past a full one, but not to where a degree no longer tells.
+    static constexpr double maxRotation = 1e6;
+    static constexpr double maxScale = 1e3;
 
     // Persistent form: "TimeStamp" (the text), then "Point" (the Point2D object), and from
     // class version 1 on "Number" (the number of the point in "Point", 0 for none), "Others"
@@ -89,7 +99,12 @@ public:
     // scores, "Sigmas" (a switch: whether every point held has an uncertainty) and, when it is on,
     // a "Sigma" per point in the same order, 0 to maxSigma pixels; a Record of an older version
     // holds none. An uncertainty that is negative, above maxSigma or not a number is refused with
-    // "Record::serialize - Sigma out of range"; a class version above 2 is refused.
+    // "Record::serialize - Sigma out of range". Then, in version 2 as well, "Warps" (a switch:
+    // whether every point held has a turn and a scale) and, when it is on, a "Rotation" and a
+    // "Scale" per point in the same order: a turn within ±maxRotation degrees and a scale above 0
+    // and at most maxScale, else refused with "Record::serialize - Rotation out of range" or
+    // "Record::serialize - Scale out of range" (not a number included); a Record of an older
+    // version holds no warp. A class version above 2 is refused.
     template <class Archive> void serialize(Archive& archive, unsigned version);
 
 private:
@@ -98,6 +113,8 @@ private:
         Point2D position;
         double match;
         double sigma;
+        double rotation;
+        double scale;
     };
 
     std::string timeStamp;
@@ -105,6 +122,8 @@ private:
     unsigned firstNumber = 1;
     double firstMatch = std::numeric_limits<double>::quiet_NaN();
     double firstSigma = std::numeric_limits<double>::quiet_NaN();
+    double firstRotation = std::numeric_limits<double>::quiet_NaN();
+    double firstScale = std::numeric_limits<double>::quiet_NaN();
     // The points held beyond the first, by increasing number.
     std::vector<Other> others;
 };

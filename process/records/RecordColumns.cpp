@@ -172,11 +172,16 @@ RecordColumns::RecordColumns(std::vector<unsigned> numbers, const Analysis& anal
     if (analysis.areMatchesShown())
         for (const unsigned number : points)
             add("P" + std::to_string(number) + " match");
-    // Each point's uncertainty follows the scores, so that the scores' columns stay where they
-    // were.
+    // Each point's uncertainty follows the scores, and its warp the uncertainties, so that the
+    // columns of the ones before stay where they were.
     if (analysis.areMatchesShown())
         for (const unsigned number : points)
             add("P" + std::to_string(number) + " σ [px]");
+    if (analysis.areMatchesShown())
+        for (const unsigned number : points) {
+            add("P" + std::to_string(number) + " rotation [°]");
+            add("P" + std::to_string(number) + " scale");
+        }
     // The headers are all made before any column points at one, so that none moves after.
     for (std::size_t k = 0; k < headers->size(); ++k) {
         const Source source = k == 0   ? Source::series

@@ -21,7 +21,8 @@
 // with derivatives on, for every point "P1 vx [px/s]", "P1 vy [px/s]", "P1 speed [px/s]",
 // "P1 ax [px/s²]", "P1 ay [px/s²]", and for every measure "<name> d/dt [<unit>/s]" and
 // "<name> d²/dt² [<unit>/s²]" of its value in its own unit (the last of its columns), then, with
-// the matches shown, every point's "P1 match" and after those every point's "P1 σ [px]". With P1
+// the matches shown, every point's "P1 match", after those every point's "P1 σ [px]", and after
+// those every point's "P1 rotation [°]" and "P1 scale" (its warp since its pick). With P1
 // alone, no measures and derivatives off, the point's columns are "x [px]", "y [px]" and
 // "distance [length unit]", as files of one point have always been written.
 //
@@ -113,6 +114,12 @@ public:
     // Only with the matches shown: the standard uncertainty in pixels of point points[index]'s
     // position (Record::findSigma); the uncertainties follow all the scores.
     std::size_t pointSigma(std::size_t index) const { return matchesStart + points.size() + index; }
+    // Only with the matches shown: the turn in degrees of point points[index] since its pick
+    // (Record::findWarp), and its scale after it; the warps follow all the uncertainties.
+    std::size_t pointRotation(std::size_t index) const {
+        return matchesStart + 2 * points.size() + 2 * index;
+    }
+    std::size_t pointScale(std::size_t index) const { return pointRotation(index) + 1; }
     // The index in getColumns() of the column of RecordRow::values[value].
     static std::size_t columnOf(std::size_t value) { return value + fixedColumns; }
 

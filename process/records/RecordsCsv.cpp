@@ -275,6 +275,8 @@ std::size_t RecordsCsv::addRows(std::vector<RecordRow>& rows, unsigned number, c
             if (columns.getAnalysis().areMatchesShown()) {
                 row.values[columns.pointMatch(point)] = record.findMatch(points[point]);
                 row.values[columns.pointSigma(point)] = record.findSigma(points[point]);
+                record.findWarp(points[point], row.values[columns.pointRotation(point)],
+                                row.values[columns.pointScale(point)]);
             }
             if (world) {
                 const Vector2D coordinates = worldOf(position);

@@ -370,8 +370,17 @@ void Tracking::getPoints(std::vector<FollowedPoint>& points) const {
     const double none = std::numeric_limits<double>::quiet_NaN();
     for (const Followed& f : followed) {
         const bool measured = keyFrameRefined && f.keyFrame.isSet();
-        points.push_back({f.number, f.point, f.lost, measured ? f.quality.match : none,
-                          measured ? f.quality.sigma : none});
+        FollowedPoint point{f.number, f.point, f.lost, measured ? f.quality.match : none,
+                            measured ? f.quality.sigma : none};
+        // Only the affine match measures a warp: the translation match's 0 and 1 are what it
+        // assumes, not what it saw.
+        if (measured && affineKeyFrameMatch) {
+            AffineMatch::Warp warp;
+            warp.linear = f.warp.linear * f.keyLinear;
+            point.rotation = warp.rotation();
+            point.scale = warp.scale();
+        }
+        points.push_back(point);
     }
 }
 

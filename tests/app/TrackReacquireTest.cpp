@@ -104,15 +104,16 @@ TEST_F(TrackReacquireTest, ACoveredMarkerIsFoundAgainAndTheSummaryCountsIt) {
     std::string header;
     const auto rows = rowsOf(outcome.out, header);
     EXPECT_EQ(header, "series,record,time stamp,time [s],P1 x [px],P1 y [px],"
-                      "P1 distance [length unit],P1 match,P1 σ [px],frame");
+                      "P1 distance [length unit],P1 match,P1 σ [px],P1 rotation [°],P1 scale,"
+                      "frame");
     // One row a frame the marker was seen in: frames - the lost ones, the last at the end.
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(frames - std::stoi(counts[1])));
     int after = 0;
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 10u);
+        ASSERT_EQ(row.size(), 12u);
         const int t = static_cast<int>(std::lround(std::stod(row[3]) * rate));
         // Frames count from 1.
-        EXPECT_EQ(row[9], std::to_string(t + 1));
+        EXPECT_EQ(row[11], std::to_string(t + 1));
         EXPECT_FALSE(t >= coverFrom && t < coverFrom + coverFrames - 1) << "frame " << t;
         EXPECT_NEAR(std::stod(row[4]), pick.x + step.x * t, 0.3) << "frame " << t;
         EXPECT_NEAR(std::stod(row[5]), pick.y + step.y * t, 0.3) << "frame " << t;

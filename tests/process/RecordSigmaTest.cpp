@@ -69,6 +69,7 @@ TEST(RecordSigmaTest, ARecordOfTheFormerVersionLoadsWithoutUncertainty) {
     std::string former = archive_testing::save(Kind::Xml, "Record", twoPoints(none, none));
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
              {"<Sigmas>0</Sigmas>", ""},
+             {"<Warps>0</Warps>", ""},
              {"<Record class_id=\"0\" tracking_level=\"0\" version=\"2\">",
               "<Record class_id=\"0\" tracking_level=\"0\" version=\"1\">"}}) {
         const auto at = former.find(from);
@@ -133,11 +134,13 @@ TEST(RecordSigmaTest, TheCsvHoldsTheUncertaintyBesideTheMatch) {
     std::getline(in, header);
     std::getline(in, first);
     std::getline(in, second);
-    const std::string ends = "P1 match,P3 match,P1 σ [px],P3 σ [px]";
+    const std::string ends = "P1 match,P3 match,P1 σ [px],P3 σ [px],"
+                             "P1 rotation [°],P1 scale,P3 rotation [°],P3 scale";
     ASSERT_GE(header.size(), ends.size());
     EXPECT_EQ(header.substr(header.size() - ends.size()), ends);
-    EXPECT_EQ(first.substr(first.size() - 21), ",0.99,0.97,0.0123,0.5");
-    EXPECT_EQ(second.substr(second.size() - 7), ",0.9,,,");
+    // The warps after them: none held here.
+    EXPECT_EQ(first.substr(first.size() - 25), ",0.99,0.97,0.0123,0.5,,,,");
+    EXPECT_EQ(second.substr(second.size() - 11), ",0.9,,,,,,,");
 
     std::ostringstream plain;
     RecordsCsv::write(plain, {}, current, scale, Analysis());

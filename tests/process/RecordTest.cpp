@@ -107,8 +107,9 @@ TEST(RecordTest, XmlFormHoldsTimeStampThenPoint) {
     const auto& series = records.get_child("item");
     EXPECT_EQ(series.get<int>("count"), 2);
     const auto& record = series.get_child("item");
-    EXPECT_EQ(childNames(record), (std::vector<std::string>{"TimeStamp", "Point", "Number",
-                                                            "Others", "Matched", "Sigmas"}));
+    EXPECT_EQ(childNames(record),
+              (std::vector<std::string>{"TimeStamp", "Point", "Number", "Others", "Matched",
+                                        "Sigmas", "Warps"}));
     EXPECT_EQ(record.get<int>("Number"), 1);
     EXPECT_EQ(record.get<int>("Others"), 0);
     EXPECT_EQ(record.get<std::string>("TimeStamp"), "20050816T112307");
@@ -318,8 +319,9 @@ TEST_P(RecordArchiveTest, MatchScoresRoundTripWhenEveryPointHasOne) {
 TEST(RecordTest, TheFormerFormLoadsAsOnePointNamedP1) {
     ControlledClock clock;
     std::string former = archive_testing::save(Kind::Xml, "Record", Record(Point2D(4.5, -2)));
-    for (const std::string item : {"<Number>1</Number>", "<Others>0</Others>",
-                                   "<Matched>0</Matched>", "<Sigmas>0</Sigmas>"}) {
+    for (const std::string item :
+         {"<Number>1</Number>", "<Others>0</Others>", "<Matched>0</Matched>", "<Sigmas>0</Sigmas>",
+          "<Warps>0</Warps>"}) {
         const auto at = former.find(item);
         ASSERT_NE(at, std::string::npos) << former;
         former.erase(at, item.size());

@@ -413,8 +413,9 @@ TEST(RecordsCsvPointsTest, TheMatchColumnsHoldEveryPointsScore) {
     analysis.setMatchesShown(true);
     const auto lines = csvLines({}, current, analysis);
     ASSERT_EQ(lines.size(), 4u);
-    // The uncertainties follow the scores (none held here: empty cells).
-    ASSERT_EQ(lines[0].size(), 14u);
+    // The uncertainties follow the scores, and the warps the uncertainties (none held here:
+    // empty cells).
+    ASSERT_EQ(lines[0].size(), 18u);
     EXPECT_EQ(lines[0][10], "P1 match");
     EXPECT_EQ(lines[0][11], "P2 match");
     EXPECT_EQ(lines[0][12], "P1 σ [px]");
@@ -429,8 +430,9 @@ TEST(RecordsCsvPointsTest, TheMatchColumnsHoldEveryPointsScore) {
 
     const auto one = csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, analysis);
     EXPECT_EQ(one[0][4], "P1 x [px]");
-    EXPECT_EQ(one[0][one[0].size() - 2], "P1 match");
-    EXPECT_EQ(one[0].back(), "P1 σ [px]");
+    EXPECT_EQ(one[0][one[0].size() - 4], "P1 match");
+    EXPECT_EQ(one[0][one[0].size() - 3], "P1 σ [px]");
+    EXPECT_EQ(one[0].back(), "P1 scale");
     // Without: as before.
     EXPECT_EQ(csvLines({}, {pointsAt(0, {{1, Point2D(1, 2)}})}, Analysis())[0][4], "x [px]");
 }

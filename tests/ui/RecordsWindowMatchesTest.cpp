@@ -55,15 +55,16 @@ TEST(RecordsWindowMatchesTest, TheSwitchShowsTheMatchAndSigmaColumnsToPlot) {
     EXPECT_TRUE(analysis.areMatchesShown());
     window.setRecords({}, current);
     RecordsTable& table = window.getTable();
-    ASSERT_EQ(table.columnCount(), 8);
+    ASSERT_EQ(table.columnCount(), 10);
     EXPECT_STREQ(table.columnHeading(6), "P1 match");
     EXPECT_STREQ(table.columnHeading(7), "P1 σ [px]");
     EXPECT_EQ(table.cell(2, 6), "0.98");
     EXPECT_EQ(table.cell(2, 7), "0.03");
     const std::vector<std::string> items = itemsOf(window.getVerticalList());
-    ASSERT_GE(items.size(), 2u);
-    EXPECT_EQ(items[items.size() - 2], "P1 match");
-    EXPECT_EQ(items.back(), "P1 σ [px]");
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[items.size() - 4], "P1 match");
+    EXPECT_EQ(items[items.size() - 3], "P1 σ [px]");
+    EXPECT_EQ(items.back(), "P1 scale");
 
     // The uncertainty up, against time: one line of its values.
     window.setAxes("time [s]", {"P1 σ [px]"});
