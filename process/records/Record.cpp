@@ -191,6 +191,16 @@ bool isTimeStamp(const std::string& stamp) {
 
 // Whether a turn and a scale are ones a stored Record may hold; negated comparisons, so that a
 // value that is not a number is refused too.
+// What reading takes back of each value; a value outside is not stored, so that a file this
+// program writes always loads (a score can come out a rounding above 1).
+bool isStoredMatch(double match) {
+    return match >= -1 && match <= 1;
+}
+
+bool isStoredSigma(double sigma) {
+    return sigma >= 0 && sigma <= Record::maxSigma;
+}
+
 bool isStoredRotation(double rotation) {
     return rotation >= -Record::maxRotation && rotation <= Record::maxRotation;
 }
@@ -233,11 +243,11 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             archive << make_nvp("Number", other.number);
             archive << make_nvp("Point", other.position);
         }
-        // The scores are stored only when every point has one: the archives of text cannot
-        // hold a NaN.
-        bool matched = firstNumber != 0 && std::isfinite(firstMatch);
+        // The scores are stored only when every point has one reading takes back: the archives
+        // of text cannot hold a NaN.
+        bool matched = firstNumber != 0 && isStoredMatch(firstMatch);
         for (const Other& other : others)
-            matched = matched && std::isfinite(other.match);
+            matched = matched && isStoredMatch(other.match);
         rangedNvp(archive, "Record", "Matched", matched);
         if (matched) {
             archive << make_nvp("Match", firstMatch);
@@ -246,9 +256,9 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
         }
         if (version < 2)
             return;
-        bool sigmas = firstNumber != 0 && std::isfinite(firstSigma);
+        bool sigmas = firstNumber != 0 && isStoredSigma(firstSigma);
         for (const Other& other : others)
-            sigmas = sigmas && std::isfinite(other.sigma);
+            sigmas = sigmas && isStoredSigma(other.sigma);
         rangedNvp(archive, "Record", "Sigmas", sigmas);
         if (sigmas) {
             archive << make_nvp("Sigma", firstSigma);
@@ -310,8 +320,8 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             const auto readMatch = [&archive, &outOfRange](double& match) {
                 double stored = 0;
                 archive >> make_nvp("Match", stored);
-                // A negated comparison, so that a score that is not a number is refused too.
-                if (!(stored >= -1 && stored <= 1))
+                // isStoredMatch refuses a score that is not a number too.
+                if (!isStoredMatch(stored))
                     throw outOfRange("Match");
                 match = stored;
             };
@@ -333,8 +343,7 @@ template <class Archive> void Record::serialize(Archive& archive, unsigned versi
             const auto readSigma = [&archive, &outOfRange](double& sigma) {
                 double stored = 0;
                 archive >> make_nvp("Sigma", stored);
-                // A negated comparison, so that a value that is not a number is refused too.
-                if (!(stored >= 0 && stored <= maxSigma))
+                if (!isStoredSigma(stored))
                     throw outOfRange("Sigma");
                 sigma = stored;
             };

@@ -60,6 +60,26 @@ TEST_P(RecordSigmaArchiveTest, RoundTripWhenEveryPointHasOne) {
     EXPECT_EQ(loaded[0][0].findMatch(3), 0.97);
 }
 
+// A score a rounding above 1 or an uncertainty above the most a file may hold was measured, but
+// its Record is stored without it, so that the file the program writes loads again.
+TEST_P(RecordSigmaArchiveTest, AValueReadingWouldRefuseIsNotStored) {
+    Recording::SeriesList list(1);
+    list[0].push_back(Record(
+        {{1, Point2D(1, 2), false, 1.0 + 1e-12, 0.5}, {2, Point2D(3, 4), false, 0.9, 0.5}}, start));
+    list[0].push_back(Record(
+        {{1, Point2D(1, 2), false, 0.9, Record::maxSigma * 2}, {2, Point2D(3, 4), false, 0.9, 0.5}},
+        start));
+    Recording::SeriesList loaded;
+    archive_testing::roundTrip(GetParam(), "Records", list, loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0].size(), 2u);
+    EXPECT_TRUE(std::isnan(loaded[0][0].findMatch(1)));
+    EXPECT_TRUE(std::isnan(loaded[0][0].findMatch(2)));
+    EXPECT_EQ(loaded[0][0].findSigma(2), 0.5);
+    EXPECT_TRUE(std::isnan(loaded[0][1].findSigma(1)));
+    EXPECT_EQ(loaded[0][1].findMatch(1), 0.9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordSigmaArchiveTest,
                          testing::ValuesIn(archive_testing::allKinds), archive_testing::kindName);
 

@@ -84,8 +84,9 @@ public:
     // Writes the Analysis with the derivatives' controls' settings, as they do; the
     // smoothing's errors pass through and change nothing.
     void setDerivatives(bool enabled, unsigned window, unsigned order);
-    // Writes the Analysis with the match columns ("P1 match", "P1 σ [px]") shown or not, as the
-    // "Matches" switch does; the window shows them from the next setRecords on.
+    // Writes the Analysis with the match columns ("P1 match", "P1 σ [px]", "P1 rotation [°]", "P1
+    // scale") shown or not, as the "Matches" switch does; the window shows them from the next
+    // setRecords on.
     void setMatchesShown(bool shown);
     // How many times setRecords changed what the window shows.
     unsigned long getUpdateCount() const { return updates; }
