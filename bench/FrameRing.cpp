@@ -2,6 +2,8 @@
 
 #include "bench/SyntheticSequence.h"
 
+#include <opencv2/videoio.hpp>
+
 #include <map>
 #include <utility>
 
@@ -33,4 +35,21 @@ const FrameRing& FrameRing::of(cv::Size size) {
     if (found == rings.end())
         found = rings.emplace(key, FrameRing(size, 16, cv::Point2d(1.3, 0.7))).first;
     return found->second;
+}
+
+bool FrameRing::writeVideo(const std::string& file, cv::Size size, double rate, bool h264,
+                           int frames, long first) {
+    cv::VideoWriter writer;
+    if (h264)
+        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'), rate, size,
+                    true);
+    else
+        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), rate,
+                    size, true);
+    if (!writer.isOpened())
+        return false;
+    const FrameRing& ring = of(size);
+    for (int t = 0; t < frames; ++t)
+        writer.write(ring.at(first + t));
+    return true;
 }

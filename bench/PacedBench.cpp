@@ -2,10 +2,12 @@
 
 #include "app/Application.h"
 #include "app/ToolkitLock.h"
+#include "bench/BenchClock.h"
 #include "bench/FrameRing.h"
+#include "bench/KeptReport.h"
 #include "bench/ReferenceLoop.h"
+#include "bench/WorkingDirectory.h"
 #include "geometry/Point2D.h"
-#include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
@@ -35,45 +37,6 @@ constexpr double videoRate = 30.0;
 const cv::Size videoSize(640, 480);
 // Longest a run may take before the benchmark gives up on it.
 constexpr double longestRunSeconds = 60.0;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The program has no user here: an error it reports is kept and ends the benchmark.
-std::string reported;
-void keepReport(const std::string& text) {
-    if (reported.empty())
-        reported = text;
-}
-
-// Puts the working directory back when the measurement ends, also by an exception.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& directory)
-        : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(directory);
-    }
-    ~WorkingDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous, ignored);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path previous;
-};
 
 // The toolkit's lock installed as the program's entry point installs it, for as long as the
 // measurement runs: with it the toolkit's event loop also watches the pipe of Fl::awake.
@@ -159,8 +122,7 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
                          Side side) const {
     const std::string file = writeVideo();
     WorkingDirectory scratch(directory);
-    reported.clear();
-    ErrorReport::setAlert(keepReport);
+    const KeptReport report;
     InstalledLock lock;
     Application application(argc, argv);
     MainWindow& window = application.getWindow();
@@ -187,8 +149,8 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
         Fl::flush();
         Run run = usage.run(playback.getFrameIndex() + 1);
         run.rounds = rounds;
-        if (!reported.empty())
-            throw std::runtime_error("PacedBench - the program reported: " + reported);
+        if (!report.text().empty())
+            throw std::runtime_error("PacedBench - the program reported: " + report.text());
         if (playback.isPlaying())
             throw std::runtime_error("PacedBench - " + file + " did not end in time");
         return run;
@@ -201,7 +163,6 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
         if (side != Side::program)
             loopRuns.push_back(runMinimalLoop(file, view));
     }
-    ErrorReport::setAlert(nullptr);
 
     struct Figures {
         double cpu = 0, user = 0, system = 0, wall = 0, rounds = 0, wakeUps = 0, requests = 0,
@@ -302,12 +263,7 @@ std::string PacedBench::writeVideo() const {
     const std::string file = directory + "/paced-640x480.avi";
     if (std::filesystem::exists(file))
         return file;
-    cv::VideoWriter writer(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                           videoRate, videoSize, true);
-    if (!writer.isOpened())
+    if (!FrameRing::writeVideo(file, videoSize, videoRate, false, videoFrames))
         throw std::runtime_error("PacedBench - cannot write " + file);
-    const FrameRing& ring = FrameRing::of(videoSize);
-    for (int t = 0; t < videoFrames; ++t)
-        writer.write(ring.at(t));
     return file;
 }

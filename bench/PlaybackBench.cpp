@@ -1,14 +1,12 @@
 #include "bench/PlaybackBench.h"
 
+#include "bench/BenchClock.h"
 #include "bench/BenchHost.h"
 #include "bench/FrameRing.h"
 #include "geometry/Point2D.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/records/Recording.h"
 
-#include <opencv2/videoio.hpp>
-
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +27,6 @@ constexpr double generatedRate = 25.0;
 constexpr double maximumRedrawsPerSecond = 30.0;
 const cv::Size generatedSizes[] = {{1280, 720}, {1920, 1080}};
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The bob's true position in the sample's first frame, from the truth file beside the video.
 cv::Point2d sampleStart(const std::string& sample) {
     const std::filesystem::path truth =
@@ -52,10 +44,6 @@ cv::Point2d sampleStart(const std::string& sample) {
         break;
     }
     throw std::runtime_error("PlaybackBench - cannot read " + truth.string());
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 } // namespace
@@ -152,17 +140,7 @@ double PlaybackBench::analyse(const std::string& file, cv::Point2d followed, lon
 std::string PlaybackBench::writeVideo(cv::Size size, bool h264) const {
     const std::string file = directory + "/playback-" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + (h264 ? ".mp4" : ".avi");
-    cv::VideoWriter writer;
-    if (h264)
-        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
-                    generatedRate, size, true);
-    else
-        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                    generatedRate, size, true);
-    if (!writer.isOpened())
+    if (!FrameRing::writeVideo(file, size, generatedRate, h264, generatedFrames))
         throw std::runtime_error("PlaybackBench - cannot write " + file);
-    const FrameRing& ring = FrameRing::of(size);
-    for (int t = 0; t < generatedFrames; ++t)
-        writer.write(ring.at(t));
     return file;
 }

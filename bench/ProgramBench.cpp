@@ -1,17 +1,18 @@
 #include "bench/ProgramBench.h"
 
 #include "app/Application.h"
+#include "bench/BenchClock.h"
 #include "bench/FrameRing.h"
+#include "bench/KeptReport.h"
 #include "bench/ReferenceLoop.h"
+#include "bench/WorkingDirectory.h"
 #include "geometry/Point2D.h"
-#include "ui/ErrorReport.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
 
 #include <opencv2/videoio.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -32,47 +33,12 @@ const cv::Size pacedSize(1920, 1080);
 // Longest a run may take before the benchmark gives up on it.
 constexpr double longestRunSeconds = 120.0;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // CPU time of the whole process, every thread of it.
 double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The program has no user here: an error it reports is kept and ends the benchmark.
-std::string reported;
-void keepReport(const std::string& text) {
-    if (reported.empty())
-        reported = text;
-}
-
-// Puts the working directory back when the measurement ends, also by an exception.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& directory)
-        : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(directory);
-    }
-    ~WorkingDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous, ignored);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path previous;
-};
 
 } // namespace
 
@@ -89,8 +55,7 @@ void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repet
     const std::string pacedFile = writeVideo(pacedSize, false);
 
     WorkingDirectory scratch(directory);
-    reported.clear();
-    ErrorReport::setAlert(keepReport);
+    const KeptReport kept;
     Application application(argc, argv);
     application.getWindow().show();
     const auto row = [&](const std::string& name, const std::string& file, bool paced) {
@@ -100,7 +65,7 @@ void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repet
         std::vector<double> programCpu, programWall, loopCpu, loopWall;
         for (int r = 0; r < repetitions; ++r) {
             // In turns, so that a busy spell of the machine slows both alike.
-            const Run program = playProgram(application, file, paced);
+            const Run program = playProgram(application, kept, file, paced);
             const Run loop = runMinimalLoop(file);
             if (program.frames != loop.frames)
                 throw std::runtime_error("ProgramBench - the program played " +
@@ -126,11 +91,10 @@ void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repet
         row(video.first, video.second, false);
     row(std::to_string(pacedSize.width) + "x" + std::to_string(pacedSize.height) + " MJPG",
         pacedFile, true);
-    ErrorReport::setAlert(nullptr);
 }
 
-ProgramBench::Run ProgramBench::playProgram(Application& application, const std::string& file,
-                                            bool paced) const {
+ProgramBench::Run ProgramBench::playProgram(Application& application, const KeptReport& kept,
+                                            const std::string& file, bool paced) const {
     application.getPlayback().setAsFastAsPossible(!paced);
     Run run;
     const double cpu = processCpuSeconds();
@@ -153,8 +117,8 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const std:
     run.wallSeconds = secondsSince(start);
     run.cpuSeconds = processCpuSeconds() - cpu;
     run.frames = application.getPlayback().getFrameIndex() + 1;
-    if (!reported.empty())
-        throw std::runtime_error("ProgramBench - the program reported: " + reported);
+    if (!kept.text().empty())
+        throw std::runtime_error("ProgramBench - the program reported: " + kept.text());
     if (application.getPlayback().isPlaying())
         throw std::runtime_error("ProgramBench - " + file + " did not end in time");
     return run;
@@ -183,17 +147,7 @@ std::string ProgramBench::writeVideo(cv::Size size, bool h264) const {
                              std::to_string(size.height) + (h264 ? ".mp4" : ".avi");
     if (std::filesystem::exists(file))
         return file;
-    cv::VideoWriter writer;
-    if (h264)
-        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
-                    generatedRate, size, true);
-    else
-        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                    generatedRate, size, true);
-    if (!writer.isOpened())
+    if (!FrameRing::writeVideo(file, size, generatedRate, h264, generatedFrames))
         throw std::runtime_error("ProgramBench - cannot write " + file);
-    const FrameRing& ring = FrameRing::of(size);
-    for (int t = 0; t < generatedFrames; ++t)
-        writer.write(ring.at(t));
     return file;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class Application;
+class KeptReport;
 
 // The whole program playing real video files: the application object with its main window
 // shown (a display is needed; scripts/bench gives one through Xvfb), its reader decoding ahead,
@@ -35,7 +36,9 @@ private:
         double wallSeconds = 0.0;
     };
 
-    Run playProgram(Application& application, const std::string& file, bool paced) const;
+    // Ends with an error if the program reported one to kept meanwhile.
+    Run playProgram(Application& application, const KeptReport& kept, const std::string& file,
+                    bool paced) const;
     Run runMinimalLoop(const std::string& file) const;
     std::string writeVideo(cv::Size size, bool h264) const;
 

@@ -1,11 +1,10 @@
 #include "bench/TrackBench.h"
 
+#include "bench/BenchClock.h"
+#include "bench/ChildProcess.h"
 #include "bench/FrameRing.h"
 #include "imaging/VideoFileCapture.h"
 
-#include <opencv2/videoio.hpp>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -33,20 +26,6 @@ const cv::Size sizes[] = {{640, 480}, {1920, 1080}};
 const char* const optionsVariable = "OPENCV_FFMPEG_CAPTURE_OPTIONS";
 // The decoder's threads: the library's own choice, and one.
 const char* const threadSettings[] = {nullptr, "threads;1"};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
-}
-
-double processorSeconds(const rusage& usage) {
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double processorSecondsOfThisProcess() {
     rusage usage{};
@@ -159,28 +138,11 @@ TrackBench::Run TrackBench::decodeAlone(const std::string& file) const {
 
 TrackBench::Run TrackBench::spawn(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const ChildProcess::Times times =
+        ChildProcess::run(std::move(arguments), "TrackBench", "odrel-track");
     Run run;
-    const Clock::time_point start = Clock::now();
-    // Its standard output (the usage text) would go into the benchmark's table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int started =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        throw std::runtime_error("TrackBench - cannot start " + program);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("TrackBench - odrel-track failed");
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpu = processorSeconds(usage);
+    run.wall = times.wall;
+    run.cpu = times.cpu;
     return run;
 }
 
@@ -208,12 +170,7 @@ TrackBench::Run TrackBench::track(const std::string& file, cv::Size size,
 std::string TrackBench::writeVideo(cv::Size size) const {
     const std::string file = directory + "/track-" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + ".avi";
-    cv::VideoWriter writer(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                           generatedRate, size, true);
-    if (!writer.isOpened())
+    if (!FrameRing::writeVideo(file, size, generatedRate, false, generatedFrames))
         throw std::runtime_error("TrackBench - cannot write " + file);
-    const FrameRing& ring = FrameRing::of(size);
-    for (int t = 0; t < generatedFrames; ++t)
-        writer.write(ring.at(t));
     return file;
 }

@@ -1,12 +1,11 @@
 #include "bench/TrackRateBench.h"
 
+#include "bench/BenchClock.h"
+#include "bench/ChildProcess.h"
 #include "bench/FrameRing.h"
 #include "imaging/VideoFileCapture.h"
 
-#include <opencv2/videoio.hpp>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -14,34 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int generatedFrames = 300;
 constexpr double generatedRate = 30.0;
 constexpr int parallelVideos = 8;
 const cv::Size rateSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
 const cv::Size parallelSize(640, 480);
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
-}
 
 // The cores this process may run on (its affinity), which a shared machine may narrow.
 int usableCores() {
@@ -220,30 +201,12 @@ void TrackRateBench::measureParallel(std::ostream& out, int repetitions) const {
 }
 
 TrackRateBench::Run TrackRateBench::spawn(std::vector<std::string> arguments) const {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const std::string name = arguments.front();
+    const ChildProcess::Times times =
+        ChildProcess::run(std::move(arguments), "TrackRateBench", name);
     Run run;
-    const Clock::time_point start = Clock::now();
-    // Their standard output (a usage text) would go into the benchmark's table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int started =
-        posix_spawn(&child, arguments.front().c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        throw std::runtime_error("TrackRateBench - cannot start " + arguments.front());
-    int status = 0;
-    rusage usage{};
-    // wait4's rusage is the child's own and that of the children it waited for (parallel's
-    // jobs).
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("TrackRateBench - " + arguments.front() + " failed");
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.wall = times.wall;
+    run.cpu = times.cpu;
     return run;
 }
 
@@ -259,19 +222,9 @@ std::string TrackRateBench::writeVideo(cv::Size size, bool h264, int number) con
     const std::string file = directory + "/rate-" + std::to_string(size.width) + "x" +
                              std::to_string(size.height) + "-" + std::to_string(number) +
                              (h264 ? ".mp4" : ".avi");
-    cv::VideoWriter writer;
-    if (h264)
-        writer.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('a', 'v', 'c', '1'),
-                    generatedRate, size, true);
-    else
-        writer.open(file, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                    generatedRate, size, true);
-    if (!writer.isOpened())
-        throw std::runtime_error("TrackRateBench - cannot write " + file);
     // Each video of a parallel run starts at another frame of the ring, so that the files
     // differ.
-    const FrameRing& ring = FrameRing::of(size);
-    for (int t = 0; t < generatedFrames; ++t)
-        writer.write(ring.at(t + 3 * number));
+    if (!FrameRing::writeVideo(file, size, generatedRate, h264, generatedFrames, 3 * number))
+        throw std::runtime_error("TrackRateBench - cannot write " + file);
     return file;
 }
