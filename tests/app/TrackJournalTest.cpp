@@ -7,6 +7,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "TrackRun.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
@@ -17,11 +19,7 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = TrackOutcome;
 
 constexpr int frames = 30;
 const cv::Size size(160, 120);
@@ -39,16 +37,7 @@ protected:
             writer.write(texture.frame(cv::Point2d(0.6 * t, 0.3 * t)).get());
     }
 
-    Outcome run(std::vector<std::string> arguments) const {
-        std::vector<const char*> argv{"odrel-track"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status =
-            TrackProgram::run(static_cast<int>(argv.size()), argv.data(), out, err, false);
-        return {status, out.str(), err.str()};
-    }
+    Outcome run(std::vector<std::string> arguments) const { return TrackOutcome::of(arguments); }
 
     // The arguments of a run of the point 80,60 saved to the project.
     std::vector<std::string> saved(bool resume) const {

@@ -1,6 +1,8 @@
 #include "TempDirectory.h"
 #include "app/TrackProgram.h"
 
+#include "TrackRun.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -11,25 +13,14 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = TrackOutcome;
 
 // odrel-track on single pictures, which it reads as the window opens them: the file's own
 // channels and size, other depths brought to 8 bits.
 class TrackPictureTest : public testing::Test {
 protected:
     Outcome run(const std::vector<std::string>& arguments) const {
-        std::vector<const char*> argv{"odrel-track"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status =
-            TrackProgram::run(static_cast<int>(argv.size()), argv.data(), out, err, false);
-        return {status, out.str(), err.str()};
+        return TrackOutcome::of(arguments);
     }
 
     // A grey picture of a dark square on an even background: a few tens of kilobytes as PNG

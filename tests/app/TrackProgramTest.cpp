@@ -14,6 +14,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "TrackRun.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -41,11 +43,7 @@ const cv::Point2d step(0.6, 0.3);
 // compressed frames: measured 0.13 px.
 constexpr double tolerance = 0.25;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = TrackOutcome;
 
 class TrackProgramTest : public testing::Test {
 protected:
@@ -64,14 +62,7 @@ protected:
     }
 
     Outcome run(const std::vector<std::string>& arguments) const {
-        std::vector<const char*> argv{"odrel-track"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status =
-            TrackProgram::run(static_cast<int>(argv.size()), argv.data(), out, err, false);
-        return {status, out.str(), err.str()};
+        return TrackOutcome::of(arguments);
     }
 
     std::vector<CsvLine> rowsOf(const std::string& csv) const {

@@ -6,6 +6,8 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "TrackRun.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
@@ -27,11 +29,7 @@ constexpr int coverFrom = 20;
 constexpr int coverFrames = 25;
 const cv::Point pick(80, 60);
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = TrackOutcome;
 
 // The fields of every CSV line after the header.
 std::vector<std::vector<std::string>> rowsOf(const std::string& csv, std::string& header) {
@@ -66,14 +64,7 @@ protected:
 
     Outcome run(std::vector<std::string> arguments) const {
         arguments.push_back(video);
-        std::vector<const char*> argv{"odrel-track"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status =
-            TrackProgram::run(static_cast<int>(argv.size()), argv.data(), out, err, false);
-        return {status, out.str(), err.str()};
+        return TrackOutcome::of(arguments);
     }
 
     boost::posix_time::ptime now = boost::posix_time::time_from_string("2026-12-26 06:00:00");

@@ -6,6 +6,7 @@ by polling with a deadline.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,6 +38,16 @@ def wait_for(predicate, timeout=10.0, what="a condition"):
         if time.monotonic() > deadline:
             raise Failure("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def recording_every_frame(project_file):
+    """The project file's text with a recording frequency above every frame rate, so that every
+    frame in which a point moves gets its Record."""
+    with open(project_file) as file:
+        project, count = re.subn(r"<RecordingFrequency>[^<]*</RecordingFrequency>",
+                                 "<RecordingFrequency>1000</RecordingFrequency>", file.read())
+    check(count == 1, "no recording frequency in %s" % project_file)
+    return project
 
 
 def xdotool(*args):

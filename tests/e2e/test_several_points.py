@@ -10,14 +10,13 @@ import csv
 
 import math
 import os
-import re
 import sys
 import tempfile
 import time
 from xml.etree import ElementTree
 
-from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for, window_name, \
-    xdotool
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, recording_every_frame, \
+    wait_for, window_name, xdotool
 
 WIDTH, HEIGHT = 640, 480
 GEOMETRY = "%dx%d+0+0" % (WIDTH, HEIGHT + MENU_HEIGHT + BOTTOM_HEIGHT)
@@ -156,10 +155,7 @@ def check_csv(rows):
 def test(binary, data):
     # The sample's project, recording every picture.
     sample = os.path.join(os.path.dirname(os.path.dirname(binary)), "sample")
-    with open(os.path.join(sample, "sample.xml")) as file:
-        project, count = re.subn(r"<RecordingFrequency>[^<]*</RecordingFrequency>",
-                                 "<RecordingFrequency>1000</RecordingFrequency>", file.read())
-    check(count == 1, "no recording frequency in the sample's project")
+    project = recording_every_frame(os.path.join(sample, "sample.xml"))
     with tempfile.TemporaryDirectory() as scratch:
         first = write_sequence(scratch)
         with Odrel(binary, files={"Odrel.xml": project.encode()},

@@ -10,12 +10,12 @@ to 12 hold the true positions once more and picture 6 keeps the dragged point.""
 import csv
 import math
 import os
-import re
 import sys
 import tempfile
 import time
 
-from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, recording_every_frame, \
+    wait_for
 
 WIDTH, HEIGHT = 640, 480
 GEOMETRY = "%dx%d+0+0" % (WIDTH, HEIGHT + MENU_HEIGHT + BOTTOM_HEIGHT)
@@ -97,10 +97,7 @@ def check_track(points, shifted_after):
 
 def test(binary, data):
     sample = os.path.join(os.path.dirname(os.path.dirname(binary)), "sample")
-    with open(os.path.join(sample, "sample.xml")) as file:
-        project, count = re.subn(r"<RecordingFrequency>[^<]*</RecordingFrequency>",
-                                 "<RecordingFrequency>1000</RecordingFrequency>", file.read())
-    check(count == 1, "no recording frequency in the sample's project")
+    project = recording_every_frame(os.path.join(sample, "sample.xml"))
     with tempfile.TemporaryDirectory() as scratch:
         first = write_sequence(scratch)
         with Odrel(binary, files={"Odrel.xml": project.encode()},

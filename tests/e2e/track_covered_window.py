@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, wait_for, window_name, \
-    xdotool
+from odrel_e2e import BOTTOM_HEIGHT, MENU_HEIGHT, Odrel, check, main, recording_every_frame, \
+    wait_for, window_name, xdotool
 
 WIDTH, HEIGHT = 640, 480
 GEOMETRY = "%dx%d+0+0" % (WIDTH, HEIGHT + MENU_HEIGHT + BOTTOM_HEIGHT)
@@ -64,10 +64,7 @@ def frame_of(stamp, first):
 def test(track, data):
     window_binary = sys.argv[2]
     fuzz = os.path.join(os.path.dirname(sys.argv[3]), "fuzz", "saved", "new-project.xml")
-    with open(fuzz) as file:
-        project, count = re.subn(r"<RecordingFrequency>[^<]*</RecordingFrequency>",
-                                 "<RecordingFrequency>1000</RecordingFrequency>", file.read())
-    check(count == 1, "no recording frequency in the new project's form")
+    project = recording_every_frame(fuzz)
     scratch = tempfile.mkdtemp(prefix="odrel-covered-")
     video = os.path.join(scratch, "covered.avi")
     cover = ",".join(str(v) for v in COVER + (COVER_FROM, COVER_FRAMES))
