@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from odrel_e2e import check, main, wait_for
+from odrel_e2e import check, main
 
 FRAMES = 900
 # Records journaled before the kill.
@@ -61,8 +61,17 @@ def test(track, data):
         def interrupt(name, point="320,240"):
             journal = os.path.join(directory, name + ".xml.journal")
             run = subprocess.Popen(arguments(name, point), stderr=subprocess.DEVNULL)
-            wait_for(lambda: journaled(journal) >= KILL_AFTER or run.poll() is not None,
-                     what="the journal's Records")
+            # The run goes on in short bursts and the journal is read while it is stopped, so
+            # that it is killed between two of its frames however slowly the journal's commits
+            # come on a loaded machine, and never runs to its end before the kill.
+            deadline = time.monotonic() + 120.0
+            while True:
+                time.sleep(0.02)
+                run.send_signal(signal.SIGSTOP)
+                if run.poll() is not None or journaled(journal) >= KILL_AFTER:
+                    break
+                check(time.monotonic() < deadline, "timed out waiting for the journal's Records")
+                run.send_signal(signal.SIGCONT)
             run.send_signal(signal.SIGKILL)
             run.wait()
             check(run.returncode == -signal.SIGKILL, "the run ended before the kill")
