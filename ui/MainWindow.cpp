@@ -64,6 +64,8 @@ void MainWindow::draw() {
         draw_child(*statusLine);
         return;
     }
+    // A child's own damage (a new status text, the slider moved) draws those children alone;
+    // the menu bar is drawn again only when it changed itself.
     update_child(menuBar);
     update_child(*slider);
     update_child(*statusLine);
