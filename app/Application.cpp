@@ -215,12 +215,15 @@ void Application::processFrame(bool shown) {
 }
 
 void Application::showPlayback(const std::string& status, long index, long count) {
+    // While the video plays, the texts of each frame wait for the playback text, which comes at
+    // most Playback::playingStatusesPerSecond times a second; where it stops, all show at once.
+    window->holdStatus(playback.isPlaying());
     window->setPlaybackStatus(status);
     window->setPosition(index, count);
 }
 
 void Application::redraw() {
-    window->redraw();
+    window->getView().redraw();
 }
 
 bool Application::guard(const std::function<void()>& work) {

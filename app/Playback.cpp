@@ -34,6 +34,8 @@ void Playback::setTimer(Timer& newTimer) {
     redraws->remove(redrawDue, this);
     redrawPending = false;
     redraws = &newTimer;
+    // A time of the clock before means nothing on this one.
+    lastStatus = -std::numeric_limits<double>::infinity();
 }
 
 FramePacer::Clock::time_point Playback::now() const {
@@ -191,8 +193,10 @@ bool Playback::showNextFrame() {
         if (!recorded.empty())
             display.processFrame(true);
     }
-    if (!asFastAsPossible || !isPlaying())
+    if (!isPlaying())
         showStatus();
+    else if (!asFastAsPossible)
+        showPlayingStatus();
     return true;
 }
 
@@ -408,7 +412,16 @@ std::string Playback::getPlaybackStatus() const {
 void Playback::showStatus() {
     if (!video)
         return;
+    lastStatus = redraws->now();
     display.showPlayback(getPlaybackStatus(), video->getFrameIndex(), video->getFrameCount());
+}
+
+void Playback::showPlayingStatus() {
+    // The frames between two shown statuses are skipped, not delayed: the next one shown is the
+    // frame of its own time, and a frame that stops playback is shown by the stop itself.
+    if (isPlaying() && redraws->now() - lastStatus < 1.0 / playingStatusesPerSecond)
+        return;
+    showStatus();
 }
 
 void Playback::logStatus() const {
@@ -429,7 +442,7 @@ void Playback::redrawWindow(bool liveSource) {
         // At the video's pace the frame's status follows from showNextFrame; as fast as
         // possible it is shown with the frames drawn only.
         if (asFastAsPossible)
-            showStatus();
+            showPlayingStatus();
         return;
     }
     redrawPending = true;
@@ -449,5 +462,5 @@ void Playback::redrawDue(void* data) {
     playback->redrawPending = false;
     playback->lastRedraw = playback->redraws->now();
     playback->display.redraw();
-    playback->showStatus();
+    playback->showPlayingStatus();
 }

@@ -25,6 +25,11 @@ public:
     // Frames of a video playing at its pace or of the camera are drawn at most this often, about
     // as often as a screen shows a picture; a still picture or a paused video at once.
     static constexpr double screenRedrawsPerSecond = 60.0;
+    // While a video plays, its status text and slider position are shown at most this often, on
+    // the redraw limit's clock: nobody reads thirty changes a second, and each costs the window a
+    // redraw of the status line and the slider. Wherever playback stops (pause, step, seek, the
+    // end, closing) they show the frame at once.
+    static constexpr double playingStatusesPerSecond = 10.0;
 
     // step, display and frames (the schedule of the frames and its clock) are not owned. The
     // redraw limit runs on frames too until setTimer gives it another.
@@ -127,7 +132,10 @@ private:
     // How long the redraw limit keeps the window from being drawn again; 0 or less: it may be
     // drawn now.
     double secondsUntilRedraw() const;
+    // Shows the status and the slider position of the frame now.
     void showStatus();
+    // While playing, shows them when playingStatusesPerSecond allows; otherwise at once.
+    void showPlayingStatus();
     void logStatus() const;
 
     FrameStep& step;
@@ -145,6 +153,8 @@ private:
     bool redrawPending = false;
     // When the window was drawn last, on the redraw timer's clock; long ago before the first.
     double lastRedraw = -std::numeric_limits<double>::infinity();
+    // When the status was shown last, on the redraw timer's clock; long ago before the first.
+    double lastStatus = -std::numeric_limits<double>::infinity();
     // Time spent playing (not paused) and the moment the current stretch began.
     FramePacer::Clock::duration playingTime{};
     FramePacer::Clock::time_point playingSince;

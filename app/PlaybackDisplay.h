@@ -17,7 +17,8 @@ public:
     virtual void processFrame(bool shown) = 0;
     // The playback status line and the slider at frame index of count (0 of 0: no video).
     virtual void showPlayback(const std::string& status, long index, long count) = 0;
-    // Draws the window now.
+    // Draws the view again with the frame it shows; the status line and the slider are drawn
+    // when showPlayback changes them.
     virtual void redraw() = 0;
     // Runs work and reports to the user what it throws; false when it threw.
     virtual bool guard(const std::function<void()>& work) = 0;

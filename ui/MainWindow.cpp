@@ -64,7 +64,9 @@ void MainWindow::draw() {
         draw_child(*statusLine);
         return;
     }
-    draw_child(menuBar);
+    // A child's own damage (a new status text, the slider moved) draws those children alone;
+    // the menu bar is drawn again only when it changed itself.
+    update_child(menuBar);
     update_child(*slider);
     update_child(*statusLine);
 }
@@ -76,17 +78,27 @@ void MainWindow::setPlaybackStatus(const std::string& text) {
 
 void MainWindow::setTrackingStatus(const std::string& text) {
     trackingStatus = text;
-    showStatus();
+    if (!statusHeld)
+        showStatus();
 }
 
 void MainWindow::setMeasureStatus(const std::string& text) {
     measureStatus = text;
-    showStatus();
+    if (!statusHeld)
+        showStatus();
 }
 
 void MainWindow::setEditStatus(const std::string& text) {
     editStatus = text;
-    showStatus();
+    if (!statusHeld)
+        showStatus();
+}
+
+void MainWindow::holdStatus(bool held) {
+    const bool released = statusHeld && !held;
+    statusHeld = held;
+    if (released)
+        showStatus();
 }
 
 std::string MainWindow::getStatusText() const {
@@ -105,6 +117,9 @@ void MainWindow::showStatus() {
         if (c == '@')
             label += '@';
     }
+    // The same text again leaves the line as it is drawn.
+    if (statusLine->label() && label == statusLine->label())
+        return;
     statusLine->copy_label(label.c_str());
     statusLine->redraw();
 }

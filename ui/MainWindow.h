@@ -58,8 +58,12 @@ public:
     const std::string& getTrackingStatus() const { return trackingStatus; }
     const std::string& getMeasureStatus() const { return measureStatus; }
     const std::string& getEditStatus() const { return editStatus; }
-    // The text the status line shows.
+    // The text the status line shows (while held: shows when it is next drawn).
     std::string getStatusText() const;
+    // While the status is held (a video playing), the tracking, measure and edit texts set are
+    // kept but drawn only with the next playback text, so that the line changes at most as often
+    // as that text; setting the playback text always draws, and releasing the hold draws at once.
+    void holdStatus(bool held);
     Fl_Box& getStatusLine() { return *statusLine; }
 
     // The position slider: frames 0 to count - 1 with the shown one at frame; inactive when
@@ -86,6 +90,7 @@ private:
     std::string trackingStatus;
     std::string measureStatus;
     std::string editStatus;
+    bool statusHeld = false;
     SeekHandler seekHandler;
 };
 

@@ -659,6 +659,122 @@ TEST_F(ApplicationVideoTest, PausingStopsTheFramesAndSteppingTakesOneAtATime) {
     EXPECT_EQ(numberOf(view()), 11);
 }
 
+// While a video plays, the status line and the slider change only when the application's clock
+// allows (the clock stands still here, so they stay as playing began while frames come), and
+// where playback stops they show its frame exactly: paused, stepped, sought and at the end.
+TEST_F(ApplicationVideoTest, WhilePlayingTheStatusLineWaitsForItsTimeAndShowsWherePlaybackStops) {
+    application.setTimer(timer);
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
+    application.setPoint(Point2D(32, 24));
+    MainWindow& window = application.getWindow();
+    const Fl_Box& line = window.getStatusLine();
+    const Fl_Hor_Slider& slider = window.getPositionSlider();
+    const auto playFor = [this](long frames) {
+        const long from = application.getPlayback().getFrameIndex();
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (application.getPlayback().isPlaying() &&
+               application.getPlayback().getFrameIndex() < from + frames && Clock::now() < end)
+            Fl::wait(0.002);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> stop;
+        const char* state;
+    } stops[] = {
+        {"Space", [this] { pressSpace(); }, "paused"},
+        {"Right", [this] { pressKey(FL_Right); }, "paused"},
+        {"Home", [this] { pressKey(FL_Home); }, "paused"},
+        {"the end", [this] { playToEnd(); }, "end of the video"},
+    };
+    for (const auto& stop : stops) {
+        pressSpace();
+        ASSERT_TRUE(application.getPlayback().isPlaying()) << stop.name;
+        const std::string started = line.label();
+        const double startedAt = slider.value();
+        EXPECT_NE(started.find("playing"), std::string::npos) << stop.name;
+        playFor(3);
+        EXPECT_TRUE(application.getPlayback().isPlaying()) << stop.name;
+        EXPECT_GT(application.getPlayback().getFrameIndex(), startedAt) << stop.name;
+        EXPECT_EQ(line.label(), started) << stop.name;
+        EXPECT_EQ(slider.value(), startedAt) << stop.name;
+        stop.stop();
+        ASSERT_FALSE(application.getPlayback().isPlaying()) << stop.name;
+        const long index = application.getPlayback().getFrameIndex();
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "frame %ld / 12%s0.%03ld s%s%s", index + 1, dot,
+                      index * 40, dot, stop.state);
+        EXPECT_EQ(window.getPlaybackStatus(), expected) << stop.name;
+        EXPECT_EQ(line.label(), " " + window.getStatusText()) << stop.name;
+        EXPECT_EQ(slider.value(), index) << stop.name;
+        EXPECT_EQ(numberOf(application.getImage()), index) << stop.name;
+    }
+    EXPECT_EQ(application.getPlayback().getFrameIndex(), 11);
+}
+
+// Once the interval has passed on the application's clock, the next frame shows itself on the
+// line and the slider, with the tracking's text, and they stay so until the next interval.
+TEST_F(ApplicationVideoTest, WhilePlayingTheStatusLineShowsTheFirstFrameOfEachInterval) {
+    application.setTimer(timer);
+    application.getPlayback().open(writeVideo("run.avi", 40, 25.0));
+    application.setPoint(Point2D(32, 24));
+    MainWindow& window = application.getWindow();
+    const Fl_Box& line = window.getStatusLine();
+    const auto playFor = [this](long frames) {
+        const long from = application.getPlayback().getFrameIndex();
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (application.getPlayback().getFrameIndex() < from + frames && Clock::now() < end)
+            Fl::wait(0.002);
+    };
+    pressSpace();
+    for (int interval = 0; interval < 3; ++interval) {
+        timer.advance(1 / Playback::playingStatusesPerSecond);
+        playFor(1);
+        ASSERT_TRUE(application.getPlayback().isPlaying());
+        const long index = application.getPlayback().getFrameIndex();
+        const std::string shown = line.label();
+        EXPECT_EQ(shown, " " + window.getStatusText());
+        EXPECT_EQ(window.getPlaybackStatus().find("frame " + std::to_string(index + 1) + " / 40"),
+                  0u)
+            << window.getPlaybackStatus();
+        EXPECT_FALSE(window.getTrackingStatus().empty());
+        EXPECT_EQ(window.getPositionSlider().value(), index);
+        playFor(2);
+        EXPECT_EQ(line.label(), shown);
+        EXPECT_EQ(window.getPositionSlider().value(), index);
+    }
+    pressSpace();
+}
+
+// A frame drawn again redraws the view alone: the menu bar, the slider and the status line,
+// which did not change, are not drawn again; a step draws the line and the slider it changed.
+TEST_F(ApplicationVideoTest, AFrameDrawnAgainRedrawsTheViewAloneAndAStepWhatItChanged) {
+    MainWindow& window = application.getWindow();
+    window.show();
+    application.getPlayback().open(writeVideo("run.avi", 12, 25.0));
+    const auto settle = [] {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        do
+            Fl::wait(0.02);
+        while (Fl::damage() && Clock::now() < end);
+    };
+    settle();
+    ASSERT_EQ(window.damage(), 0);
+    application.processImage();
+    EXPECT_NE(window.getView().damage(), 0);
+    EXPECT_EQ(window.damage(), 0);
+    EXPECT_EQ(window.getMenuBar().damage(), 0);
+    EXPECT_EQ(window.getPositionSlider().damage(), 0);
+    EXPECT_EQ(window.getStatusLine().damage(), 0);
+    settle();
+    application.getPlayback().stepFrame();
+    EXPECT_NE(window.getView().damage(), 0);
+    EXPECT_EQ(window.damage() & ~FL_DAMAGE_CHILD, 0);
+    EXPECT_EQ(window.getMenuBar().damage(), 0);
+    EXPECT_NE(window.getPositionSlider().damage(), 0);
+    EXPECT_NE(window.getStatusLine().damage(), 0);
+    window.hide();
+}
+
 // The text input box shown next (fl_input): its prompt and the text it offers are noted, the
 // answer is typed and OK pressed.
 struct InputSeen {

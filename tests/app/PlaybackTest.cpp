@@ -47,6 +47,7 @@ public:
         status = text;
         position = index;
         length = count;
+        statusAt.push_back(timer.now());
     }
     void redraw() override { ++redraws; }
     bool guard(const std::function<void()>& work) override {
@@ -68,6 +69,8 @@ public:
     std::vector<bool> seen;
     std::vector<double> at;
     std::string status;
+    // When each status was shown, on the frames' clock.
+    std::vector<double> statusAt;
     long position = -2;
     long length = -2;
     std::vector<std::string> errors;
@@ -240,6 +243,60 @@ TEST_F(PlaybackTest, AOneFrameVideoOpensAtItsEndWhereEveryStepStays) {
         EXPECT_EQ(display.status, end);
     }
     EXPECT_TRUE(display.errors.empty());
+}
+
+// While playing, the status and the slider follow the frames at most playingStatusesPerSecond
+// times a second, each time with the frame of that moment; pausing, stepping, seeking and the
+// end show the frame where playback stopped at once.
+TEST_F(PlaybackTest, WhilePlayingTheStatusIsShownAtMostTenTimesASecondAndExactlyWhereItStops) {
+    playback.open(writeVideo(60, 25.0));
+    const double interval = 1 / Playback::playingStatusesPerSecond;
+    const auto expected = [](long index, const char* state) {
+        char text[96];
+        std::snprintf(text, sizeof text, "frame %ld / 60 \xc2\xb7 %ld.%03ld s \xc2\xb7 %s",
+                      index + 1, index * 40 / 1000, index * 40 % 1000, state);
+        return std::string(text);
+    };
+    const struct {
+        const char* name;
+        void (*stop)(Playback&);
+        const char* state;
+    } stops[] = {
+        {"pause", [](Playback& p) { p.pausePlayback(); }, "paused"},
+        {"step", [](Playback& p) { p.stepFrame(); }, "paused"},
+        {"seek", [](Playback& p) { p.seekFrame(p.getFrameIndex() - 5); }, "paused"},
+        {"end", nullptr, "end of the video"},
+    };
+    for (const auto& stop : stops) {
+        playback.resumePlayback();
+        ASSERT_TRUE(playback.isPlaying()) << stop.name;
+        const std::size_t first = display.statusAt.size();
+        const std::size_t taken = display.frames.size();
+        // Twelve frames, or to the end; both clocks move together, as the program's one timer
+        // does.
+        for (int turn = 0; turn < 1000 && playback.isPlaying() &&
+                           (!stop.stop || display.frames.size() < taken + 12);
+             ++turn) {
+            frames.runIdle();
+            frames.advance(0.01);
+            redraws.advance(0.01);
+        }
+        const std::vector<double> at(display.statusAt.begin() + first, display.statusAt.end());
+        // The statuses shown while playing: the one at the start, then one a frame after each
+        // interval, never two within one.
+        ASSERT_GE(at.size(), 3u) << stop.name;
+        for (std::size_t k = 1; k + 1 < at.size(); ++k) {
+            EXPECT_GE(at[k] - at[k - 1], interval - 1e-9) << stop.name << " status " << k;
+            EXPECT_LE(at[k] - at[k - 1], interval + 0.04 + 1e-9) << stop.name << " status " << k;
+        }
+        if (stop.stop)
+            stop.stop(playback);
+        EXPECT_FALSE(playback.isPlaying()) << stop.name;
+        const long index = playback.getFrameIndex();
+        EXPECT_EQ(display.status, expected(index, stop.state)) << stop.name;
+        EXPECT_EQ(display.position, index) << stop.name;
+    }
+    EXPECT_EQ(playback.getFrameIndex(), 59);
 }
 
 // As fast as possible, frames that come before the window may be drawn again are processed

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,6 +98,33 @@ TEST_F(MainWindowTest, TheStatusLineShowsPlaybackThenTrackingWithADotBetweenWhen
     EXPECT_STREQ(window.getStatusLine().label(), " lost @@ frame 7");
     window.setTrackingStatus("");
     EXPECT_EQ(window.getStatusText(), "");
+}
+
+// Held, the line keeps what it shows until the playback text comes, which draws every text
+// set meanwhile; released, it shows them at once and follows each change again.
+TEST_F(MainWindowTest, AHeldStatusLineChangesOnlyWithThePlaybackTextOrWhenReleased) {
+    const char* const dot = " \xc2\xb7 ";
+    const auto label = [this] { return std::string(window.getStatusLine().label()); };
+    window.setPlaybackStatus("frame 1 / 9");
+    window.holdStatus(true);
+    window.setTrackingStatus("tracking 1/1 points");
+    window.setMeasureStatus("d 3 px");
+    EXPECT_EQ(label(), " frame 1 / 9");
+    EXPECT_EQ(window.getStatusText(),
+              std::string("frame 1 / 9") + dot + "tracking 1/1 points" + dot + "d 3 px");
+    window.setPlaybackStatus("frame 2 / 9");
+    const std::string second =
+        std::string(" frame 2 / 9") + dot + "tracking 1/1 points" + dot + "d 3 px";
+    EXPECT_EQ(label(), second);
+    window.setEditStatus("P1 moved");
+    window.setTrackingStatus("tracking 0/1 points");
+    EXPECT_EQ(label(), second);
+    window.holdStatus(false);
+    EXPECT_EQ(label(), " " + window.getStatusText());
+    EXPECT_NE(label().find("P1 moved"), std::string::npos);
+    window.setMeasureStatus("");
+    EXPECT_EQ(label(), " " + window.getStatusText());
+    EXPECT_EQ(label().find("d 3 px"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ThePositionSliderSeeksOnlyWhenMovedAndIsInactiveWithoutALength) {
