@@ -6,10 +6,12 @@
 #include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/FollowedPoint.h"
+#include "process/FramePipeline.h"
 #include "process/records/Record.h"
 #include "process/records/RecordColumns.h"
 #include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
+#include "process/tracking/Tracking.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +36,15 @@
 // --duration end the analysis of either. A single picture (a picture file's name that is no
 // numbered sequence's) is read as the window opens it (Image, brought to 8 bits by its range):
 // one frame, picked and processed.
+//
+// A video whose frames are prepared (a filter slot selects another filter than "No Filter") and
+// of which no pictures are recorded is analysed in a pipeline when the imaging library may use
+// N >= 2 threads (cv::getNumThreads(), as --threads set it): after the pick's frame, a worker
+// thread (FramePipeline) decodes and prepares the next frame whole while this thread tracks and
+// records the one before; the worker is one of the N, and the library's pool gets the other
+// N - 1 for the run. The Records are those of the frames analysed in turn, to the bit: the
+// tracker reads the same prepared pixels, and the frames of a pick are processed twice as there.
+// While the pipeline runs, only its worker touches the Preparation stage and the video.
 //
 // With --save the Records go to the journal of the project to be saved (RecordJournal, at
 // RecordJournal::pathFor of --save's name) from the pick on, as the window journals them, with
@@ -120,7 +131,35 @@ public:
     Project& getProject() { return *project; }
 
 private:
+    // The pipeline of a run with the library's thread count it shares, given back at its end,
+    // and the tracking stage taking the prepared frames meanwhile.
+    struct Pipelined {
+        // Leaves the library one thread fewer (at least one) while it lives.
+        struct ThreadShare {
+            ThreadShare();
+            ~ThreadShare();
+            ThreadShare(const ThreadShare&) = delete;
+            ThreadShare& operator=(const ThreadShare&) = delete;
+            int all;
+        };
+
+        Pipelined(VideoFileCapture& video, Tracking& tracking);
+
+        // In this order, so that the worker starts last and is joined first.
+        ThreadShare threads;
+        Tracking::PreparedFrames prepared;
+        FramePipeline pipeline;
+    };
+
+    // Swaps the frame into the host and runs the chain on it; frame then holds the host's frame
+    // before, which the caller gives back to the reader.
     void takeFrame(Image& frame);
+    // Whether the run goes through a pipeline (see above).
+    bool isPipelined() const;
+    std::unique_ptr<Pipelined> startPipeline();
+    // The next frame from the pipeline, or else from the source, with its index and notice;
+    // false at the end. The source's errors (and the pipeline's preparation's) pass through.
+    bool takeNext(Pipelined* pipelined, FramePipeline::Frame& next);
     // The first frame of the analysis: the pick's, or for --resume the newest journaled
     // Record's (resumeFrom).
     Image firstFrame();
@@ -173,6 +212,8 @@ private:
     std::string stoppedBy;
     // The index in the command line's points of the next one to pick.
     std::size_t nextPick = 0;
+    // The reader's number of the frame at hand (counted from 0).
+    long frameIndex = -1;
     // The followed points of the frame, kept from frame to frame.
     std::vector<FollowedPoint> followed;
 };
