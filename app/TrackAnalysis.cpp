@@ -239,6 +239,7 @@ void TrackAnalysis::run(const Progress& progress) {
     {
         // The pipeline ends before anything else reads the video again.
         std::unique_ptr<Pipelined> pipelined = isPipelined() ? startPipeline() : nullptr;
+        pipelinedRun = pipelined != nullptr;
         FramePipeline::Frame next;
         while (!isEveryPointLost() || nextPick < line.getPoints().size() ||
                project->getTracking().isSearching()) {

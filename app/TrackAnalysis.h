@@ -116,6 +116,8 @@ public:
     // was found again.
     long getFramesLost() const { return framesLost; }
     long getFramesFoundAgain() const { return framesFoundAgain; }
+    // Whether the run went through the pipeline (see above).
+    bool wasPipelined() const { return pipelinedRun; }
     // The error that ended the analysis before the end of the video; empty when none did.
     const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
@@ -214,6 +216,7 @@ private:
     std::size_t nextPick = 0;
     // The reader's number of the frame at hand (counted from 0).
     long frameIndex = -1;
+    bool pipelinedRun = false;
     // The followed points of the frame, kept from frame to frame.
     std::vector<FollowedPoint> followed;
 };
