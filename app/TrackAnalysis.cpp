@@ -211,6 +211,13 @@ void TrackAnalysis::run(const Progress& progress) {
     if (line.isEveryFrame())
         recording.setRecordingFrequency(neverByItself);
 
+    // The library's pool is bounded before its first call, so that it never starts the
+    // thread that the worker takes the place of.
+    const bool pipelines = isPipelined();
+    std::optional<ThreadShare> threads;
+    if (pipelines)
+        threads.emplace();
+
     Image frame = firstFrame();
     frameIndex = video ? video->getFrameIndex() : -1;
     // The run's own start: a resumed run's is its first Record's.
@@ -238,7 +245,7 @@ void TrackAnalysis::run(const Progress& progress) {
         progress(framesAnalysed);
     {
         // The pipeline ends before anything else reads the video again.
-        std::unique_ptr<Pipelined> pipelined = isPipelined() ? startPipeline() : nullptr;
+        std::unique_ptr<Pipelined> pipelined = pipelines ? startPipeline() : nullptr;
         pipelinedRun = pipelined != nullptr;
         FramePipeline::Frame next;
         while (!isEveryPointLost() || nextPick < line.getPoints().size() ||
@@ -461,12 +468,12 @@ bool TrackAnalysis::isPipelined() const {
     return false;
 }
 
-TrackAnalysis::Pipelined::ThreadShare::ThreadShare() : all(cv::getNumThreads()) {
+TrackAnalysis::ThreadShare::ThreadShare() : all(cv::getNumThreads()) {
     // The worker is one of the threads the analysis computes on.
     cv::setNumThreads(std::max(all - 1, 1));
 }
 
-TrackAnalysis::Pipelined::ThreadShare::~ThreadShare() {
+TrackAnalysis::ThreadShare::~ThreadShare() {
     cv::setNumThreads(all);
 }
 

@@ -133,22 +133,20 @@ public:
     Project& getProject() { return *project; }
 
 private:
-    // The pipeline of a run with the library's thread count it shares, given back at its end,
-    // and the tracking stage taking the prepared frames meanwhile.
+    // Leaves the imaging library one thread fewer (at least one) while it lives, for the
+    // pipeline's worker.
+    struct ThreadShare {
+        ThreadShare();
+        ~ThreadShare();
+        ThreadShare(const ThreadShare&) = delete;
+        ThreadShare& operator=(const ThreadShare&) = delete;
+        int all;
+    };
+    // The pipeline of a run, and the tracking stage taking its prepared frames meanwhile.
     struct Pipelined {
-        // Leaves the library one thread fewer (at least one) while it lives.
-        struct ThreadShare {
-            ThreadShare();
-            ~ThreadShare();
-            ThreadShare(const ThreadShare&) = delete;
-            ThreadShare& operator=(const ThreadShare&) = delete;
-            int all;
-        };
-
         Pipelined(VideoFileCapture& video, Tracking& tracking);
 
         // In this order, so that the worker starts last and is joined first.
-        ThreadShare threads;
         Tracking::PreparedFrames prepared;
         FramePipeline pipeline;
     };
