@@ -42,9 +42,13 @@
 // N >= 2 threads (cv::getNumThreads(), as --threads set it): after the pick's frame, a worker
 // thread (FramePipeline) decodes and prepares the next frame whole while this thread tracks and
 // records the one before; the worker is one of the N, and the library's pool gets the other
-// N - 1 for the run. The Records are those of the frames analysed in turn, to the bit: the
-// tracker reads the same prepared pixels, and the frames of a pick are processed twice as there.
-// While the pipeline runs, only its worker touches the Preparation stage and the video.
+// N - 1 (at least 1) for the whole run, from before its first frame, so that the pool never
+// starts the thread whose place the worker takes. The worker prepares the whole frame, where
+// the run frame after frame prepares only the part the tracker reads: it pays where preparing
+// costs, and not where decoding alone sets the pace. The Records are those of the frames analysed
+// in turn, to the bit: the tracker reads the same prepared pixels, and the frames of a pick are
+// processed twice as there. While the pipeline runs, only its worker touches the Preparation stage
+// and the video.
 //
 // With --save the Records go to the journal of the project to be saved (RecordJournal, at
 // RecordJournal::pathFor of --save's name) from the pick on, as the window journals them, with
