@@ -2,13 +2,16 @@
 
 #include "geometry/Point2D.h"
 #include "process/MessageLog.h"
+#include "process/filters/Preparation.h"
 #include "process/records/Record.h"
 #include "process/records/RecordJournalRecovery.h"
 #include "process/records/Recording.h"
 #include "process/records/RecordsCsv.h"
+#include "process/tracking/Tracking.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/serialization/string.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,8 @@
 
 namespace {
 
+// The name of the filter that leaves a frame as it is.
+const char* const noFilter = "No Filter";
 // The project the window starts with.
 const char* const defaultProject = "Odrel.xml";
 // A frequency whose period no video reaches: with it the Recording adds no Record of its own,
@@ -206,7 +211,15 @@ void TrackAnalysis::run(const Progress& progress) {
     if (line.isEveryFrame())
         recording.setRecordingFrequency(neverByItself);
 
+    // The library's pool is bounded before its first call, so that it never starts the
+    // thread that the worker takes the place of.
+    const bool pipelines = isPipelined();
+    std::optional<ThreadShare> threads;
+    if (pipelines)
+        threads.emplace();
+
     Image frame = firstFrame();
+    frameIndex = video ? video->getFrameIndex() : -1;
     // The run's own start: a resumed run's is its first Record's.
     const boost::posix_time::ptime picked =
         resumedNewest ? (resumed.empty() ? *resumedNewest : resumed.front()).getTime()
@@ -230,30 +243,41 @@ void TrackAnalysis::run(const Progress& progress) {
         openJournal();
     if (progress)
         progress(framesAnalysed);
-    while (!isEveryPointLost() || nextPick < line.getPoints().size() ||
-           project->getTracking().isSearching()) {
-        if (line.getFrames() > 0 && framesAnalysed >= line.getFrames())
-            break;
-        Image next;
-        try {
-            Image decoded = nextFrame();
-            next.swap(decoded);
-        } catch (const std::exception& error) {
-            // The frames before the error were measured: their Records stand.
-            stoppedBy = error.what();
-            break;
+    {
+        // The pipeline ends before anything else reads the video again.
+        std::unique_ptr<Pipelined> pipelined = pipelines ? startPipeline() : nullptr;
+        pipelinedRun = pipelined != nullptr;
+        FramePipeline::Frame next;
+        while (!isEveryPointLost() || nextPick < line.getPoints().size() ||
+               project->getTracking().isSearching()) {
+            if (line.getFrames() > 0 && framesAnalysed >= line.getFrames())
+                break;
+            try {
+                if (!takeNext(pipelined.get(), next))
+                    break;
+            } catch (const std::exception& error) {
+                // An error of the preparation passes through, as the chain's own does.
+                if (pipelined && !pipelined->pipeline.isSourceError())
+                    throw;
+                // The frames before the error were measured: their Records stand.
+                stoppedBy = error.what();
+                break;
+            }
+            if (line.getDuration() > 0 && next.image.getTime() - picked >= duration)
+                break;
+            if (!next.notice.empty())
+                MessageLog::instance().write("Message", next.notice);
+            takeFrame(next.image);
+            // The frame before goes back to the reader, which decodes a later one into its
+            // pixels: otherwise every frame costs a fresh picture and the kernel's fresh pages
+            // for it. The pipeline hands it to the reader on its own thread.
+            if (!pipelined && video)
+                video->recycle(next.image);
+            ++framesAnalysed;
+            noteFrame();
+            if (progress)
+                progress(framesAnalysed);
         }
-        if (!next.hasData())
-            break;
-        if (line.getDuration() > 0 && next.getTime() - picked >= duration)
-            break;
-        if (video && !video->getNotice().empty())
-            MessageLog::instance().write("Message", video->getNotice());
-        takeFrame(next);
-        ++framesAnalysed;
-        noteFrame();
-        if (progress)
-            progress(framesAnalysed);
     }
     const std::size_t recorded = resumed.size() + recording.getCurrentSeries().size();
     finishJournal();
@@ -277,7 +301,7 @@ void TrackAnalysis::run(const Progress& progress) {
 long TrackAnalysis::frameNumber() const {
     // The reader counts from 0, the window and the command line from 1; a stream's frames are
     // counted from its first.
-    return video ? video->getFrameIndex() + 1 : framesAnalysed;
+    return video ? frameIndex + 1 : framesAnalysed;
 }
 
 void TrackAnalysis::addPicksOf(long frame) {
@@ -322,10 +346,6 @@ void TrackAnalysis::noteFrame() {
 void TrackAnalysis::takeFrame(Image& frame) {
     const boost::posix_time::ptime time = frame.getTime();
     host->getImage().swap(frame);
-    // The frame before goes back to the reader, which decodes a later one into its pixels:
-    // otherwise every frame costs a fresh picture and the kernel's fresh pages for it.
-    if (video)
-        video->recycle(frame);
     // A frame where points are picked is processed as shown first, then clicked on; the others
     // where nothing processes them again.
     const bool picks =
@@ -419,6 +439,58 @@ Image TrackAnalysis::nextFrame() {
     if (!video && !stream)
         return Image();
     return source().queryFrame();
+}
+
+bool TrackAnalysis::takeNext(Pipelined* pipelined, FramePipeline::Frame& next) {
+    if (pipelined) {
+        if (!pipelined->pipeline.next(next))
+            return false;
+        frameIndex = next.index;
+        return true;
+    }
+    Image decoded = nextFrame();
+    next.image.swap(decoded);
+    if (video) {
+        frameIndex = video->getFrameIndex();
+        next.notice = video->getNotice();
+    }
+    return next.image.hasData();
+}
+
+bool TrackAnalysis::isPipelined() const {
+    if (!video || cv::getNumThreads() < 2 ||
+        project->getOutput().getRecording().isImageRecordingEnabled())
+        return false;
+    const Preparation& preparation = project->getTracking().getPreparation();
+    for (int slot = 0; slot < Preparation::slots; ++slot)
+        if (preparation.getFilterKey(slot) != noFilter)
+            return true;
+    return false;
+}
+
+TrackAnalysis::ThreadShare::ThreadShare() : all(cv::getNumThreads()) {
+    // The worker is one of the threads the analysis computes on.
+    cv::setNumThreads(std::max(all - 1, 1));
+}
+
+TrackAnalysis::ThreadShare::~ThreadShare() {
+    cv::setNumThreads(all);
+}
+
+TrackAnalysis::Pipelined::Pipelined(VideoFileCapture& video, Tracking& tracking)
+    : prepared(tracking),
+      pipeline(
+          [&video](FramePipeline::Frame& frame) {
+              video.recycle(frame.image);
+              Image decoded = video.queryFrame();
+              frame.image.swap(decoded);
+              frame.index = video.getFrameIndex();
+              frame.notice = video.getNotice();
+          },
+          [&tracking](Image& image) { tracking.getPreparation().process(image); }) {}
+
+std::unique_ptr<TrackAnalysis::Pipelined> TrackAnalysis::startPipeline() {
+    return std::make_unique<Pipelined>(*video, project->getTracking());
 }
 
 std::string TrackAnalysis::describeRun(bool start) const {

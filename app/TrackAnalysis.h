@@ -6,10 +6,12 @@
 #include "imaging/StreamCapture.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/FollowedPoint.h"
+#include "process/FramePipeline.h"
 #include "process/records/Record.h"
 #include "process/records/RecordColumns.h"
 #include "process/records/RecordJournal.h"
 #include "process/records/Recording.h"
+#include "process/tracking/Tracking.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +36,19 @@
 // --duration end the analysis of either. A single picture (a picture file's name that is no
 // numbered sequence's) is read as the window opens it (Image, brought to 8 bits by its range):
 // one frame, picked and processed.
+//
+// A video whose frames are prepared (a filter slot selects another filter than "No Filter") and
+// of which no pictures are recorded is analysed in a pipeline when the imaging library may use
+// N >= 2 threads (cv::getNumThreads(), as --threads set it): after the pick's frame, a worker
+// thread (FramePipeline) decodes and prepares the next frame whole while this thread tracks and
+// records the one before; the worker is one of the N, and the library's pool gets the other
+// N - 1 (at least 1) for the whole run, from before its first frame, so that the pool never
+// starts the thread whose place the worker takes. The worker prepares the whole frame, where
+// the run frame after frame prepares only the part the tracker reads: it pays where preparing
+// costs, and not where decoding alone sets the pace. The Records are those of the frames analysed
+// in turn, to the bit: the tracker reads the same prepared pixels, and the frames of a pick are
+// processed twice as there. While the pipeline runs, only its worker touches the Preparation stage
+// and the video.
 //
 // With --save the Records go to the journal of the project to be saved (RecordJournal, at
 // RecordJournal::pathFor of --save's name) from the pick on, as the window journals them, with
@@ -105,6 +120,8 @@ public:
     // was found again.
     long getFramesLost() const { return framesLost; }
     long getFramesFoundAgain() const { return framesFoundAgain; }
+    // Whether the run went through the pipeline (see above).
+    bool wasPipelined() const { return pipelinedRun; }
     // The error that ended the analysis before the end of the video; empty when none did.
     const std::string& getStoppedBy() const { return stoppedBy; }
     // The Records of the series as CSV (RecordsCsv).
@@ -120,7 +137,33 @@ public:
     Project& getProject() { return *project; }
 
 private:
+    // Leaves the imaging library one thread fewer (at least one) while it lives, for the
+    // pipeline's worker.
+    struct ThreadShare {
+        ThreadShare();
+        ~ThreadShare();
+        ThreadShare(const ThreadShare&) = delete;
+        ThreadShare& operator=(const ThreadShare&) = delete;
+        int all;
+    };
+    // The pipeline of a run, and the tracking stage taking its prepared frames meanwhile.
+    struct Pipelined {
+        Pipelined(VideoFileCapture& video, Tracking& tracking);
+
+        // In this order, so that the worker starts last and is joined first.
+        Tracking::PreparedFrames prepared;
+        FramePipeline pipeline;
+    };
+
+    // Swaps the frame into the host and runs the chain on it; frame then holds the host's frame
+    // before, which the caller gives back to the reader.
     void takeFrame(Image& frame);
+    // Whether the run goes through a pipeline (see above).
+    bool isPipelined() const;
+    std::unique_ptr<Pipelined> startPipeline();
+    // The next frame from the pipeline, or else from the source, with its index and notice;
+    // false at the end. The source's errors (and the pipeline's preparation's) pass through.
+    bool takeNext(Pipelined* pipelined, FramePipeline::Frame& next);
     // The first frame of the analysis: the pick's, or for --resume the newest journaled
     // Record's (resumeFrom).
     Image firstFrame();
@@ -173,6 +216,9 @@ private:
     std::string stoppedBy;
     // The index in the command line's points of the next one to pick.
     std::size_t nextPick = 0;
+    // The reader's number of the frame at hand (counted from 0).
+    long frameIndex = -1;
+    bool pipelinedRun = false;
     // The followed points of the frame, kept from frame to frame.
     std::vector<FollowedPoint> followed;
 };

@@ -10,6 +10,7 @@
 // - the frame path with the Records window open on a series of 100,000 Records, beside it
 //   closed, and the window's redraws (with a display only);
 // - the journal of the Records at a Record every frame;
+// - odrel-track frame after frame against pipelined, beside decoding alone;
 // and prints one table of the figures and writes them as JSON (--json=PATH).
 //
 // The allocation counter replaces malloc for the whole program; it is included first, so that
@@ -25,6 +26,7 @@
 #include "bench/JournalBench.h"
 #include "bench/KeyFrameBench.h"
 #include "bench/PacedBench.h"
+#include "bench/PipelineBench.h"
 #include "bench/PlaybackBench.h"
 #include "bench/PointsBench.h"
 #include "bench/ProgramBench.h"
@@ -352,7 +354,8 @@ int run(int argc, char** argv) {
     // "--only=keyframe" the key frame's match and the search of lost points, "--only=threads"
     // the points and odrel-track on several threads, "--only=shown" the steps of a shown 1080p
     // frame on one and four threads, "--only=trackrate" odrel-track against decoding alone by
-    // size and codec, "--only=parallel" several odrel-tracks under GNU parallel.
+    // size and codec, "--only=parallel" several odrel-tracks under GNU parallel,
+    // "--only=pipeline" odrel-track frame after frame against pipelined.
     const std::string only = takeOption(argc, argv, "only", "");
     // "--only=paced" the program at its pace against the paced minimal loop; "--paced-side"
     // runs one of the two alone, to count its system calls from outside.
@@ -361,7 +364,7 @@ int run(int argc, char** argv) {
     const std::vector<std::string> parts{"playback", "program",  "records",     "track",
                                          "points",   "world",    "derivatives", "journal",
                                          "accuracy", "keyframe", "threads",     "trackrate",
-                                         "parallel", "paced",    "shown"};
+                                         "parallel", "paced",    "shown",       "pipeline"};
     if (!only.empty() && std::find(parts.begin(), parts.end(), only) == parts.end()) {
         std::string known;
         for (const std::string& part : parts)
@@ -535,6 +538,20 @@ int run(int argc, char** argv) {
                 bench.measure(out, trackRepetitions);
             if (trackRepetitions > 0 && only != "trackrate")
                 bench.measureParallel(out, trackRepetitions);
+        } catch (...) {
+            std::filesystem::remove_all(videos);
+            throw;
+        }
+        std::filesystem::remove_all(videos);
+    }
+    if ((everything || only == "pipeline") && trackRepetitions > 0) {
+        const std::filesystem::path videos = std::filesystem::temp_directory_path() /
+                                             ("odrel-pipeline-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(videos);
+        try {
+            PipelineBench(ODREL_TRACK_PROGRAM,
+                          std::filesystem::read_symlink("/proc/self/exe").string(), videos.string())
+                .measure(out, trackRepetitions);
         } catch (...) {
             std::filesystem::remove_all(videos);
             throw;

@@ -65,7 +65,10 @@ Tracking::~Tracking() = default;
 void Tracking::process(Image& image) {
     // What the tracker may read of the prepared frame.
     cv::Rect readable;
-    if (wholeFramePrepared) {
+    if (preparedFramesGiven) {
+        if (image.hasData())
+            readable = cv::Rect(cv::Point(), image.getROI().size());
+    } else if (wholeFramePrepared) {
         Process::process(image);
         if (image.hasData())
             readable = cv::Rect(cv::Point(), image.getROI().size());
@@ -210,7 +213,9 @@ cv::Rect Tracking::trackersPart(const Image& frame) const {
 
 cv::Rect Tracking::partRead(const Image& frame) const {
     const cv::Rect whole(cv::Point(), frame.hasData() ? frame.getROI().size() : cv::Size());
-    return wholeFramePrepared ? whole : preparation.partRead(frame, trackersPart(frame));
+    return wholeFramePrepared || preparedFramesGiven
+               ? whole
+               : preparation.partRead(frame, trackersPart(frame));
 }
 
 bool Tracking::refine(Followed& f, const Point2D& prediction, Point2D& refined) {

@@ -211,8 +211,11 @@ public:
 
     const Process* getNext() const override { return &preparation; }
     Process* getNext() override { return &preparation; }
-    // Prepares the frame in place, runs the tracker on it and moves every point by the dominant
-    // displacement of its cluster's points found before and after the step.
+    const Preparation& getPreparation() const { return preparation; }
+    Preparation& getPreparation() { return preparation; }
+    // Prepares the frame in place (unless it comes prepared), runs the tracker on it and moves
+    // every point by the dominant displacement of its cluster's points found before and after the
+    // step.
     void process(Image& image) override;
     // True, with the lowest-numbered point, while at least one point of its cluster is found and
     // it is not lost.
@@ -286,10 +289,17 @@ public:
     bool isWholeFramePrepared() const { return wholeFramePrepared; }
     void setWholeFramePrepared(bool on) { wholeFramePrepared = on; }
     class UnseenFrames;
+    // Whether the frames handed in come prepared already, whole, as the Preparation stage
+    // prepares them (by another thread, ahead): the stage skips its Preparation and the tracker
+    // may read the whole frame. The points are the same as for the frames as they came. Not
+    // stored: the program sets it, and leaves the Preparation to whoever prepares the frames.
+    bool arePreparedFramesGiven() const { return preparedFramesGiven; }
+    void setPreparedFramesGiven(bool on) { preparedFramesGiven = on; }
+    class PreparedFrames;
     // The part of a frame (in the coordinates of its region of interest) that process() reads
-    // of it: the whole region when frames are prepared whole, otherwise what the tracker reads
-    // widened by the filters' reach. A host that hands over only that part of a frame gets the
-    // same points.
+    // of it: the whole region when frames are prepared whole or come prepared, otherwise what the
+    // tracker reads widened by the filters' reach. A host that hands over only that part of a frame
+    // gets the same points.
     cv::Rect partRead(const Image& frame) const;
 
     // The dominant value of one component (0 = x, 1 = y) of the displacements, which must not
@@ -382,6 +392,7 @@ private:
     double clusterDensity = Settings::clusterDensity.byDefault;
     bool keyFrameRefined = Settings::keyFrameRefined.byDefault != 0;
     bool wholeFramePrepared = true;
+    bool preparedFramesGiven = false;
     double renewalThreshold = Settings::renewalThreshold.byDefault;
     bool affineKeyFrameMatch = Settings::affineKeyFrameMatch.byDefault != 0;
     bool reacquireLostPoints = Settings::reacquireLostPoints.byDefault != 0;
@@ -408,6 +419,21 @@ public:
     ~UnseenFrames() { tracking.setWholeFramePrepared(true); }
     UnseenFrames(const UnseenFrames&) = delete;
     UnseenFrames& operator=(const UnseenFrames&) = delete;
+
+private:
+    Tracking& tracking;
+};
+
+// While it lives, the stage takes frames that are prepared already (setPreparedFramesGiven);
+// afterwards it prepares them itself again, also when processing threw.
+class Tracking::PreparedFrames {
+public:
+    explicit PreparedFrames(Tracking& tracking) : tracking(tracking) {
+        tracking.setPreparedFramesGiven(true);
+    }
+    ~PreparedFrames() { tracking.setPreparedFramesGiven(false); }
+    PreparedFrames(const PreparedFrames&) = delete;
+    PreparedFrames& operator=(const PreparedFrames&) = delete;
 
 private:
     Tracking& tracking;

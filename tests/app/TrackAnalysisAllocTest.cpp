@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <atomic>
@@ -72,8 +73,12 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexc
 
 // odrel-track gives every frame back to the reader once the chain is done with it, so that the
 // analysis of a video allocates no picture per frame once it runs: decoding ahead fills the
-// pictures of frames already analysed.
-TEST(TrackAnalysisAllocTest, TheAnalysisAllocatesNoPicturePerFrame) {
+// pictures of frames already analysed. So it does on one thread, frame after frame, and on two,
+// where the pipeline prepares the next frame in a picture the chain gave back.
+class TrackAnalysisAlloc : public testing::TestWithParam<int> {};
+
+TEST_P(TrackAnalysisAlloc, TheAnalysisAllocatesNoPicturePerFrame) {
+    const int threads = GetParam();
     const TempDirectory directory("odrel-track-alloc");
     const std::string file = directory.path("moving.avi");
     const cv::Size size(320, 240);
@@ -89,6 +94,8 @@ TEST(TrackAnalysisAllocTest, TheAnalysisAllocatesNoPicturePerFrame) {
     const std::vector<const char*> argv{"odrel-track", "--quiet", "--every-frame",
                                         "--point",     "160,120", file.c_str()};
     const TrackCommandLine line(static_cast<int>(argv.size()), argv.data());
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
     TrackAnalysis analysis(line);
     // Counted from frame 10 to 50, when the reader runs ahead with pictures given back.
     constexpr long from = 10;
@@ -104,9 +111,13 @@ TEST(TrackAnalysisAllocTest, TheAnalysisAllocatesNoPicturePerFrame) {
         }
     });
     watchedSize = 0;
+    cv::setNumThreads(before);
     ASSERT_EQ(analysis.getFramesAnalysed(), frames);
     ASSERT_EQ(analysis.getLostAt(), -1);
+    EXPECT_EQ(analysis.wasPipelined(), threads >= 2);
     // One picture a frame would be 40; a picture let go now and then (one the reader took while
     // the chain still held it) stays far below that.
     EXPECT_LE(counted, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(TrackAnalysisAllocTest, TrackAnalysisAlloc, testing::Values(1, 2));
