@@ -8,6 +8,7 @@
 #include "imaging/ChessboardCalibration.h"
 #include "imaging/ErrorHandler.h"
 #include "imaging/LibraryThreads.h"
+#include "process/PointSource.h"
 
 #include <unistd.h>
 
@@ -287,12 +288,12 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     }
     try {
         ErrorHandler::install();
-        // One point has nothing to share between threads, and the library's pool costs it more
-        // than it gives (1080p: 16.2 ms a frame and 21.6 ms of CPU against 15.6 and 19.4 ms on
-        // one thread), so it computes on one unless told otherwise.
-        LibraryThreads::configure(line.getThreads() != 0         ? line.getThreads()
-                                  : line.getPoints().size() == 1 ? 1
-                                                                 : 0);
+        // One point has nothing to share but the library's banded calls and the hand-over from
+        // the reader, which a second thread speeds up (ONE_POINT_FIGURES); several points and
+        // the board's search of the lens calibration share up to four.
+        LibraryThreads::configure(line.getThreads(), line.isCalibrationWanted()
+                                                         ? PointSource::maxPoints
+                                                         : line.getPoints().size());
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
         LogSilenced& log = silenceLog();
