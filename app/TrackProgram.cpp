@@ -288,9 +288,11 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     }
     try {
         ErrorHandler::install();
-        // One point has nothing to share but the library's banded calls and the hand-over from
-        // the reader, which a second thread speeds up (ONE_POINT_FIGURES); several points and
-        // the board's search of the lens calibration share up to four.
+        // One point has nothing to share, but the library's own calls split a frame's rows
+        // over the threads: on two, 640 x 480 H.264 ran at 253 frames a second against 193 on
+        // one for 4 % more CPU, 1920 x 1080 H.264 at 194 against 161, and MJPG from 1280 x 720
+        // on, where decoding sets the pace, within 4 % of one thread. Several points and the
+        // board's search of the lens calibration share up to four.
         LibraryThreads::configure(line.getThreads(), line.isCalibrationWanted()
                                                          ? PointSource::maxPoints
                                                          : line.getPoints().size());

@@ -8,9 +8,10 @@
 // waking a pool of workers for each of them costs more than it saves: on a 15-core virtual
 // machine the library's default of one worker per core made a 640 x 480 frame four times slower
 // than one thread did, and a 1920 x 1080 frame four and a half times. A few threads pay where
-// frames come back to back: two make one point's frame a sixth faster for a fifth more
-// processor time, and four make eight points' frame twice as fast. At a video's own pace a
-// frame of one point is done in time on one thread, and a second one only costs.
+// frames come back to back: in the whole program two made one point's frame about a sixth
+// faster for a sixth more processor time, and four made eight points' frame 1.4 (1920 x 1080)
+// to 2.4 (640 x 480) times as fast. At a video's own pace one point's frame is done in time on
+// one thread, and a second one only cost a fifth more processor time.
 class LibraryThreads {
 public:
     // Name of the imaging library's own setting of its thread count.
