@@ -289,9 +289,9 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     try {
         ErrorHandler::install();
         // One point has nothing to share, but the library's own calls split a frame's rows
-        // over the threads: on two, 640 x 480 H.264 ran at 253 frames a second against 193 on
-        // one for 4 % more CPU, 1920 x 1080 H.264 at 194 against 161, and MJPG from 1280 x 720
-        // on, where decoding sets the pace, within 4 % of one thread. Several points and the
+        // over the threads: on two, 640 x 480 H.264 ran at 253 and 264 frames a second in two
+        // runs against 193 and 217 on one, for 4 to 13 % more CPU, and MJPG from 1280 x 720 on,
+        // where decoding sets the pace, from 4 % slower to 12 % faster. Several points and the
         // board's search of the lens calibration share up to four.
         LibraryThreads::configure(line.getThreads(), line.isCalibrationWanted()
                                                          ? PointSource::maxPoints
