@@ -4,6 +4,7 @@
 #include "imaging/Capture.h"
 #include "imaging/FramePacer.h"
 #include "imaging/HighGuiCapture.h"
+#include "imaging/LibraryThreads.h"
 #include "imaging/VideoFileCapture.h"
 #include "process/MessageLog.h"
 #include "process/records/RecordColumns.h"
@@ -172,6 +173,8 @@ void Application::processImage() {
     // chain works on the view's previous picture, refilled with the frame's pixels, so that
     // frames of one size are processed without allocating.
     editors.frameShown(step.getImage());
+    LibraryThreads::follow(session.getProject().getTracking().getPointCount(),
+                           !playback.isAsFastAsPossible());
     step.process();
     showTrackingStatus();
     showMeasureStatus();
@@ -209,6 +212,8 @@ void Application::processFrame(bool shown) {
         processImage();
         return;
     }
+    LibraryThreads::follow(session.getProject().getTracking().getPointCount(),
+                           !playback.isAsFastAsPossible());
     step.processUnseen();
     showTrackingStatus();
     showMeasureStatus();

@@ -1,8 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "imaging/LibraryThreads.h"
 
 #include <FL/Fl.H>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -23,7 +27,7 @@ CommandLine::CommandLine(int argc, char** argv) {
         error = "unknown option or option without its value: \"" + std::string(argv[next]) + "\"";
 }
 
-int CommandLine::takeArgument(int, char** argv, int& i) {
+int CommandLine::takeArgument(int argc, char** argv, int& i) {
     CommandLine& line = *parsing;
     const std::string argument = argv[i];
     if (!line.optionsEnded) {
@@ -37,16 +41,52 @@ int CommandLine::takeArgument(int, char** argv, int& i) {
             ++i;
             return 1;
         }
+        const std::string threadsOption = "--threads";
+        if (argument == threadsOption) {
+            if (i + 1 >= argc)
+                line.fail(threadsOption + " needs a value");
+            else
+                line.takeThreads(argv[i + 1]);
+            i += 2;
+            return 1;
+        }
+        if (argument.rfind(threadsOption + "=", 0) == 0) {
+            line.takeThreads(argument.substr(threadsOption.size() + 1));
+            ++i;
+            return 1;
+        }
         // Options are the toolkit's; "-" alone is a file name.
         if (argument.size() > 1 && argument[0] == '-')
             return 0;
     }
     if (line.fileName.empty())
         line.fileName = argument;
-    else if (line.error.empty())
-        line.error = "more than one file: \"" + line.fileName + "\" and \"" + argument + "\"";
+    else
+        line.fail("more than one file: \"" + line.fileName + "\" and \"" + argument + "\"");
     ++i;
     return 1;
+}
+
+void CommandLine::takeThreads(const std::string& value) {
+    // Digits alone, read whole: no sign, no space, no fraction, nothing beyond the bound.
+    long long count = 0;
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+        errno = 0;
+        count = std::strtoll(value.c_str(), nullptr, 10);
+        if (errno != 0)
+            count = 0;
+    }
+    if (count < 1 || count > LibraryThreads::maxThreads)
+        fail("--threads \"" + value + "\" is not a number of threads from 1 to " +
+             std::to_string(LibraryThreads::maxThreads));
+    else
+        threads = static_cast<int>(count);
+}
+
+void CommandLine::fail(const std::string& text) {
+    // The first fault is the one reported.
+    if (error.empty())
+        error = text;
 }
 
 std::string CommandLine::usage(const std::string& programName) {
@@ -57,6 +97,13 @@ std::string CommandLine::usage(const std::string& programName) {
            " --version\n"
            "Opens FILE at start: a project (.xml, .txt, .bin), a picture, a video, or a\n"
            "picture of a numbered sequence (name_000001.jpg), which plays the sequence.\n"
+           "  --threads N     compute on at most N threads in all (1 to 1024; the imaging\n"
+           "                  library's pool and the points worked on side by side);\n"
+           "                  default, chosen again as the points and the pace change: 1\n"
+           "                  for one point or none at the video's pace, 2 for it As Fast As\n"
+           "                  Possible, 4 for several points, or fewer on fewer cores; 1 in a\n"
+           "                  job of GNU parallel (PARALLEL_SEQ or PARALLEL_JOBSLOT set);\n"
+           "                  without it, OPENCV_FOR_THREADS_NUM=N sets the library's own\n"
            "  --version       prints the version and the libraries' and ends\n"
            "Toolkit options:\n" +
            Fl::help + "\n";

@@ -457,7 +457,7 @@ std::string TrackCommandLine::usage(const std::string& programName) {
            "                  (9x6@25mm)\n"
            "  --threads N     compute on at most N threads in all (1 to 1024; the imaging\n"
            "                  library's pool and the points worked on side by side), also\n"
-           "                  for --calibrate; default: 1 for one point, else 4, or fewer on\n"
+           "                  for --calibrate; default: 2 for one point, else 4, or fewer on\n"
            "                  fewer cores, and 1 in a job of GNU parallel (PARALLEL_SEQ or\n"
            "                  PARALLEL_JOBSLOT set);\n"
            "                  without it, OPENCV_FOR_THREADS_NUM=N sets the library's own\n"

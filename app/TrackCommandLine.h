@@ -104,7 +104,7 @@ public:
     // the frames' own time (above 0, at most 1e9); 0 for no limit.
     double getDuration() const { return duration; }
     // The most threads the analysis computes on (1 to LibraryThreads::maxThreads); 0 when not
-    // given (one thread for one point, else LibraryThreads::defaultThreads()). Also taken with --calibrate.
+    // given (LibraryThreads::defaultThreads() for the points). Also taken with --calibrate.
     int getThreads() const { return threads; }
 
     // The synopsis and the options, one a line, ending in the exit codes.

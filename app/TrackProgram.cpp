@@ -8,6 +8,7 @@
 #include "imaging/ChessboardCalibration.h"
 #include "imaging/ErrorHandler.h"
 #include "imaging/LibraryThreads.h"
+#include "process/PointSource.h"
 
 #include <unistd.h>
 
@@ -287,12 +288,14 @@ int TrackProgram::run(int argc, const char* const* argv, std::ostream& out, std:
     }
     try {
         ErrorHandler::install();
-        // One point has nothing to share between threads, and the library's pool costs it more
-        // than it gives (1080p: 16.2 ms a frame and 21.6 ms of CPU against 15.6 and 19.4 ms on
-        // one thread), so it computes on one unless told otherwise.
-        LibraryThreads::configure(line.getThreads() != 0         ? line.getThreads()
-                                  : line.getPoints().size() == 1 ? 1
-                                                                 : 0);
+        // One point has nothing to share, but the library's own calls split a frame's rows
+        // over the threads: on two, 640 x 480 H.264 ran at 253 and 264 frames a second in two
+        // runs against 193 and 217 on one, for 4 to 13 % more CPU, and MJPG from 1280 x 720 on,
+        // where decoding sets the pace, from 4 % slower to 12 % faster. Several points and the
+        // board's search of the lens calibration share up to four.
+        LibraryThreads::configure(line.getThreads(), line.isCalibrationWanted()
+                                                         ? PointSource::maxPoints
+                                                         : line.getPoints().size());
         // The CSV keeps the buffer out writes to, also when out is std::cout, whose buffer the
         // log loses.
         LogSilenced& log = silenceLog();

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         }
         ToolkitLock::install([] { Fl::lock(); }, [] { Fl::unlock(); });
         ErrorHandler::install();
-        LibraryThreads::configure();
+        LibraryThreads::configureWindow(commandLine.getThreads());
         static Application application(argc, argv);
         if (!commandLine.getFileName().empty())
             application.openAtStart(commandLine.getFileName());

@@ -41,6 +41,7 @@
 #include "bench/WorldBench.h"
 #include "geometry/Point2D.h"
 #include "imaging/ErrorHandler.h"
+#include "imaging/LibraryThreads.h"
 #include "process/tracking/Tracker.h"
 
 #include <benchmark/benchmark.h>
@@ -307,13 +308,13 @@ int takeCount(int& argc, char** argv, const char* name, int fallback) {
 
 // The program at its pace against the paced minimal loop; it needs a display.
 void measurePaced(std::ostream& out, char** argv, int repetitions, PacedBench::Side side,
-                  bool display) {
+                  bool display, int threads) {
     if (!display) {
         std::cerr << "No display: the paced program is not measured (scripts/bench runs it "
                      "under Xvfb)\n";
         return;
     }
-    useThreads(1);
+    LibraryThreads::configureWindow(threads);
     const std::filesystem::path videos =
         std::filesystem::temp_directory_path() / ("odrel-paced-" + std::to_string(::getpid()));
     std::filesystem::create_directories(videos);
@@ -324,6 +325,8 @@ void measurePaced(std::ostream& out, char** argv, int repetitions, PacedBench::S
         throw;
     }
     std::filesystem::remove_all(videos);
+    // The parts after it set their own counts, which the window's would overrule.
+    LibraryThreads::configureWindow(1);
 }
 
 int run(int argc, char** argv) {
@@ -341,6 +344,11 @@ int run(int argc, char** argv) {
     const int repetitions = std::max(1, takeCount(argc, argv, "repetitions", 5));
     const int playbackRepetitions = takeCount(argc, argv, "playback-repetitions", 3);
     const int programRepetitions = takeCount(argc, argv, "program-repetitions", 3);
+    // The threads of the whole program and of the paced program, set up as the window's
+    // --threads (0: the window's default, which follows the points), and the points the whole
+    // program follows.
+    const int programThreads = takeCount(argc, argv, "program-threads", 0);
+    const int programPoints = std::max(1, takeCount(argc, argv, "program-points", 1));
     const int recordsWindowFrames = takeCount(argc, argv, "records-window-frames", 1500);
     const int trackRepetitions = takeCount(argc, argv, "track-repetitions", 3);
     const int journalFrames = takeCount(argc, argv, "journal-frames", 300);
@@ -437,18 +445,20 @@ int run(int argc, char** argv) {
             std::cerr << "No display: the whole program is not measured (scripts/bench runs "
                          "it under Xvfb)\n";
         } else {
-            useThreads(1);
+            LibraryThreads::configureWindow(programThreads);
             const std::filesystem::path videos = std::filesystem::temp_directory_path() /
                                                  ("odrel-program-" + std::to_string(::getpid()));
             std::filesystem::create_directories(videos);
             try {
-                ProgramBench(viewSize, videos.string())
+                ProgramBench(viewSize, videos.string(), programPoints)
                     .measure(report, 1, argv, programRepetitions);
             } catch (...) {
                 std::filesystem::remove_all(videos);
                 throw;
             }
             std::filesystem::remove_all(videos);
+            // The parts after it set their own counts, which the window's would overrule.
+            LibraryThreads::configureWindow(1);
         }
     }
     if ((everything || only == "records") && recordsWindowFrames > 0) {
@@ -497,7 +507,7 @@ int run(int argc, char** argv) {
 
     report.printTable(out);
     if ((everything || only == "paced") && programRepetitions > 0)
-        measurePaced(out, argv, programRepetitions, pacedSide, display);
+        measurePaced(out, argv, programRepetitions, pacedSide, display, programThreads);
     if (everything || only == "keyframe")
         KeyFrameBench().measure(out);
     if (everything || only == "points")

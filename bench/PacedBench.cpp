@@ -8,6 +8,7 @@
 #include "bench/ReferenceLoop.h"
 #include "bench/WorkingDirectory.h"
 #include "geometry/Point2D.h"
+#include "imaging/SingleLibraryThread.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
@@ -223,6 +224,8 @@ void PacedBench::measure(std::ostream& out, int argc, char** argv, int repetitio
 }
 
 PacedBench::Run PacedBench::runMinimalLoop(const std::string& file, cv::Size view) {
+    // On one thread, whatever the program's count.
+    const SingleLibraryThread single;
     LoopWindow window(view);
     window.show();
     while (!window.visible())

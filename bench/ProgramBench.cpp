@@ -7,6 +7,7 @@
 #include "bench/ReferenceLoop.h"
 #include "bench/WorkingDirectory.h"
 #include "geometry/Point2D.h"
+#include "imaging/SingleLibraryThread.h"
 #include "ui/MainWindow.h"
 
 #include <FL/Fl.H>
@@ -42,8 +43,8 @@ double processCpuSeconds() {
 
 } // namespace
 
-ProgramBench::ProgramBench(cv::Size view, std::string directory)
-    : view(view), directory(std::move(directory)) {}
+ProgramBench::ProgramBench(cv::Size view, std::string directory, int points)
+    : view(view), directory(std::move(directory)), points(points) {}
 
 void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repetitions) const {
     std::vector<std::pair<std::string, std::string>> videos;
@@ -60,7 +61,7 @@ void ProgramBench::measure(BenchReport& report, int argc, char** argv, int repet
     application.getWindow().show();
     const auto row = [&](const std::string& name, const std::string& file, bool paced) {
         BenchReport::Program result;
-        result.video = name;
+        result.video = points == 1 ? name : name + ", " + std::to_string(points) + " points";
         result.paced = paced;
         std::vector<double> programCpu, programWall, loopCpu, loopWall;
         for (int r = 0; r < repetitions; ++r) {
@@ -106,6 +107,10 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const Kept
         Fl::wait(0.001);
     const Image& first = window.getImage();
     application.setPoint(Point2D(first.getWidth() / 2.0, first.getHeight() / 2.0));
+    // The others four to a row, a fifth of the frame apart, clear of the edges.
+    for (int i = 1; i < points; ++i)
+        application.addPoint(Point2D(first.getWidth() * (1 + i % 4) / 5.0,
+                                     first.getHeight() * (1 + i / 4 % 4) / 5.0));
     // A video opens paused on its first frame; the user plays it after the pick.
     application.getPlayback().resumePlayback();
     // Short waits: a wait that outlasts the last frame would count as the program's time
@@ -125,6 +130,8 @@ ProgramBench::Run ProgramBench::playProgram(Application& application, const Kept
 }
 
 ProgramBench::Run ProgramBench::runMinimalLoop(const std::string& file) const {
+    // On one thread, whatever the program's count.
+    const SingleLibraryThread single;
     Run run;
     const double cpu = processCpuSeconds();
     const Clock::time_point start = Clock::now();

@@ -22,8 +22,10 @@ class ProgramBench {
 public:
     // view: the size the minimal loop prepares its view for (the start window's view);
     // directory: where the videos are written and the program runs (its default project
-    // "Odrel.xml" is looked for there and not found).
-    ProgramBench(cv::Size view, std::string directory);
+    // "Odrel.xml" is looked for there and not found); points: how many points the program
+    // follows (the first at the centre, the others on a grid around it; the minimal loop
+    // follows one).
+    ProgramBench(cv::Size view, std::string directory, int points = 1);
 
     // argc and argv go to the application (the toolkit's options). Repetitions of the program
     // and of the minimal loop alternate; each figure is their median.
@@ -44,4 +46,5 @@ private:
 
     cv::Size view;
     std::string directory;
+    int points;
 };

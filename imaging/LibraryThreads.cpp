@@ -5,27 +5,52 @@
 #include <algorithm>
 #include <cstdlib>
 
-void LibraryThreads::configure() {
-    // A negative count makes the library read its variable again, as it does at its start.
-    cv::setNumThreads(std::getenv(variable) ? -1 : 1);
-}
+namespace {
 
-void LibraryThreads::configure(int threads) {
-    const int bound = threads == 0 ? defaultThreads() : threads;
-    if (bound <= 0) {
-        cv::setNumThreads(-1);
-        return;
-    }
+// The count follow() last applied; 0 while the window's count is fixed or follow() is off.
+int followed = 0;
+bool following = false;
+
+int boundOf(int threads) {
     // The library's threading layer caps its pool at the cores itself, and says so on standard
     // error; the bound is kept below them here instead.
-    cv::setNumThreads(std::clamp(std::min(bound, cv::getNumberOfCPUs()), 1, maxThreads));
+    return std::clamp(std::min(threads, cv::getNumberOfCPUs()), 1, LibraryThreads::maxThreads);
 }
 
-int LibraryThreads::defaultThreads() {
+} // namespace
+
+void LibraryThreads::configure(int threads, std::size_t points) {
+    const int bound = threads == 0 ? defaultThreads(points, false) : threads;
+    // A negative count makes the library read its variable again, as it does at its start.
+    cv::setNumThreads(bound <= 0 ? -1 : boundOf(bound));
+}
+
+int LibraryThreads::defaultThreads(std::size_t points, bool paced) {
     if (std::getenv(variable))
         return 0;
     for (const char* name : parallelVariables)
         if (std::getenv(name))
             return 1;
-    return std::clamp(cv::getNumberOfCPUs(), 1, desktopThreads);
+    if (points > 1)
+        return boundOf(desktopThreads);
+    return paced ? 1 : boundOf(onePointThreads);
+}
+
+void LibraryThreads::configureWindow(int threads) {
+    following = threads == 0 && !std::getenv(variable);
+    followed = 0;
+    if (following)
+        follow(0, true);
+    else
+        configure(threads, 0);
+}
+
+void LibraryThreads::follow(std::size_t points, bool paced) {
+    if (!following)
+        return;
+    const int threads = defaultThreads(points, paced);
+    if (threads == followed)
+        return;
+    followed = threads;
+    cv::setNumThreads(threads);
 }

@@ -232,6 +232,8 @@ public:
     void reset() override;
     bool isLost() const override;
     void getPoints(std::vector<FollowedPoint>& points) const override;
+    // How many points are followed, lost ones included.
+    std::size_t getPointCount() const { return followed.size(); }
     // Picks one more point as setPoint picks P1. The host processes the frame of the pick again,
     // as after setPoint, so that a cluster outside the part of the frame the tracker holds is
     // searched from that frame.

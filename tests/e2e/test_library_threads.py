@@ -1,7 +1,8 @@
-"""The imaging library works on one thread inside the program unless its own variable
-OPENCV_FOR_THREADS_NUM asks for more: a picture is opened and followed through the whole frame
-path (filters, tracking, the view's scaling), and the program's threads are counted. The pick
-also starts the journal of the Records, which commits on a thread of its own."""
+"""The threads the imaging library works on inside the program: one for one point of a picture
+by default, as many as --threads says, or as its own variable OPENCV_FOR_THREADS_NUM asks for:
+a picture is opened and followed through the whole frame path (filters, tracking, the view's
+scaling), and the program's threads are counted. The pick also starts the journal of the
+Records, which commits on a thread of its own."""
 
 import os
 import sys
@@ -18,10 +19,10 @@ def threads(pid):
     return len(os.listdir("/proc/%d/task" % pid))
 
 
-def count_after_frames(binary, data, workers):
+def count_after_frames(binary, data, workers, arguments=()):
     picture = os.path.join(data, "aero1.jpg")
     environment = {"OPENCV_FOR_THREADS_NUM": workers}
-    with Odrel(binary, arguments=[picture], environment=environment) as odrel:
+    with Odrel(binary, arguments=[*arguments, picture], environment=environment) as odrel:
         odrel.wait_for_view(expected_view(picture, 640, 456), TOLERANCE, "the picture")
         # A click processes the picture again with the point followed.
         odrel.click(320, 228)
@@ -41,10 +42,16 @@ def workers_to_ask_for():
 
 
 def test(binary, data):
+    one = count_after_frames(binary, data, None, ["--threads", "1"])
+    print("threads with --threads 1: %d" % one)
+    check(one == 1 + JOURNAL, "%d threads with --threads 1" % one)
     alone = count_after_frames(binary, data, None)
     print("threads without the variable: %d" % alone)
     check(alone == 1 + JOURNAL, "%d threads without the variable" % alone)
     workers = workers_to_ask_for()
+    given = count_after_frames(binary, data, None, ["--threads", str(workers)])
+    print("threads with --threads %d: %d" % (workers, given))
+    check(given == workers + JOURNAL, "%d threads with --threads %d" % (given, workers))
     asked = count_after_frames(binary, data, str(workers))
     print("threads with OPENCV_FOR_THREADS_NUM=%d: %d" % (workers, asked))
     if workers > 1:

@@ -1,6 +1,6 @@
 """odrel-track's bound on its threads: eight points of a generated video followed with
 --threads 1, in a job of GNU parallel (PARALLEL_SEQ set) without --threads, and with --threads 3;
-one point without --threads computes on one thread.
+one point without --threads computes on two threads (one on a single core).
 The program's threads are counted while it runs (besides the computing threads there is the
 thread that decodes ahead), and every run must give the same Records."""
 
@@ -71,7 +71,11 @@ def test(track, data):
         check(three_records == records, "the Records on 3 threads differ from one thread's")
         alone, _ = run(track, video, csv, [], {}, POINTS[:1])
         print("one point without --threads: at most %d threads" % alone)
-        check(alone <= 1 + READER, "%d threads for one point without --threads" % alone)
+        check(alone <= min(2, cores) + READER, "%d threads for one point without --threads"
+              % alone)
+        if cores > 1:
+            check(alone > 1 + READER, "%d threads for one point without --threads on %d cores"
+                  % (alone, cores))
 
 
 if __name__ == "__main__":
