@@ -4,6 +4,7 @@
 #include "bench/BenchClock.h"
 #include "bench/ChildProcess.h"
 #include "bench/FrameRing.h"
+#include "bench/TrackRateBench.h"
 #include "process/filters/Preparation.h"
 #include "process/tracking/Tracking.h"
 
@@ -21,14 +22,6 @@ namespace {
 constexpr int generatedFrames = 300;
 constexpr double generatedRate = 30.0;
 const cv::Size pipelineSizes[] = {{1280, 720}, {1920, 1080}};
-
-long linesOf(const std::string& file) {
-    std::ifstream in(file);
-    long lines = 0;
-    for (std::string line; std::getline(in, line);)
-        ++lines;
-    return lines;
-}
 
 } // namespace
 
@@ -90,7 +83,7 @@ void PipelineBench::measure(std::ostream& out, int repetitions) const {
                         arguments.push_back(file);
                         const ChildProcess::Times tracked =
                             ChildProcess::run(std::move(arguments), "PipelineBench", program);
-                        if (linesOf(csv) != generatedFrames + 1)
+                        if (TrackRateBench::linesOf(csv) != generatedFrames + 1)
                             throw std::runtime_error("PipelineBench - odrel-track lost the point "
                                                      "in " +
                                                      file);

@@ -33,14 +33,6 @@ int usableCores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-long linesOf(const std::string& file) {
-    std::ifstream in(file);
-    long lines = 0;
-    for (std::string line; std::getline(in, line);)
-        ++lines;
-    return lines;
-}
-
 // The load average over the last minute, as the machine's other work at the time of a row.
 double loadAverage() {
     double load[1] = {0.0};
@@ -59,6 +51,14 @@ double idleSecondsOfTheMachine() {
 }
 
 } // namespace
+
+long TrackRateBench::linesOf(const std::string& file) {
+    std::ifstream in(file);
+    long lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    return lines;
+}
 
 TrackRateBench::TrackRateBench(std::string program, std::string decoder, std::string directory,
                                std::string baseline)

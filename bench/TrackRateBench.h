@@ -34,6 +34,9 @@ public:
     // Decoding alone: takes every frame of the file through VideoFileCapture.
     static void decodeOnly(const std::string& file);
 
+    // The lines of a file: a run's CSV holds one for its heading and one a Record.
+    static long linesOf(const std::string& file);
+
     void measure(std::ostream& out, int repetitions) const;
     void measureParallel(std::ostream& out, int repetitions) const;
 
