@@ -15,11 +15,15 @@
 
 #include <boost/archive/basic_archive.hpp>
 
+#include <pthread.h>
+
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,11 +338,43 @@ std::string defaultXml() {
     return stored.str();
 }
 
-// The text with the first match of pattern replaced.
+// The text with the first match of pattern replaced. The library's regular expressions recurse
+// once a character of a span they match, and a span as long as a whole stage outgrows a thread's
+// usual stack in the sanitizer build; the match runs on a thread with a stack of its own.
 std::string edited(const std::string& text, const std::string& pattern,
                    const std::string& replacement) {
-    return std::regex_replace(text, std::regex(pattern), replacement,
-                              std::regex_constants::format_first_only);
+    struct Edit {
+        const std::string& text;
+        const std::string& pattern;
+        const std::string& replacement;
+        std::string result;
+        std::exception_ptr error;
+    } edit{text, pattern, replacement, {}, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256UL << 20);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            Edit& edit = *static_cast<Edit*>(data);
+            try {
+                edit.result =
+                    std::regex_replace(edit.text, std::regex(edit.pattern), edit.replacement,
+                                       std::regex_constants::format_first_only);
+            } catch (...) {
+                edit.error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &edit);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        throw std::runtime_error("edited - cannot start the thread");
+    pthread_join(thread, nullptr);
+    if (edit.error)
+        std::rethrow_exception(edit.error);
+    return edit.result;
 }
 
 struct Crafted {
