@@ -382,6 +382,9 @@ TEST(TrackCommandLine, HelpTellsTheThreads) {
     EXPECT_NE(usage.find("[--threads N]"), std::string::npos);
     EXPECT_NE(usage.find("\n  --threads N "), std::string::npos);
     EXPECT_NE(usage.find("PARALLEL_SEQ"), std::string::npos);
+    // The variable's sentence ends before the next option.
+    EXPECT_NE(usage.find("sets the library's own\n                  count\n  --quiet"),
+              std::string::npos);
 }
 
 TEST(TrackCommandLine, HelpTellsTheStreamAndItsEnd) {
