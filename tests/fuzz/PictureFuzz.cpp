@@ -33,7 +33,7 @@ constexpr long long fuzzPixels = 1 << 20;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ErrorHandler::install();
-    LibraryThreads::configure();
+    LibraryThreads::configureWindow(0);
     return 0;
 }
 

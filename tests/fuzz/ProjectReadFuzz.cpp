@@ -79,7 +79,7 @@ void phase(const char* name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ErrorHandler::install();
-    LibraryThreads::configure();
+    LibraryThreads::configureWindow(0);
     tellPhase = std::getenv("ODREL_FUZZ_TELL_PHASE") != nullptr;
     return 0;
 }

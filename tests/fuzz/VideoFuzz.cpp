@@ -37,7 +37,7 @@ void play(VideoFileCapture& video) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ErrorHandler::install();
-    LibraryThreads::configure();
+    LibraryThreads::configureWindow(0);
     return 0;
 }
 
