@@ -151,6 +151,11 @@ TEST(LibraryThreads, TheWindowFollowsThePointsUnlessGivenACount) {
     cv::setNumThreads(1);
     LibraryThreads::follow(3, false);
     EXPECT_EQ(cv::getNumThreads(), 1);
+    // One point at its pace takes one thread, and one point as fast as possible then takes
+    // more: a change of the choice on every machine of two cores or more, where several points
+    // and one point unpaced may both take two.
+    LibraryThreads::follow(1, true);
+    EXPECT_EQ(cv::getNumThreads(), 1);
     LibraryThreads::follow(1, false);
     EXPECT_EQ(cv::getNumThreads(), unpaced);
 
