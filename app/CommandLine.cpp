@@ -5,9 +5,6 @@
 
 #include <FL/Fl.H>
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace {
 
 // The command line being parsed: the toolkit's parser calls back through a plain function
@@ -68,19 +65,8 @@ int CommandLine::takeArgument(int argc, char** argv, int& i) {
 }
 
 void CommandLine::takeThreads(const std::string& value) {
-    // Digits alone, read whole: no sign, no space, no fraction, nothing beyond the bound.
-    long long count = 0;
-    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-        errno = 0;
-        count = std::strtoll(value.c_str(), nullptr, 10);
-        if (errno != 0)
-            count = 0;
-    }
-    if (count < 1 || count > LibraryThreads::maxThreads)
-        fail("--threads \"" + value + "\" is not a number of threads from 1 to " +
-             std::to_string(LibraryThreads::maxThreads));
-    else
-        threads = static_cast<int>(count);
+    if (!LibraryThreads::readCount(value, threads))
+        fail(LibraryThreads::countError(value));
 }
 
 void CommandLine::fail(const std::string& text) {
@@ -104,6 +90,7 @@ std::string CommandLine::usage(const std::string& programName) {
            "                  Possible, 4 for several points, or fewer on fewer cores; 1 in a\n"
            "                  job of GNU parallel (PARALLEL_SEQ or PARALLEL_JOBSLOT set);\n"
            "                  without it, OPENCV_FOR_THREADS_NUM=N sets the library's own\n"
+           "                  count\n"
            "  --version       prints the version and the libraries' and ends\n"
            "Toolkit options:\n" +
            Fl::help + "\n";

@@ -205,12 +205,8 @@ void TrackCommandLine::take(const std::string& option, const std::string& value)
         if (!readFrame(value, frames) || frames < 1)
             fail("--frames \"" + value + "\" is not a number of frames (1, 2, ...)");
     } else if (option == "--threads") {
-        long count = 0;
-        if (!readFrame(value, count) || count < 1 || count > LibraryThreads::maxThreads)
-            fail("--threads \"" + value + "\" is not a number of threads from 1 to " +
-                 std::to_string(LibraryThreads::maxThreads));
-        else
-            threads = static_cast<int>(count);
+        if (!LibraryThreads::readCount(value, threads))
+            fail(LibraryThreads::countError(value));
     } else if (option == "--duration") {
         // At most about 31 years, so that the time in microseconds stays within its type.
         if (!readNumber(value, duration) || !(duration > 0.0) || duration > 1e9)

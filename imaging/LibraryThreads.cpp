@@ -3,6 +3,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -18,6 +19,23 @@ int boundOf(int threads) {
 }
 
 } // namespace
+
+bool LibraryThreads::readCount(const std::string& value, int& threads) {
+    // No sign, no space, no fraction, nothing beyond the bound.
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const long long count = std::strtoll(value.c_str(), nullptr, 10);
+    if (errno != 0 || count < 1 || count > maxThreads)
+        return false;
+    threads = static_cast<int>(count);
+    return true;
+}
+
+std::string LibraryThreads::countError(const std::string& value) {
+    return "--threads \"" + value + "\" is not a number of threads from 1 to " +
+           std::to_string(maxThreads);
+}
 
 void LibraryThreads::configure(int threads, std::size_t points) {
     const int bound = threads == 0 ? defaultThreads(points, false) : threads;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // How many threads the imaging library may use inside each of its calls, the calling thread
 // included; they are all the threads the frame path computes on (the points of a Tracking
@@ -26,6 +27,13 @@ public:
     static constexpr int onePointThreads = 2;
     // The most threads a command line may ask for.
     static constexpr int maxThreads = 1024;
+
+    // A command line's value of --threads: digits alone, read whole, 1 to maxThreads. False,
+    // threads unchanged, for anything else.
+    static bool readCount(const std::string& value, int& threads);
+    // What both programs say of a value readCount refuses:
+    // "--threads "<value>" is not a number of threads from 1 to <maxThreads>".
+    static std::string countError(const std::string& value);
 
     // Bounds the library to threads in all (1 to maxThreads; no more than the cores the
     // program may run on are started), or, for 0, to defaultThreads(points, false).
